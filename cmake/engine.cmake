@@ -1,0 +1,24 @@
+# The engine library: every .cpp under frontend/data and frontend/sim.
+# New source files are picked up without editing this file.
+
+file(GLOB_RECURSE KESTRUM_ENGINE_SOURCES CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/frontend/data/*.cpp
+  ${PROJECT_SOURCE_DIR}/frontend/sim/*.cpp)
+
+add_library(kestrum_engine STATIC ${KESTRUM_ENGINE_SOURCES})
+target_include_directories(kestrum_engine PUBLIC ${PROJECT_SOURCE_DIR}/frontend)
+target_compile_definitions(kestrum_engine PUBLIC
+  KESTRUM_VERSION="${KESTRUM_PRODUCT_VERSION}"
+  KESTRUM_PRODUCT_NAME="${KESTRUM_PRODUCT_NAME}")
+
+# Determinism: no contraction of a*b+c into FMA, no fast-math, no host-specific ISA.
+set(KESTRUM_DETERMINISM_FLAGS -ffp-contract=off -fno-fast-math)
+target_compile_options(kestrum_engine PUBLIC ${KESTRUM_DETERMINISM_FLAGS})
+if(NOT EMSCRIPTEN)
+  target_compile_options(kestrum_engine PRIVATE -Wall -Wextra)
+endif()
+
+# Engine tests: every tests/engine/*.cpp; the same sources run natively and
+# (compiled with Emscripten) under Node.
+file(GLOB_RECURSE KESTRUM_ENGINE_TEST_SOURCES CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/tests/engine/*.cpp)

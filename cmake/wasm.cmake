@@ -1,0 +1,57 @@
+# WebAssembly build (Emscripten): the engine module for the page and the
+# engine test suite for Node.
+
+# Exceptions must be real WebAssembly exceptions: the default turns a throw into an abort.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
+
+# The engine module loaded by the page: embind bindings over the engine library.
+file(GLOB KESTRUM_BINDING_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/frontend/engine/*.cpp)
+add_executable(kestrum_engine_module ${KESTRUM_BINDING_SOURCES})
+target_link_libraries(kestrum_engine_module PRIVATE kestrum_engine)
+set_target_properties(kestrum_engine_module PROPERTIES OUTPUT_NAME "kestrum_engine" SUFFIX ".mjs")
+target_link_options(kestrum_engine_module PRIVATE
+  -lembind
+  -sMODULARIZE=1
+  -sEXPORT_ES6=1
+  -sEXPORT_NAME=createKestrumEngine
+  -sENVIRONMENT=web,worker
+  -sALLOW_MEMORY_GROWTH=1
+  -sMAXIMUM_MEMORY=4GB
+  -sFILESYSTEM=0
+  -O2)
+target_compile_options(kestrum_engine_module PRIVATE -O2)
+
+# The same module built for Node, for the front end's unit tests.
+add_executable(kestrum_engine_node ${KESTRUM_BINDING_SOURCES})
+target_link_libraries(kestrum_engine_node PRIVATE kestrum_engine)
+set_target_properties(kestrum_engine_node PROPERTIES OUTPUT_NAME "kestrum_engine_node" SUFFIX ".cjs")
+target_link_options(kestrum_engine_node PRIVATE
+  -lembind
+  -sMODULARIZE=1
+  -sEXPORT_NAME=createKestrumEngine
+  -sENVIRONMENT=node
+  -sWASM_ASYNC_COMPILATION=0
+  -sALLOW_MEMORY_GROWTH=1
+  -sMAXIMUM_MEMORY=4GB
+  -O2)
+
+# GoogleTest from Debian's sources, compiled with em++.
+set(GTEST_SRC /usr/src/googletest/googletest)
+add_library(gtest_wasm STATIC ${GTEST_SRC}/src/gtest-all.cc ${GTEST_SRC}/src/gtest_main.cc)
+target_include_directories(gtest_wasm PUBLIC ${GTEST_SRC}/include PRIVATE ${GTEST_SRC})
+target_compile_options(gtest_wasm PRIVATE -w)
+
+if(KESTRUM_ENGINE_TEST_SOURCES)
+  add_executable(kestrum_engine_tests ${KESTRUM_ENGINE_TEST_SOURCES})
+  target_link_libraries(kestrum_engine_tests PRIVATE kestrum_engine gtest_wasm)
+  target_include_directories(kestrum_engine_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(kestrum_engine_tests PRIVATE
+    KESTRUM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  set_target_properties(kestrum_engine_tests PROPERTIES SUFFIX ".cjs")
+  # NODERAWFS lets tests that read golden files use the real file system.
+  target_link_options(kestrum_engine_tests PRIVATE
+    -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB
+    -sEXIT_RUNTIME=1 -O1)
+  target_compile_options(kestrum_engine_tests PRIVATE -O1)
+endif()

@@ -1,0 +1,29 @@
+// Loads the engine (C++ compiled to WebAssembly) into the page. The module's
+// glue and its .wasm are served from the embedded file table next to the page;
+// the .wasm is fetched with the application/wasm type, so it compiles while it
+// downloads.
+
+export interface EngineModule {
+  engineVersion(): string;
+  productName(): string;
+}
+
+type EngineFactory = (options: { locateFile?: (path: string) => string }) => Promise<EngineModule>;
+
+const MODULE_URL = '/kestrum_engine.mjs';
+
+let pending: Promise<EngineModule> | undefined;
+
+export function loadEngineModule(baseUrl: string = MODULE_URL): Promise<EngineModule> {
+  if (!pending) {
+    pending = (async () => {
+      const url = new URL(baseUrl, document.baseURI).href;
+      const glue = (await import(/* webpackIgnore: true */ url)) as { default: EngineFactory };
+      return glue.default({ locateFile: (path: string) => new URL(path, url).href });
+    })();
+    pending.catch(() => {
+      pending = undefined;
+    });
+  }
+  return pending;
+}

@@ -1,0 +1,38 @@
+// Builds the front end into build/frontend-dist: frontend/static as it is, the
+// esbuild bundle under /assets/, and the engine module from the WebAssembly
+// build. The host embeds exactly this folder.
+import { build } from 'esbuild';
+import { cpSync, existsSync, mkdirSync, rmSync, copyFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const out = process.env.KESTRUM_FRONTEND_DIST ?? join(root, 'build', 'frontend-dist');
+const wasmBuild = process.env.KESTRUM_WASM_BUILD ?? join(root, 'build', 'wasm');
+
+rmSync(out, { recursive: true, force: true });
+mkdirSync(out, { recursive: true });
+cpSync(join(root, 'frontend', 'static'), out, { recursive: true });
+
+for (const name of ['kestrum_engine.mjs', 'kestrum_engine.wasm']) {
+  const source = join(wasmBuild, name);
+  if (!existsSync(source)) {
+    console.error(`missing ${source}: build the WebAssembly preset first (cmake --build --preset wasm)`);
+    process.exit(1);
+  }
+  copyFileSync(source, join(out, name));
+}
+
+await build({
+  entryPoints: { main: join(root, 'frontend', 'frame', 'main.ts') },
+  outdir: join(out, 'assets'),
+  bundle: true,
+  format: 'esm',
+  target: 'es2022',
+  platform: 'browser',
+  sourcemap: false,
+  minify: process.env.KESTRUM_MINIFY !== '0',
+  legalComments: 'none',
+  logLevel: 'warning',
+});
+console.log(`front end built into ${out}`);

@@ -1,0 +1,177 @@
+// kestrum-e2e: runs the real host exactly as shipped (same window, schemes,
+// commands and web view settings; data folders under XDG_DATA_HOME), waits
+// until the page has loaded, and then
+//
+//   kestrum-e2e --eval FILE [--snapshot OUT.png] [--timeout SECONDS]
+//
+// evaluates FILE as the body of an async function in the page, prints its
+// result as JSON on standard output and exits 0. A thrown error or a timeout
+// prints the message on standard error and exits 1. Without --eval it simply
+// runs the program.
+//
+// KESTRUM_E2E_PICK stands in for the native open picker: JSON null (cancel),
+// a path, or an array of paths, returned for every pick.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "host/app/host_gtk.h"
+#include "host/app_paths.h"
+
+namespace {
+
+struct Arguments {
+  std::string evalFile;
+  std::string snapshot;
+  int timeoutSeconds = 60;
+};
+
+struct Run {
+  Arguments args;
+  std::string script;
+  bool started = false;
+};
+
+void usage() {
+  std::cerr << "usage: kestrum-e2e [--eval FILE] [--snapshot OUT.png] [--timeout SECONDS]\n";
+}
+
+bool parseArguments(int argc, char** argv, Arguments& out) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return usage(), false;
+    if (i + 1 >= argc) return usage(), false;
+    if (arg == "--eval") {
+      out.evalFile = argv[++i];
+    } else if (arg == "--snapshot") {
+      out.snapshot = argv[++i];
+    } else if (arg == "--timeout") {
+      out.timeoutSeconds = std::max(1, std::atoi(argv[++i]));
+    } else {
+      return usage(), false;
+    }
+  }
+  return true;
+}
+
+void finish(int status, const std::string& error = {}) {
+  if (!error.empty()) std::cerr << error << std::endl;
+  kestrum::host::quit_host(status);
+}
+
+void afterSnapshot(Run* run, WebKitWebView* view, const std::string& resultJson) {
+  if (run->args.snapshot.empty()) {
+    std::cout << resultJson << std::endl;
+    return finish(0);
+  }
+  struct Pending {
+    Run* run;
+    std::string result;
+  };
+  webkit_web_view_get_snapshot(
+      view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+        GError* error = nullptr;
+        cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (!surface) {
+          finish(1, std::string("snapshot failed: ") + (error ? error->message : "unknown error"));
+          if (error) g_error_free(error);
+          return;
+        }
+        const auto status = cairo_surface_write_to_png(surface, pending->run->args.snapshot.c_str());
+        cairo_surface_destroy(surface);
+        if (status != CAIRO_STATUS_SUCCESS) return finish(1, "could not write " + pending->run->args.snapshot);
+        std::cout << pending->result << std::endl;
+        finish(0);
+      },
+      new Pending{run, resultJson});
+}
+
+void evaluate(Run* run, WebKitWebView* view) {
+  webkit_web_view_call_async_javascript_function(
+      view, run->script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* run = static_cast<Run*>(data);
+        auto* view = WEBKIT_WEB_VIEW(source);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(view, result, &error);
+        if (!value) {
+          finish(1, error ? error->message : "evaluation failed");
+          if (error) g_error_free(error);
+          return;
+        }
+        std::string json = "null";
+        if (!jsc_value_is_undefined(value)) {
+          char* text = jsc_value_to_json(value, 0);
+          if (text) json = text;
+          g_free(text);
+        }
+        g_object_unref(value);
+        afterSnapshot(run, view, json);
+      },
+      run);
+}
+
+std::optional<std::vector<std::string>> stubPicker(const kestrum::host::PickerRequest&) {
+  const char* spec = g_getenv("KESTRUM_E2E_PICK");
+  if (!spec) return std::nullopt;
+  const auto value = nlohmann::json::parse(spec, nullptr, false);
+  if (value.is_string()) return std::vector<std::string>{value.get<std::string>()};
+  if (!value.is_array()) return std::nullopt;
+  std::vector<std::string> paths;
+  for (const auto& item : value) {
+    if (item.is_string()) paths.push_back(item.get<std::string>());
+  }
+  return paths;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Run run;
+  if (!parseArguments(argc, argv, run.args)) return 2;
+  if (!run.args.evalFile.empty()) {
+    std::ifstream in(run.args.evalFile);
+    if (!in) {
+      std::cerr << "kestrum-e2e: cannot read " << run.args.evalFile << std::endl;
+      return 2;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    run.script = buffer.str();
+  }
+
+  kestrum::host::HostOptions options;
+  options.openPickerOverride = stubPicker;
+  options.onWindowCreated = [&run](GtkWindow*) {
+    namespace fs = std::filesystem;
+    const auto appData = kestrum::host::app_data_dir();
+    const bool dataExists = appData && fs::is_directory(appData.value());
+    const bool modStoreExists = appData && fs::is_directory(appData.value() / "ra2-mod-imports");
+    std::cerr << "[kestrum-e2e] window created; app data folder exists: " << (dataExists ? "yes" : "no")
+              << "; mod store exists: " << (modStoreExists ? "yes" : "no") << std::endl;
+    if (!run.args.evalFile.empty()) {
+      g_timeout_add_seconds(
+          static_cast<guint>(run.args.timeoutSeconds),
+          [](gpointer data) -> gboolean {
+            finish(1, "kestrum-e2e: timed out after " + std::to_string(static_cast<Run*>(data)->args.timeoutSeconds) +
+                          " seconds");
+            return G_SOURCE_REMOVE;
+          },
+          &run);
+    }
+  };
+  options.onPageLoaded = [&run](WebKitWebView* view) {
+    if (run.args.evalFile.empty() || run.started) return;
+    run.started = true;
+    evaluate(&run, view);
+  };
+  return kestrum::host::run_host(options);
+}
