@@ -22,3 +22,13 @@ endif()
 # (compiled with Emscripten) under Node.
 file(GLOB_RECURSE KESTRUM_ENGINE_TEST_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/tests/engine/*.cpp)
+
+# Writers of the synthetic game generator (tools/gamegen/writers): built both
+# ways so that engine tests read what the writers wrote, natively and in wasm.
+file(GLOB_RECURSE KESTRUM_GAMEGEN_WRITER_SOURCES CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/tools/gamegen/writers/*.cpp)
+if(KESTRUM_GAMEGEN_WRITER_SOURCES)
+  add_library(kestrum_gamegen_writers STATIC ${KESTRUM_GAMEGEN_WRITER_SOURCES})
+  target_include_directories(kestrum_gamegen_writers PUBLIC ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/frontend)
+  target_link_libraries(kestrum_gamegen_writers PUBLIC kestrum_engine)
+endif()
