@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# One command from a fresh Debian 12 machine to every test: installs what is
+# missing, builds everything, runs each suite and ends with one line
+# "N passed, N failed" summing them all.
+#
+#   scripts/test.sh                 every suite
+#   scripts/test.sh engine host     only the named suites
+# Suites: engine (native), engine-wasm (the same tests under Node), host,
+# frontend (TypeScript unit tests), e2e (the real host under Xvfb, and the
+# page in headless Chromium).
+# Set KESTRUM_SKIP_BUILD=1 to run against an existing build.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "${KESTRUM_SKIP_BUILD:-0}" != "1" ]; then
+  scripts/setup.sh || exit 1
+  scripts/build.sh || { echo "build failed"; echo "0 passed, 1 failed"; exit 1; }
+fi
+
+suites=("$@")
+[ "${#suites[@]}" -gt 0 ] || suites=(engine engine-wasm host frontend e2e)
+
+total_pass=0
+total_fail=0
+logdir=build/test-logs
+mkdir -p "$logdir"
+
+# Adds the counts of one GoogleTest run (its output in $1, exit status $2).
+count_gtest() {
+  local log="$1" status="$2" pass fail
+  pass=$(grep -Eo '^\[  PASSED  \] [0-9]+' "$log" | grep -Eo '[0-9]+$' | tail -1)
+  fail=$(grep -Eo '^\[  FAILED  \] [0-9]+ tests?, listed below' "$log" | grep -Eo '[0-9]+' | head -1)
+  pass=${pass:-0}
+  fail=${fail:-0}
+  # A crash or a runner failure with nothing counted still fails the suite.
+  if [ "$status" -ne 0 ] && [ "$fail" -eq 0 ]; then fail=1; fi
+  total_pass=$((total_pass + pass))
+  total_fail=$((total_fail + fail))
+  echo "== $3: $pass passed, $fail failed"
+}
+
+# Adds the counts of one node:test run.
+count_node() {
+  local log="$1" status="$2" pass fail
+  pass=$(grep -Eo '^(ℹ|#) pass [0-9]+' "$log" | grep -Eo '[0-9]+$' | tail -1)
+  fail=$(grep -Eo '^(ℹ|#) fail [0-9]+' "$log" | grep -Eo '[0-9]+$' | tail -1)
+  pass=${pass:-0}
+  fail=${fail:-0}
+  if [ "$status" -ne 0 ] && [ "$fail" -eq 0 ]; then fail=1; fi
+  total_pass=$((total_pass + pass))
+  total_fail=$((total_fail + fail))
+  echo "== $3: $pass passed, $fail failed"
+}
+
+# run_gtest NAME BINARY COMMAND...: BINARY must exist (the build made it).
+run_gtest() {
+  local name="$1" binary="$2"; shift 2
+  local log="$logdir/$name.log"
+  if [ ! -e "$binary" ]; then
+    echo "== $name: missing $binary"; total_fail=$((total_fail + 1)); return
+  fi
+  echo "== $name"
+  "$@" 2>&1 | tee "$log" | grep -E '^\[  (FAILED|PASSED)  \]|^\[==========\]|Failure|error' || true
+  count_gtest "$log" "${PIPESTATUS[0]}" "$name"
+}
+
+run_node() {
+  local name="$1"; shift
+  local log="$logdir/$name.log"
+  echo "== $name"
+  "$@" > "$log" 2>&1
+  local status=$?
+  grep -E '^(ℹ|#) (tests|pass|fail)|^not ok|✖' "$log" | head -40 || true
+  count_node "$log" "$status" "$name"
+}
+
+for suite in "${suites[@]}"; do
+  case "$suite" in
+    engine) run_gtest engine build/native/kestrum_engine_tests build/native/kestrum_engine_tests --gtest_brief=1 ;;
+    engine-wasm)
+      run_gtest engine-wasm build/wasm/kestrum_engine_tests.cjs node build/wasm/kestrum_engine_tests.cjs --gtest_brief=1 ;;
+    host) run_gtest host build/native/kestrum_host_tests build/native/kestrum_host_tests --gtest_brief=1 ;;
+    frontend) run_node frontend node scripts/run-ts-tests.mjs ;;
+    e2e)
+      shopt -s nullglob
+      files=(tests/e2e/*.test.mjs tests/tools/*.test.mjs)
+      shopt -u nullglob
+      if [ "${#files[@]}" -gt 0 ]; then
+        run_node e2e node --test --test-reporter=spec --test-concurrency="${KESTRUM_E2E_JOBS:-4}" "${files[@]}"
+      fi
+      ;;
+    *) echo "unknown suite: $suite"; total_fail=$((total_fail + 1)) ;;
+  esac
+done
+
+echo "$total_pass passed, $total_fail failed"
+[ "$total_fail" -eq 0 ]
