@@ -462,6 +462,8 @@ int failStartup(const std::string& error) {
 }  // namespace
 
 int run_host(const HostOptions& options) {
+  g_set_prgname(kAppId);
+  g_set_application_name(KESTRUM_PRODUCT_NAME);
   if (!gtk_init_check(nullptr, nullptr)) return failStartup("cannot open the display");
 
   if (auto started = run_startup_hook(); !started) return failStartup(started.error());

@@ -65,3 +65,33 @@ test('the start-up hook creates a missing app data folder on first start', async
   assert.equal(run.result, '/index.html');
   assert.ok(existsSync(join(home, appId, 'ra2-mod-imports')));
 });
+
+test('the open picker answers from the stub, and the page cannot navigate away', async () => {
+  const run = await runHost({
+    env: { KESTRUM_E2E_PICK: JSON.stringify(['/tmp/one', '/tmp/two']) },
+    script: `
+      const host = window.__KESTRUM_HOST__;
+      const single = await host.dialog.open({ directory: true, title: 'Pick' });
+      const several = await host.dialog.open({ multiple: true, filters: [{ name: 'ZIP', extensions: ['zip'] }] });
+      const fullscreen = await host.window.isFullscreen();
+      location.href = 'http://127.0.0.1:9/elsewhere';
+      await new Promise((r) => setTimeout(r, 700));
+      return { single, several, fullscreen, url: location.href };`,
+  });
+  assert.equal(run.code, 0, run.stderr);
+  assert.deepEqual(run.result, {
+    single: '/tmp/one',
+    several: ['/tmp/one', '/tmp/two'],
+    fullscreen: false,
+    url: 'kestrum://localhost/index.html',
+  });
+});
+
+test('a cancelled pick gives null', async () => {
+  const run = await runHost({
+    env: { KESTRUM_E2E_PICK: 'null' },
+    script: `return await window.__KESTRUM_HOST__.dialog.open({ directory: true });`,
+  });
+  assert.equal(run.code, 0, run.stderr);
+  assert.equal(run.result, null);
+});
