@@ -80,7 +80,15 @@ for suite in "${suites[@]}"; do
     engine-wasm)
       run_gtest engine-wasm build/wasm/kestrum_engine_tests.cjs node build/wasm/kestrum_engine_tests.cjs --gtest_brief=1 ;;
     host) run_gtest host build/native/kestrum_host_tests build/native/kestrum_host_tests --gtest_brief=1 ;;
-    frontend) run_node frontend node scripts/run-ts-tests.mjs ;;
+    frontend)
+      # The strict type check counts as one test of its own.
+      echo "== typecheck"
+      if npx --no-install tsc --noEmit -p tsconfig.json > "$logdir/typecheck.log" 2>&1; then
+        total_pass=$((total_pass + 1)); echo "== typecheck: passed"
+      else
+        head -30 "$logdir/typecheck.log"; total_fail=$((total_fail + 1)); echo "== typecheck: failed"
+      fi
+      run_node frontend node scripts/run-ts-tests.mjs ;;
     e2e)
       shopt -s nullglob
       files=(tests/e2e/*.test.mjs tests/tools/*.test.mjs)
