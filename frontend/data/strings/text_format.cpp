@@ -1,0 +1,203 @@
+#include "data/strings/text_format.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace kestrum::data::strings {
+
+namespace {
+
+struct Spec {
+  std::string flags;
+  int width = -1;
+  int precision = -1;
+  char conversion = 0;
+};
+
+bool isFlag(char c) { return c == '-' || c == '+' || c == ' ' || c == '0' || c == '#'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Parses the placeholder that starts after a "%" at `pos`; advances `pos` past it.
+std::optional<Spec> parseSpec(std::string_view format, std::size_t& pos) {
+  Spec spec;
+  std::size_t i = pos;
+  while (i < format.size() && isFlag(format[i]) && spec.flags.size() < 5) spec.flags.push_back(format[i++]);
+  const auto number = [&](int& out) {
+    int value = 0;
+    bool any = false;
+    while (i < format.size() && isDigit(format[i])) {
+      if (value < 10000) value = value * 10 + (format[i] - '0');
+      any = true;
+      ++i;
+    }
+    if (any) out = value > 4096 ? 4096 : value;
+    return any;
+  };
+  number(spec.width);
+  if (i < format.size() && format[i] == '.') {
+    ++i;
+    if (!number(spec.precision)) spec.precision = 0;
+  }
+  while (i < format.size() && (format[i] == 'h' || format[i] == 'l' || format[i] == 'L' || format[i] == 'z' ||
+                               format[i] == 'j' || format[i] == 't')) {
+    ++i;
+  }
+  if (i >= format.size()) return std::nullopt;
+  switch (format[i]) {
+    case 's': case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c':
+    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
+      spec.conversion = format[i];
+      pos = i + 1;
+      return spec;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<double> numberOf(const FormatArg& arg) {
+  if (arg.number) return arg.number;
+  // A text argument to a numeric placeholder: read it the way the page reads
+  // a number from text (surrounding blanks allowed, nothing else).
+  const auto first = arg.text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return std::nullopt;
+  const auto last = arg.text.find_last_not_of(" \t\r\n");
+  const std::string trimmed = arg.text.substr(first, last - first + 1);
+  char* end = nullptr;
+  const double value = std::strtod(trimmed.c_str(), &end);
+  if (end != trimmed.c_str() + trimmed.size()) return std::nullopt;
+  return value;
+}
+
+// Keeps at most `count` code points of UTF-8 text.
+std::string firstCodePoints(const std::string& text, int count) {
+  std::size_t i = 0;
+  int seen = 0;
+  while (i < text.size() && seen < count) {
+    ++i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+    ++seen;
+  }
+  return text.substr(0, i);
+}
+
+std::size_t codePointCount(const std::string& text) {
+  std::size_t n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+std::string pad(std::string body, const Spec& spec) {
+  if (spec.width < 0) return body;
+  const auto length = codePointCount(body);
+  if (length >= static_cast<std::size_t>(spec.width)) return body;
+  const std::string fill(static_cast<std::size_t>(spec.width) - length, ' ');
+  return spec.flags.find('-') != std::string::npos ? body + fill : fill + body;
+}
+
+// Renders one numeric placeholder through snprintf with a format assembled
+// here from the checked flags, width, precision and conversion.
+std::string printNumber(const Spec& spec, double value) {
+  std::string flags = spec.flags;
+  if (spec.conversion == 'd' || spec.conversion == 'i' || spec.conversion == 'u') {
+    // "#" has no meaning for decimal integers (and C leaves it undefined).
+    std::erase(flags, '#');
+  }
+  std::string fmt = "%" + flags;
+  if (spec.width >= 0) fmt += std::to_string(spec.width);
+  if (spec.precision >= 0) fmt += "." + std::to_string(spec.precision);
+  char buffer[4500];
+  switch (spec.conversion) {
+    case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c': {
+      // Integers as the page truncates them, clamped to the 64-bit range (a
+      // double out of range must never be cast).
+      double t = std::isfinite(value) ? std::trunc(value) : 0.0;
+      if (t >= 9.2233720368547758e18) t = 9.2233720368547748e18;
+      if (t <= -9.2233720368547758e18) t = -9.2233720368547748e18;
+      const auto whole = static_cast<long long>(t);
+      if (spec.conversion == 'c') {
+        const long long cp = whole;
+        std::string out;
+        if (cp > 0 && cp < 0x80) out.push_back(static_cast<char>(cp));
+        return pad(out, spec);
+      }
+      if (spec.conversion == 'd' || spec.conversion == 'i') {
+        fmt += "lld";
+        std::snprintf(buffer, sizeof buffer, fmt.c_str(), whole);
+      } else {
+        fmt += std::string("ll") + spec.conversion;
+        std::snprintf(buffer, sizeof buffer, fmt.c_str(), static_cast<unsigned long long>(whole));
+      }
+      return buffer;
+    }
+    default:
+      fmt += spec.conversion;
+      std::snprintf(buffer, sizeof buffer, fmt.c_str(), value);
+      return buffer;
+  }
+}
+
+// Integral numbers as the page writes them; other values with the fewest
+// digits that read back the same.
+std::string numberText(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  if (value == 0) return "0";
+  if (std::trunc(value) == value && std::fabs(value) < 1e21) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.0f", value);
+    return buffer;
+  }
+  char buffer[40];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+    if (std::strtod(buffer, nullptr) == value) break;
+  }
+  return buffer;
+}
+
+}  // namespace
+
+FormatArg FormatArg::ofText(std::string text) { return FormatArg{std::move(text), std::nullopt}; }
+FormatArg FormatArg::ofNumber(double value) { return FormatArg{numberText(value), value}; }
+FormatArg FormatArg::ofNumber(double value, std::string text) { return FormatArg{std::move(text), value}; }
+
+std::optional<std::string> formatText(std::string_view format, std::span<const FormatArg> args) {
+  std::string out;
+  out.reserve(format.size() + 16);
+  std::size_t next = 0;
+  std::size_t i = 0;
+  while (i < format.size()) {
+    const char c = format[i++];
+    if (c != '%') {
+      out.push_back(c);
+      continue;
+    }
+    if (i < format.size() && format[i] == '%') {
+      out.push_back('%');
+      ++i;
+      continue;
+    }
+    std::size_t pos = i;
+    const auto spec = parseSpec(format, pos);
+    if (!spec) {
+      out.push_back('%');
+      continue;
+    }
+    if (next >= args.size()) return std::nullopt;
+    const FormatArg& arg = args[next++];
+    i = pos;
+    if (spec->conversion == 's') {
+      out += pad(spec->precision >= 0 ? firstCodePoints(arg.text, spec->precision) : arg.text, *spec);
+      continue;
+    }
+    const auto number = numberOf(arg);
+    if (!number) return std::nullopt;
+    out += printNumber(*spec, *number);
+  }
+  return out;
+}
+
+}  // namespace kestrum::data::strings
