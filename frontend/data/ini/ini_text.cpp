@@ -1,0 +1,184 @@
+#include "data/ini/ini_text.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace kestrum::data::ini_text {
+
+namespace {
+
+constexpr bool isAsciiSpace(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The multi-byte white space of UTF-8: U+00A0, U+1680, U+2000..U+200A,
+// U+2028, U+2029, U+202F, U+205F, U+3000 and U+FEFF.
+std::size_t utf8SpaceLength(std::string_view s, std::size_t pos) {
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[pos + i]); };
+  const std::size_t left = s.size() - pos;
+  if (left >= 2 && at(0) == 0xC2 && at(1) == 0xA0) return 2;
+  if (left < 3) return 0;
+  const unsigned a = at(0), b = at(1), c = at(2);
+  if (a == 0xE1 && b == 0x9A && c == 0x80) return 3;
+  if (a == 0xE2 && b == 0x80 && (c <= 0x8A || c == 0xA8 || c == 0xA9 || c == 0xAF) && c >= 0x80) return 3;
+  if (a == 0xE2 && b == 0x81 && c == 0x9F) return 3;
+  if (a == 0xE3 && b == 0x80 && c == 0x80) return 3;
+  if (a == 0xEF && b == 0xBB && c == 0xBF) return 3;
+  return 0;
+}
+
+bool allOf(std::string_view s, bool (*pred)(char)) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!pred(c)) return false;
+  return true;
+}
+
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isOctDigit(char c) { return c >= '0' && c <= '7'; }
+bool isBinDigit(char c) { return c == '0' || c == '1'; }
+
+std::optional<double> strtodExact(const std::string& text) {
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) return std::nullopt;
+  return value;  // overflow gives +-HUGE_VAL (infinity), underflow the rounded subnormal or zero
+}
+
+// Octal and binary digits re-grouped as hexadecimal, so that one correctly
+// rounding conversion serves all three prefixed forms.
+std::string toHexDigits(std::string_view digits, int bitsPerDigit) {
+  std::string bits;
+  bits.reserve(digits.size() * bitsPerDigit + 3);
+  for (char c : digits) {
+    const int v = c - '0';
+    for (int b = bitsPerDigit - 1; b >= 0; --b) bits.push_back(((v >> b) & 1) ? '1' : '0');
+  }
+  while (bits.size() % 4 != 0) bits.insert(bits.begin(), '0');
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bits.size() / 4);
+  for (std::size_t i = 0; i < bits.size(); i += 4) {
+    int v = 0;
+    for (std::size_t j = 0; j < 4; ++j) v = v * 2 + (bits[i + j] - '0');
+    hex.push_back(kHex[v]);
+  }
+  return hex;
+}
+
+bool isDecimalLiteral(std::string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t intDigits = 0, fracDigits = 0;
+  while (i < s.size() && isDigit(s[i])) ++i, ++intDigits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && isDigit(s[i])) ++i, ++fracDigits;
+  }
+  if (intDigits + fracDigits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t expDigits = 0;
+    while (i < s.size() && isDigit(s[i])) ++i, ++expDigits;
+    if (expDigits == 0) return false;
+  }
+  return i == s.size();
+}
+
+}  // namespace
+
+std::size_t spaceLengthAt(std::string_view text, std::size_t pos, IniTextEncoding encoding) {
+  if (pos >= text.size()) return 0;
+  const auto c = static_cast<unsigned char>(text[pos]);
+  if (isAsciiSpace(c)) return 1;
+  if (c < 0x80) return 0;
+  if (encoding == IniTextEncoding::Latin1) return c == 0xA0 ? 1 : 0;
+  return utf8SpaceLength(text, pos);
+}
+
+std::size_t spaceLengthBefore(std::string_view text, std::size_t end, IniTextEncoding encoding) {
+  if (end == 0 || end > text.size()) return 0;
+  const auto c = static_cast<unsigned char>(text[end - 1]);
+  if (isAsciiSpace(c)) return 1;
+  if (c < 0x80) return 0;
+  if (encoding == IniTextEncoding::Latin1) return c == 0xA0 ? 1 : 0;
+  for (std::size_t len = 2; len <= 3 && len <= end; ++len)
+    if (utf8SpaceLength(text.substr(0, end), end - len) == len) return len;
+  return 0;
+}
+
+std::string_view trim(std::string_view text, IniTextEncoding encoding) {
+  std::size_t begin = 0;
+  while (std::size_t n = spaceLengthAt(text, begin, encoding)) begin += n;
+  std::size_t end = text.size();
+  while (end > begin) {
+    const std::size_t n = spaceLengthBefore(text, end, encoding);
+    if (n == 0 || end - n < begin) break;
+    end -= n;
+  }
+  return text.substr(begin, end - begin);
+}
+
+std::string toLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = lowerAscii(c);
+  return out;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
+}
+
+std::optional<double> parseNumber(std::string_view text, IniTextEncoding encoding) {
+  const std::string_view s = trim(text, encoding);
+  if (s.empty()) return std::nullopt;
+  if (s == "Infinity" || s == "+Infinity") return std::strtod("inf", nullptr);
+  if (s == "-Infinity") return -std::strtod("inf", nullptr);
+  if (s.size() > 2 && s[0] == '0') {
+    const char p = lowerAscii(s[1]);
+    const std::string_view digits = s.substr(2);
+    if (p == 'x') {
+      if (!allOf(digits, isHexDigit)) return std::nullopt;
+      return strtodExact("0x" + std::string(digits));
+    }
+    if (p == 'o') {
+      if (!allOf(digits, isOctDigit)) return std::nullopt;
+      return strtodExact("0x" + toHexDigits(digits, 3));
+    }
+    if (p == 'b') {
+      if (!allOf(digits, isBinDigit)) return std::nullopt;
+      return strtodExact("0x" + toHexDigits(digits, 1));
+    }
+  }
+  if (!isDecimalLiteral(s)) return std::nullopt;
+  return strtodExact(std::string(s));
+}
+
+bool isCanonicalArrayIndex(std::string_view name, std::uint32_t* index) {
+  if (name.empty() || name.size() > 10 || !allOf(name, isDigit)) return false;
+  if (name.size() > 1 && name[0] == '0') return false;
+  std::uint64_t v = 0;
+  for (char c : name) v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  if (v >= 4294967295ULL) return false;
+  if (index) *index = static_cast<std::uint32_t>(v);
+  return true;
+}
+
+bool isAllDigits(std::string_view text) { return allOf(text, isDigit); }
+
+std::size_t CaseInsensitiveHash::operator()(std::string_view text) const noexcept {
+  // FNV-1a over the lower-cased bytes.
+  std::uint64_t h = 14695981039346656037ULL;
+  for (char c : text) {
+    h ^= static_cast<unsigned char>(lowerAscii(c));
+    h *= 1099511628211ULL;
+  }
+  return static_cast<std::size_t>(h);
+}
+
+}  // namespace kestrum::data::ini_text

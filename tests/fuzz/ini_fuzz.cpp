@@ -1,0 +1,60 @@
+// libFuzzer target for the INI reader: parses arbitrary bytes in both text
+// encodings and runs every accessor over every entry, then merges, clones and
+// serialises. Built and run by run-ini-fuzz.sh under ASan and UBSan.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "data/ini/ini_file.h"
+#include "data/log.h"
+
+namespace {
+
+using namespace kestrum::data;
+
+constexpr IniEnumMember kMembers[] = {{"Alpha", 0}, {"Beta", 1}, {"Gamma", -3}};
+constexpr IniEnumAlias kAliases[] = {{"A", "Alpha"}};
+
+void exercise(const IniFile& file) {
+  for (const IniSection* section : file.getOrderedSections()) {
+    for (const IniEntry& entry : section->entries()) {
+      const std::string_view key = entry.key;
+      (void)section->getString(key);
+      (void)section->getNumber(key, 1);
+      (void)section->getFixed(key, 1);
+      (void)section->getBool(key, true);
+      (void)section->getArray(key);
+      (void)section->getArray(key, "|");
+      (void)section->getArray(key, "");
+      (void)section->getNumberArray(key);
+      (void)section->getFixedArray(key, ";");
+      (void)section->getKeyArray(key);
+      (void)section->getEnum(key, kMembers, 0, true, kAliases);
+      (void)section->getEnumNumeric(key, kMembers, 0);
+      (void)section->getEnumArray(key, kMembers, std::nullopt, {}, false);
+    }
+    (void)section->getConcatenatedValues();
+    (void)section->highestNumericIndex();
+  }
+}
+
+void quiet(LogLevel, std::string_view) {}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool silenced = (setLogSink(&quiet), true);
+  (void)silenced;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  for (IniTextEncoding encoding : {IniTextEncoding::Latin1, IniTextEncoding::Utf8}) {
+    IniFile file = IniFile::fromText(text, encoding);
+    exercise(file);
+    IniFile merged = file.clone();
+    merged.mergeWith(file);
+    mergeBountyAware(merged, file);
+    (void)merged.toString();
+    const IniFile reparsed = IniFile::fromText(file.toString(), encoding);
+    exercise(reparsed);
+  }
+  return 0;
+}
