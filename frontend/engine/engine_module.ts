@@ -3,9 +3,22 @@
 // the .wasm is fetched with the application/wasm type, so it compiles while it
 // downloads.
 
+// The embind class behind `Strings` (strings.ts).
+export interface StringTableBinding {
+  mergeCsf(bytes: Uint8Array, layer: string, file: string, archive: string): unknown;
+  mergeEntries(object: Record<string, unknown>, layer: string, file: string): unknown;
+  setValue(key: string, text: string, layer: string): void;
+  has(key: string): boolean;
+  get(key: string, args: Array<string | number>): string;
+  getKeys(): unknown;
+  explain(key: string): unknown;
+  delete(): void;
+}
+
 export interface EngineModule {
   engineVersion(): string;
   productName(): string;
+  StringTable: new () => StringTableBinding;
 }
 
 type EngineFactory = (options: { locateFile?: (path: string) => string }) => Promise<EngineModule>;

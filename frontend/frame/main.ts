@@ -1,26 +1,106 @@
-// Entry module of the page. Until the application's boot lands it proves the
-// chain host -> page -> engine: the engine module is instantiated from the
-// embedded table and reports its version.
-import { loadEngineModule } from '../engine/engine_module';
+// Entry module of the page: the page boot. It draws the splash, waits for the
+// game's root element, sets up the shell record and power hints, and runs
+// Application.main. window.__KESTRUM_PAGE__ lets a driver (and a person in
+// the inspector) see how far the boot got: `ready` resolves once it has got
+// as far as it can.
+import { Application, type BootState } from './application';
+import { log, logJournal, type LogRecord } from './log';
+import { nativeShell } from './native_shell';
+import { Splash, splashImageForContent } from './splash';
+
+export interface PageInfo {
+  engineVersion?: string;
+  productName?: string;
+  state: BootState | 'glsl-test' | 'failed';
+  locale?: string;
+}
 
 declare global {
   interface Window {
-    __KESTRUM_PAGE__?: { ready: Promise<{ engineVersion: string; productName: string }> };
+    __KESTRUM_PAGE__?: {
+      ready: Promise<PageInfo>;
+      readonly state: PageInfo['state'];
+      log(): LogRecord[];
+      application?: Application;
+    };
   }
 }
 
-async function start(): Promise<{ engineVersion: string; productName: string }> {
-  const status = document.getElementById('velmar-root') ?? document.body;
+// How long the boot waits for #velmar-root before letting Application.main
+// report it missing.
+const ROOT_RETRY_MS = 100;
+const ROOT_WAIT_LIMIT_MS = 3000;
+
+let state: PageInfo['state'] = 'starting';
+
+function documentReady(): Promise<void> {
+  if (document.readyState !== 'loading') return Promise.resolve();
+  return new Promise((resolve) => document.addEventListener('DOMContentLoaded', () => resolve(), { once: true }));
+}
+
+async function waitForGameRoot(): Promise<void> {
+  const started = Date.now();
+  while (!document.getElementById('velmar-root') && Date.now() - started < ROOT_WAIT_LIMIT_MS) {
+    await new Promise((resolve) => setTimeout(resolve, ROOT_RETRY_MS));
+  }
+}
+
+function showGlslTestMode(root: HTMLElement): void {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.className = 'glsl-return';
+  button.textContent = 'Return to Normal Mode';
+  button.addEventListener('click', () => {
+    location.href = location.origin + location.pathname;
+  });
+  root.replaceChildren(button);
+}
+
+async function boot(): Promise<PageInfo> {
+  const params = new URL(location.href).searchParams;
+  let root = document.getElementById('root');
+  if (!root) {
+    root = document.createElement('div');
+    root.id = 'root';
+    document.body.prepend(root);
+  }
+  if (params.get('test') === 'glsl') {
+    showGlslTestMode(root);
+    return { state: (state = 'glsl-test') };
+  }
+  const splash = new Splash(document, root);
+
+  await documentReady();
+  await waitForGameRoot();
+  if (params.get('platform') === 'android') document.body.classList.add('ra2-android-shell');
+  splash.setBackground(splashImageForContent(params.get('content')));
+  splash.setText('Initializing...');
+
+  const shell = nativeShell();
+  shell.shellRecord();
+  shell.installPowerHints();
+  shell.notifyPlatformReady();
+
+  const app = new Application({ win: window, doc: document, shell, splash });
+  if (window.__KESTRUM_PAGE__) window.__KESTRUM_PAGE__.application = app;
   try {
-    const engine = await loadEngineModule();
-    const info = { engineVersion: engine.engineVersion(), productName: engine.productName() };
-    status.textContent = `${info.productName} engine ${info.engineVersion}`;
-    status.setAttribute('data-engine-version', info.engineVersion);
-    return info;
+    state = await app.main();
   } catch (error) {
-    status.textContent = `The engine could not be loaded: ${error instanceof Error ? error.message : String(error)}`;
-    throw error;
+    log.error('Error running Application.main():', error);
+    state = 'failed';
   }
+  const info: PageInfo = { state, locale: app.locale };
+  if (app.engine) {
+    info.engineVersion = app.engine.engineVersion();
+    info.productName = app.engine.productName();
+  }
+  return info;
 }
 
-window.__KESTRUM_PAGE__ = { ready: start() };
+window.__KESTRUM_PAGE__ = {
+  ready: boot(),
+  get state() {
+    return state;
+  },
+  log: logJournal,
+};

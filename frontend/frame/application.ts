@@ -1,0 +1,288 @@
+// Application: the page's root object. `main` runs the start-up after the
+// page boot: configuration, viewport, translations, splash texts, listeners,
+// content selection and the game-resource phase, then rules and routes.
+//
+// Until the game-resource phase exists in this build, `main` stops at the
+// "game-files-needed" state and says so on the splash; it never reports a
+// start it did not make.
+import { loadEngineModule, type EngineModule } from '../engine/engine_module';
+import { Strings } from '../engine/strings';
+import { AppConfig } from './config';
+import { loadAppConfig, parseConfigIni, type FetchLike } from './config_reader';
+import { FullScreen } from './fullscreen';
+import { readBootOptions, type BootOptions } from './general_options';
+import { loadErrorText } from './load_errors';
+import { log } from './log';
+import type { NativeShell } from './native_shell';
+import { Router } from './routing';
+import { showPageMessageBox, splashImageForProfile, type Splash } from './splash';
+import { loadTranslations } from './translations';
+import { applyViewport, computeViewport, type Size, type Viewport } from './viewport';
+
+export const MISSING_ROOT_MESSAGE = 'CRITICAL: Missing root element #velmar-root for the application.';
+export const GAME_FILES_REQUIRED = 'Original game files must be provided.';
+const GAME_RES_KEY = '_r_gameRes';
+
+export type BootState = 'starting' | 'missing-root' | 'game-files-needed' | 'load-error' | 'ready';
+
+export type EngineProfile = 'ra2' | 'yr';
+
+export interface ContentSelection {
+  profile: string;
+  id?: string;
+}
+
+export type GameResourceOutcome = { ready: false } | { ready: true; source: { type: string; [member: string]: unknown } };
+
+export interface ApplicationHooks {
+  resolveContent?(): Promise<ContentSelection>;
+  gameResourcePhase?(app: Application, saved: Record<string, unknown> | undefined): Promise<GameResourceOutcome>;
+  buildRules?(app: Application): Promise<void>;
+  registerRoutes?(router: Router, app: Application): void;
+}
+
+export interface ApplicationEnvironment {
+  win: Window;
+  doc: Document;
+  shell: NativeShell;
+  splash: Splash;
+  fetch?: FetchLike;
+  loadEngine?: () => Promise<EngineModule>;
+  hooks?: ApplicationHooks;
+}
+
+const DEV_ROUTES = [
+  '/vxltest', '/lobbytest', '/soundtest', '/buildtest', '/inftest', '/airtest', '/vehicletest', '/shptest',
+  '/worldscenetest', '/unitmovementtest', '/perftest', '/scenesandbox', '/liveinteraction',
+];
+
+export class Application {
+  state: BootState = 'starting';
+  config: AppConfig = AppConfig.empty();
+  strings: Strings | undefined;
+  locale = 'en-US';
+  engine: EngineModule | undefined;
+  activeEngine: EngineProfile = 'ra2';
+  viewport: Viewport;
+  gameRunning = false;
+  readonly fullScreen: FullScreen;
+  readonly router: Router;
+
+  private options: BootOptions;
+  private readonly cleanups: Array<() => void> = [];
+  private readonly fetchFile: FetchLike;
+
+  constructor(private readonly env: ApplicationEnvironment) {
+    const { win } = env;
+    this.fetchFile = env.fetch ?? ((url, init) => win.fetch(url, init));
+    this.viewport = computeViewport(this.viewportInput({ width: win.innerWidth, height: win.innerHeight }));
+    this.options = readBootOptions(this.localStorage());
+    this.fullScreen = new FullScreen(env.shell, win, env.doc);
+    this.router = new Router(win);
+    this.updateViewport();
+  }
+
+  async main(): Promise<BootState> {
+    const { doc, splash } = this.env;
+    if (!doc.getElementById('velmar-root')) {
+      doc.body.append(doc.createTextNode(MISSING_ROOT_MESSAGE));
+      log.error(MISSING_ROOT_MESSAGE);
+      return (this.state = 'missing-root');
+    }
+
+    splash.setText('Initializing...');
+    this.engine = await (this.env.loadEngine ?? loadEngineModule)();
+    const engine = this.engine;
+    this.config = await loadAppConfig(this.fetchFile, (text) => parseConfigIni(engine, text));
+    log.info('[Application] Configuration:', JSON.stringify(this.config.summary()));
+    log.info(`[Application] Server list at ${this.config.serversUrl}`);
+
+    this.activeEngine = 'ra2';
+    this.options = readBootOptions(this.localStorage());
+    this.updateViewport();
+
+    splash.setText('Loading translations...');
+    this.strings = new Strings(engine);
+    const translations = await loadTranslations(this.fetchFile, this.strings, this.config);
+    this.locale = translations.locale;
+    this.env.doc.documentElement.lang = this.locale;
+
+    const strings = this.strings;
+    splash.setText(strings.get('gui:loadingex'));
+    splash.setNotice([strings.get('txt_copyright'), strings.get('gui:wwbrand')], strings.get('ts:disclaimer'));
+
+    await this.installListeners();
+
+    const content = await this.resolveContent();
+    this.activeEngine = content.profile === 'ra2' ? 'ra2' : 'yr';
+    splash.setBackground(splashImageForProfile(content.profile));
+    if (this.env.shell.isAndroidShell()) this.openLauncherLink(`ra2launcher://${this.activeEngine}`);
+
+    const saved = this.savedGameResSource();
+    let outcome: GameResourceOutcome;
+    try {
+      outcome = this.env.hooks?.gameResourcePhase
+        ? await this.env.hooks.gameResourcePhase(this, saved)
+        : { ready: false };
+    } catch (error) {
+      this.showLoadError(error);
+      return (this.state = 'load-error');
+    }
+    if (!outcome.ready) {
+      splash.showState('game-files-needed', strings.get('ts:gameres_required'), strings.get('ts:gameres_required_detail'));
+      log.info('[Application] Game files are needed; start-up stops here.');
+      return (this.state = 'game-files-needed');
+    }
+
+    try {
+      this.saveGameResSource(outcome.source);
+      await this.env.hooks?.buildRules?.(this);
+    } catch (error) {
+      log.error('[Application] Building the rules failed:', error);
+      this.showLoadError(error);
+      return (this.state = 'load-error');
+    }
+
+    this.registerRoutes();
+    this.router.listen();
+    await this.router.route();
+    splash.clear();
+    return (this.state = 'ready');
+  }
+
+  destroy(): void {
+    for (const cleanup of this.cleanups.splice(0)) cleanup();
+    this.fullScreen.dispose();
+    void this.router.destroy();
+  }
+
+  // --- viewport ------------------------------------------------------------------
+
+  private viewportInput(available: Size) {
+    const configured = this.config?.loaded
+      ? { width: this.config.viewportWidth, height: this.config.viewportHeight }
+      : undefined;
+    return {
+      available,
+      mobile: this.env.win.matchMedia?.('(pointer: coarse)').matches ?? false,
+      fullScreen: this.fullScreen?.isFullScreen() ?? false,
+      desktopHost: this.env.shell.isDesktopHost(),
+      gameRunning: this.gameRunning,
+      preferred: this.options?.resolution,
+      configured,
+    };
+  }
+
+  private availableSize(): Size {
+    const { win, doc } = this.env;
+    const visual = win.visualViewport;
+    let width = visual ? visual.width : win.innerWidth;
+    let height = visual ? visual.height : win.innerHeight;
+    const style = win.getComputedStyle?.(doc.body);
+    if (style) {
+      width -= (parseFloat(style.paddingLeft) || 0) + (parseFloat(style.paddingRight) || 0);
+      height -= (parseFloat(style.paddingTop) || 0) + (parseFloat(style.paddingBottom) || 0);
+    }
+    return { width: Math.max(1, width), height: Math.max(1, height) };
+  }
+
+  updateViewport(): Viewport {
+    this.viewport = computeViewport(this.viewportInput(this.availableSize()));
+    const root = this.env.doc.getElementById('velmar-root');
+    if (root) applyViewport(root, this.viewport);
+    return this.viewport;
+  }
+
+  private async installListeners(): Promise<void> {
+    const { win } = this.env;
+    const update = () => this.updateViewport();
+    const listen = (target: EventTarget | null | undefined, type: string) => {
+      if (!target) return;
+      target.addEventListener(type, update);
+      this.cleanups.push(() => target.removeEventListener(type, update));
+    };
+    listen(win, 'resize');
+    listen(win, 'orientationchange');
+    listen(win.visualViewport, 'resize');
+    listen(win, 'kestrum:resolutionchange');
+    this.cleanups.push(this.fullScreen.onChange(update));
+    await this.fullScreen.init();
+    this.updateViewport();
+  }
+
+  // --- content and game resources -------------------------------------------
+
+  private async resolveContent(): Promise<ContentSelection> {
+    if (this.env.hooks?.resolveContent) return this.env.hooks.resolveContent();
+    let content: string | null = null;
+    try {
+      content = new URL(this.env.win.location.href).searchParams.get('content');
+    } catch {
+      // no usable URL: the default content
+    }
+    const profile = content === 'builtin:yr' || content?.startsWith('mod:') ? 'yr'
+      : content === 'builtin:mental-omega' ? 'mental-omega' : this.config.engine === 'yr' ? 'yr' : 'ra2';
+    return { profile, ...(content ? { id: content } : {}) };
+  }
+
+  private savedGameResSource(): Record<string, unknown> | undefined {
+    try {
+      const text = this.localStorage()?.getItem(GAME_RES_KEY);
+      if (!text) return undefined;
+      const value = JSON.parse(text) as unknown;
+      if (!value || typeof value !== 'object') return undefined;
+      const source = value as Record<string, unknown>;
+      if (source.type === 'download' && !source.baseUrl) return undefined;
+      return source;
+    } catch {
+      return undefined;
+    }
+  }
+
+  private saveGameResSource(source: { type: string }): void {
+    const storage = this.localStorage();
+    if (!storage) return;
+    if (source.type === 'download') storage.removeItem(GAME_RES_KEY);
+    else storage.setItem(GAME_RES_KEY, JSON.stringify(source));
+  }
+
+  private showLoadError(error: unknown): void {
+    const strings = this.strings;
+    if (!strings) {
+      log.error('[Application] Loading the game files failed:', error);
+      return;
+    }
+    const message = loadErrorText(error, strings);
+    if (!message.explained) log.error('[Application] Loading the game files failed:', error);
+    showPageMessageBox(this.env.doc, message.text, {
+      fatal: message.fatal,
+      buttonText: strings.get('GUI:Ok'),
+      onDismiss: () => this.env.win.location.reload(),
+    });
+  }
+
+  // --- routes ------------------------------------------------------------------
+
+  private registerRoutes(): void {
+    for (const path of DEV_ROUTES) {
+      this.router.register(path, () => ({
+        start: () => log.warn(`[Application] The developer tool ${path} is not part of this build`),
+      }));
+    }
+    this.env.hooks?.registerRoutes?.(this.router, this);
+  }
+
+  private openLauncherLink(url: string): void {
+    const link = this.env.doc.createElement('a');
+    link.href = url;
+    link.click();
+  }
+
+  private localStorage(): Storage | undefined {
+    try {
+      return this.env.win.localStorage;
+    } catch {
+      return undefined;
+    }
+  }
+}
