@@ -4,9 +4,13 @@
 // same on every storage kind.
 
 export class FileNotFoundError extends Error {
-  constructor(message?: string, options?: { cause?: unknown }) {
+  // The path that was asked for, where known (error reports name it).
+  fileName?: string;
+
+  constructor(message?: string, options?: { cause?: unknown; fileName?: string }) {
     super(message, options);
     this.name = 'FileNotFoundError';
+    if (options?.fileName !== undefined) this.fileName = options.fileName;
   }
 }
 

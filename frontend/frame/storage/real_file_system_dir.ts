@@ -229,7 +229,7 @@ export class RealFileSystemDir {
     } else {
       const entry = exactName ? await this.exactEntry(folder.path, folder.handle, leaf) : await this.lookup(folder.path, folder.handle, leaf);
       if (!entry || entry.kind !== 'file') {
-        throw new FileNotFoundError(`File "${leaf}" not found in directory "${displayFolder(folder.path)}"`);
+        throw new FileNotFoundError(`File "${leaf}" not found in directory "${displayFolder(folder.path)}"`, { fileName: path });
       }
       const where = joinPath(folder.path, entry.name);
       try {
@@ -462,7 +462,7 @@ export class RealFileSystemDir {
 
   private async requireFolders(segments: string[], asked: string): Promise<{ path: string; handle: StorageDirectoryHandle }> {
     const found = await this.walk(segments, false);
-    if (found.missing !== undefined) throw new FileNotFoundError(`Directory "${found.missing}" not found (path "${asked}")`);
+    if (found.missing !== undefined) throw new FileNotFoundError(`Directory "${found.missing}" not found (path "${asked}")`, { fileName: asked });
     return found;
   }
 
