@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "host/app_paths.h"
+#include "host/log.h"
 #include "host/mod_zip.h"
 #include "host/text.h"
 
@@ -32,6 +33,9 @@ struct WalkedFile {
 };
 
 std::string osError(int err) { return std::strerror(err); }
+
+// A path as the page is shown it in a message: the page's strings are UTF-8.
+std::string shown(const fs::path& path) { return lossy_utf8(path.native()); }
 
 std::uint64_t nanosSinceEpoch() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
@@ -61,13 +65,13 @@ std::optional<std::string> relativeText(const fs::path& root, const fs::path& fi
 Expected<void> walkModFolder(const fs::path& root, const fs::path& folder, std::vector<WalkedFile>& out) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
-  if (ec) return makeError("Could not read " + folder.string() + ": " + ec.message());
+  if (ec) return makeError("Could not read " + shown(folder) + ": " + ec.message());
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) return makeError("Could not inspect mod files: " + ec.message());
     const fs::path& entry = it->path();
     const auto status = fs::symlink_status(entry, ec);
-    if (ec) return makeError("Could not inspect " + entry.string() + ": " + ec.message());
-    if (fs::is_symlink(status)) return makeError("Symbolic links are not supported in a mod folder: " + entry.string());
+    if (ec) return makeError("Could not inspect " + shown(entry) + ": " + ec.message());
+    if (fs::is_symlink(status)) return makeError("Symbolic links are not supported in a mod folder: " + shown(entry));
     if (fs::is_directory(status)) {
       if (auto walked = walkModFolder(root, entry, out); !walked) return walked;
       continue;
@@ -75,12 +79,12 @@ Expected<void> walkModFolder(const fs::path& root, const fs::path& folder, std::
     if (!fs::is_regular_file(status)) continue;  // pipes, sockets, devices
 
     const auto relative = relativeText(root, entry);
-    if (!relative) return makeError("Selected mod file is outside the chosen folder: " + entry.string());
+    if (!relative) return makeError("Selected mod file is outside the chosen folder: " + shown(entry));
     auto normalised = normalize_mod_path(*relative);
     if (!normalised) return Error{normalised.error()};
-    if (!normalised.value()) return makeError("Imported file has an empty path: " + entry.string());
+    if (!normalised.value()) return makeError("Imported file has an empty path: " + shown(entry));
     const auto size = fs::file_size(entry, ec);
-    if (ec) return makeError("Could not read the size of " + entry.string() + ": " + ec.message());
+    if (ec) return makeError("Could not read the size of " + shown(entry) + ": " + ec.message());
     if (size > kModFileLimit) return makeError("Mod file is larger than 2 GiB: " + *normalised.value());
     if (out.size() >= kModFileCountLimit) return makeError("The selected mod contains too many files.");
     out.push_back({entry, *normalised.value(), size});
@@ -220,6 +224,11 @@ Expected<nlohmann::ordered_json> fillAndCommit(const std::vector<std::string>& s
   fs::rename(staging, committed, ec);
   if (ec) return makeError("Could not commit the mod import: " + ec.message());
 
+  std::uint64_t bytes = 0;
+  for (const auto& file : files.value()) bytes += file["size"].get<std::uint64_t>();
+  logInfo("Imported " + std::to_string(files.value().size()) + " mod files (" + std::to_string(bytes) +
+          " bytes) from " + sourceName.value() + " as mod import " + token);
+
   nlohmann::ordered_json result;
   result["token"] = token;
   result["sourceName"] = sourceName.value();
@@ -347,7 +356,11 @@ Expected<nlohmann::ordered_json> import_mod_source(const std::vector<std::string
 
   const fs::path staging = root.value() / (kStagingPrefix + token.value());
   auto result = fillAndCommit(sourcePaths, sourceKind, root.value(), token.value(), staging);
-  if (!result) fs::remove_all(staging, ec);  // best effort; the next start clears what is left
+  if (!result) {
+    // Best effort: what cannot be removed now goes at the next start.
+    fs::remove_all(staging, ec);
+    if (ec) logWarning("Could not remove the mod import staging folder " + shown(staging) + ": " + ec.message());
+  }
   return result;
 }
 
