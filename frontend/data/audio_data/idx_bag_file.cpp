@@ -1,0 +1,159 @@
+#include "data/audio_data/idx_bag_file.h"
+
+#include "data/log.h"
+#include "data/streams/utf.h"
+#include "data/vfs/file_errors.h"
+#include "data/vfs/game_path.h"
+
+namespace kestrum::data {
+namespace {
+
+constexpr std::size_t kIdxHeaderSize = 12;
+constexpr std::size_t kIdxEntrySize = 36;
+
+std::uint32_t read32(std::span<const std::uint8_t> b, std::size_t at) {
+  return std::uint32_t(b[at]) | (std::uint32_t(b[at + 1]) << 8) | (std::uint32_t(b[at + 2]) << 16) |
+         (std::uint32_t(b[at + 3]) << 24);
+}
+
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+  out.push_back(std::uint8_t(v));
+  out.push_back(std::uint8_t(v >> 8));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+void putTag(std::vector<std::uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+
+}  // namespace
+
+std::vector<IdxEntry> parseIdxFile(std::span<const std::uint8_t> bytes) {
+  std::string magic = latin1ToUtf8(bytes.first(std::min<std::size_t>(4, bytes.size())));
+  if (bytes.size() < 4 || magic != "GABA")
+    throw InvalidArchiveError("Unable to load Idx file, did not find magic id \"GABA\", found \"" + magic +
+                              "\" instead");
+  if (bytes.size() < kIdxHeaderSize) throw InvalidArchiveError("Idx file header is truncated");
+  auto version = static_cast<std::int32_t>(read32(bytes, 4));
+  if (version != 2)
+    throw InvalidArchiveError("Unable to load Idx file, did not find magic number 2, found " +
+                              std::to_string(version) + " instead");
+  auto count = static_cast<std::int32_t>(read32(bytes, 8));
+  std::vector<IdxEntry> entries;
+  if (count <= 0) return entries;
+  if ((bytes.size() - kIdxHeaderSize) / kIdxEntrySize < std::size_t(count))
+    throw InvalidArchiveError("Idx file entries are truncated");
+  entries.reserve(std::size_t(count));
+  for (std::size_t i = 0; i < std::size_t(count); ++i) {
+    auto at = kIdxHeaderSize + i * kIdxEntrySize;
+    auto nameField = bytes.subspan(at, 16);
+    std::size_t nameLength = 0;
+    while (nameLength < 16 && nameField[nameLength] != 0) ++nameLength;
+    entries.push_back({latin1ToUtf8(nameField.first(nameLength)), read32(bytes, at + 16), read32(bytes, at + 20),
+                       read32(bytes, at + 24), read32(bytes, at + 28), read32(bytes, at + 32)});
+  }
+  return entries;
+}
+
+WavLayout wavLayoutFor(const IdxEntry& entry) {
+  WavLayout layout;
+  std::uint16_t channels = (entry.flags & IdxFlags::Stereo) ? 2 : 1;
+  auto& h = layout.header;
+  if (entry.flags & IdxFlags::Pcm16) {
+    putTag(h, "RIFF");
+    put32(h, entry.length + 36);
+    putTag(h, "WAVE");
+    putTag(h, "fmt ");
+    put32(h, 16);
+    put16(h, 1);
+    put16(h, channels);
+    put32(h, entry.sampleRate);
+    put32(h, entry.sampleRate * channels * 2);
+    put16(h, std::uint16_t(channels * 2));
+    put16(h, 16);
+    putTag(h, "data");
+    put32(h, entry.length);
+    return layout;
+  }
+  if (entry.flags & IdxFlags::ImaAdpcm) {
+    const std::uint32_t block = entry.chunkSize;
+    std::uint32_t blocks = block ? (entry.length + block - 1) / block : 0;
+    if (blocks < 2) blocks = 2;
+    const std::uint32_t dataSize = blocks * block;
+    putTag(h, "RIFF");
+    put32(h, 52 + dataSize);
+    putTag(h, "WAVE");
+    putTag(h, "fmt ");
+    put32(h, 20);
+    put16(h, 17);
+    put16(h, channels);
+    put32(h, entry.sampleRate);
+    put32(h, 11100 * channels * (entry.sampleRate / 22050));
+    put16(h, std::uint16_t(block));
+    put16(h, 4);
+    put16(h, 2);
+    put16(h, 1017);
+    putTag(h, "fact");
+    put32(h, 4);
+    put32(h, 1017 * blocks);
+    putTag(h, "data");
+    put32(h, dataSize);
+    layout.padding = dataSize > entry.length ? dataSize - entry.length : 0;
+    return layout;
+  }
+  layout.known = false;
+  return layout;
+}
+
+AudioBagFile AudioBagFile::fromVirtualFile(VirtualFile bag, std::vector<IdxEntry> idx) {
+  AudioBagFile archive(std::move(bag));
+  for (auto& entry : idx) {
+    std::string fileName = entry.name + ".wav";
+    std::string key;
+    try {
+      key = gamePathKey(fileName);
+    } catch (const InvalidGamePathError&) {
+      logWarning("[AudioBagFile] Ignoring sound with an unusable name \"" + entry.name + "\".");
+      continue;
+    }
+    if (!wavLayoutFor(entry).known)
+      logWarning("AudioBagFile: Unknown flags " + std::to_string(entry.flags) +
+                 " for WAV header generation for entry referencing offset " + std::to_string(entry.offset) + ".");
+    archive.entries_.insert_or_assign(std::move(key), Stored{std::move(fileName), std::move(entry)});
+  }
+  return archive;
+}
+
+std::vector<std::string> AudioBagFile::getFileList() const {
+  std::vector<std::string> names;
+  names.reserve(entries_.size());
+  for (const auto& [key, stored] : entries_) names.push_back(stored.fileName);
+  return names;
+}
+
+bool AudioBagFile::containsFile(std::string_view name) const {
+  try {
+    return entries_.count(gamePathKey(name)) > 0;
+  } catch (const InvalidGamePathError&) {
+    return false;
+  }
+}
+
+VirtualFile AudioBagFile::openFile(std::string_view name) const {
+  auto it = entries_.find(gamePathKey(name));
+  if (it == entries_.end()) throw FileNotFoundError("File \"" + std::string(name) + "\" not found in AudioBagFile");
+  const IdxEntry& entry = it->second.entry;
+  auto bag = bag_.getBytes();
+  if (entry.offset > bag.size() || entry.length > bag.size() - entry.offset)
+    throw InvalidArchiveError("Sound \"" + it->second.fileName + "\" passes the end of the BAG file");
+  WavLayout layout = wavLayoutFor(entry);
+  std::vector<std::uint8_t> wav;
+  wav.reserve(layout.header.size() + entry.length + layout.padding);
+  wav.insert(wav.end(), layout.header.begin(), layout.header.end());
+  wav.insert(wav.end(), bag.begin() + entry.offset, bag.begin() + entry.offset + entry.length);
+  wav.resize(wav.size() + layout.padding, 0);
+  return VirtualFile::fromBytes(std::move(wav), it->second.fileName);
+}
+
+}  // namespace kestrum::data

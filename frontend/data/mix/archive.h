@@ -1,0 +1,40 @@
+#pragma once
+// The archive interface shared by every kind the virtual file system mounts:
+// MIX archives (which hold only name hashes and so cannot list themselves),
+// in-memory archives of loose files, and IDX/BAG sound banks.
+//
+// Names handed to an archive are already normalised game paths (see
+// data/vfs/game_path.h); archives compare them ignoring letter case. A file
+// opened from an archive is a window into bytes the archive already holds,
+// never a copy, except where the archive has to synthesise the file (a WAV
+// header in front of a sound's samples).
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/streams/virtual_file.h"
+
+namespace kestrum::data {
+
+// Bytes that are not an archive of the expected kind (bad header, index out of
+// the file); callers log it and leave the archive unmounted.
+class InvalidArchiveError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Archive {
+ public:
+  virtual ~Archive() = default;
+
+  virtual bool containsFile(std::string_view name) const = 0;
+  // FileNotFoundError when the archive has no such file.
+  virtual VirtualFile openFile(std::string_view name) const = 0;
+
+  // Archives that know their names list them; MIX archives cannot.
+  virtual bool canListFiles() const { return false; }
+  virtual std::vector<std::string> listFiles() const { return {}; }
+};
+
+}  // namespace kestrum::data

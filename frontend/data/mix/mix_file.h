@@ -1,0 +1,82 @@
+#pragma once
+// MixFile: the game's MIX archive (all integers little-endian).
+//
+//   [flags u32]              newer layouts only (see detection below)
+//   count u16, body size u32 (the size is read and ignored)
+//   count x {hash u32, offset u32, length u32}
+//   body                     entry bytes at dataStart + offset
+//
+// Layout detection reads the first 32-bit word: if it has no bits other than
+// Checksum (0x00010000) and Encrypted (0x00020000), the archive has the newer
+// layout (with Encrypted, an 80-byte key block at offset 4 and the count,
+// size and index enciphered with Blowfish from offset 84); any other bit means
+// the older layout with the count at offset 0.
+//
+// The archive is parsed for its index only, at construction. Entries are
+// windows into the archive's bytes; an entry whose range passes the end of the
+// archive fails when it is opened, not when the index is read. A truncated
+// index keeps the entries that were complete. When two entries share a hash
+// the later one wins.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "data/mix/archive.h"
+
+namespace kestrum::data {
+
+struct MixHeaderFlags {
+  static constexpr std::uint32_t Checksum = 0x00010000;
+  static constexpr std::uint32_t Encrypted = 0x00020000;
+};
+
+enum class MixLayout { Old, Plain, Encrypted };
+
+std::string_view mixLayoutName(MixLayout layout);  // "old", "plain", "encrypted"
+
+struct MixEntry {
+  std::uint32_t hash = 0;
+  std::uint32_t offset = 0;  // from dataStart
+  std::uint32_t length = 0;
+};
+
+class MixFile : public Archive {
+ public:
+  // Parses the header of `file`, whose bytes the archive then shares.
+  // InvalidArchiveError when the header cannot be read.
+  explicit MixFile(VirtualFile file);
+
+  bool containsFile(std::string_view name) const override;
+  // FileNotFoundError "File "<name>" not found".
+  VirtualFile openFile(std::string_view name) const override;
+
+  bool containsHash(std::uint32_t hash) const;
+  // FileNotFoundError "Hash 0x<hash in lower-case hex> not found"; the result carries `name`.
+  VirtualFile openFileByHash(std::uint32_t hash, std::string_view name) const;
+
+  MixLayout layout() const { return layout_; }
+  std::uint32_t flags() const { return flags_; }
+  std::uint64_t dataStart() const { return dataStart_; }
+  std::uint16_t declaredCount() const { return declaredCount_; }
+  // The index as stored, duplicates included.
+  const std::vector<MixEntry>& entries() const { return entries_; }
+  const MixEntry* findEntry(std::uint32_t hash) const;
+  const VirtualFile& file() const { return file_; }
+
+ private:
+  void parse();
+  void parseIndex(std::span<const std::uint8_t> header, std::size_t indexOffset);
+  VirtualFile openEntry(const MixEntry& entry, std::string_view name) const;
+
+  VirtualFile file_;
+  MixLayout layout_ = MixLayout::Old;
+  std::uint32_t flags_ = 0;
+  std::uint16_t declaredCount_ = 0;
+  std::uint64_t dataStart_ = 0;
+  std::vector<MixEntry> entries_;
+  std::unordered_map<std::uint32_t, std::size_t> byHash_;
+};
+
+}  // namespace kestrum::data

@@ -1,0 +1,185 @@
+#include "gamegen/writers/game_folder.h"
+
+#include <algorithm>
+
+#include "gamegen/writers/idx_bag_writer.h"
+#include "gamegen/writers/mix_writer.h"
+
+namespace kestrum::gamegen {
+namespace {
+
+MixWriterEntry entry(std::string name, std::vector<std::uint8_t> bytes) {
+  return MixWriterEntry{std::move(name), std::nullopt, std::move(bytes)};
+}
+
+MixWriterEntry textEntry(std::string name, std::string_view text) { return entry(std::move(name), textBytes(text)); }
+
+// A 256-colour palette (6-bit components, as the game stores them).
+std::vector<std::uint8_t> makePalette(std::uint8_t tint) {
+  std::vector<std::uint8_t> pal(768);
+  for (int i = 0; i < 256; ++i) {
+    pal[i * 3] = std::uint8_t((i >> 2) & 0x3F);
+    pal[i * 3 + 1] = std::uint8_t(((i >> 2) + tint) & 0x3F);
+    pal[i * 3 + 2] = std::uint8_t((63 - (i >> 2)) & 0x3F);
+  }
+  return pal;
+}
+
+std::vector<std::uint8_t> mix(std::vector<MixWriterEntry> entries, MixWriterLayout layout, bool checksum = false,
+                              std::uint32_t keySeed = 1) {
+  MixWriterOptions options;
+  options.layout = layout;
+  options.checksum = checksum;
+  options.keySeed = keySeed;
+  return writeMix(entries, options);
+}
+
+// --- retail base game --------------------------------------------------------
+
+std::vector<std::uint8_t> makeLocalMix() {
+  return mix({textEntry("rules.ini", "[General]\r\nName=Synthetic base rules\r\n"),
+              textEntry("art.ini", "[Movies]\r\n"),
+              textEntry("ai.ini", "[AITriggerTypes]\r\n"),
+              textEntry("sound.ini", "[SoundList]\r\n"),
+              textEntry("eva.ini", "[DialogList]\r\n"),
+              textEntry("theme.ini", "[Themes]\r\n"),
+              textEntry("battle.ini", "[Battles]\r\n"),
+              textEntry("mission.ini", "[Missions]\r\n")},
+             MixWriterLayout::Plain);
+}
+
+std::vector<std::uint8_t> makeCacheMix() {
+  return mix({entry("unittem.pal", makePalette(0)), entry("anim.pal", makePalette(8))}, MixWriterLayout::Plain);
+}
+
+std::vector<std::uint8_t> makeConquerMix() {
+  return mix({entry("conquer.pal", makePalette(4)), textEntry("readme.txt", "conquer")}, MixWriterLayout::Old);
+}
+
+std::vector<std::uint8_t> makeGenericMix() { return mix({entry("generic.pal", makePalette(16))}, MixWriterLayout::Plain); }
+std::vector<std::uint8_t> makeIsogenMix() { return mix({entry("isogen.pal", makePalette(20))}, MixWriterLayout::Plain); }
+std::vector<std::uint8_t> makeCameoMix() { return mix({entry("cameo.pal", makePalette(24))}, MixWriterLayout::Plain); }
+std::vector<std::uint8_t> makeNeutralMix() { return mix({entry("neutral.pal", makePalette(28))}, MixWriterLayout::Plain); }
+std::vector<std::uint8_t> makeLoadMix() { return mix({entry("load.pal", makePalette(32))}, MixWriterLayout::Plain); }
+
+std::vector<std::uint8_t> makeAudioMix() {
+  auto bank = writeIdxBag({
+      BagSound{"ceva001", 22050, kIdxFlagPcm16, 512, makePcmTone(22050, 40, 440)},
+      BagSound{"ceva002", 22050, kIdxFlagPcm16 | kIdxFlagStereo, 512, makePcmTone(22050, 20, 660)},
+      BagSound{"gclick", 22050, kIdxFlagImaAdpcm, 512, std::vector<std::uint8_t>(700, 0x11)},
+  });
+  return mix({entry("audio.idx", bank.idx), entry("audio.bag", bank.bag)}, MixWriterLayout::Plain);
+}
+
+std::vector<std::uint8_t> makeRa2Mix() {
+  return mix({entry("local.mix", makeLocalMix()), entry("cache.mix", makeCacheMix()),
+              entry("conquer.mix", makeConquerMix()), entry("generic.mix", makeGenericMix()),
+              entry("isogen.mix", makeIsogenMix()), entry("cameo.mix", makeCameoMix()),
+              entry("neutral.mix", makeNeutralMix()), entry("load.mix", makeLoadMix()),
+              entry("audio.mix", makeAudioMix())},
+             MixWriterLayout::Encrypted, true, 0x52413221);
+}
+
+std::vector<std::uint8_t> makeLanguageMix() {
+  return mix({textEntry("language.ini", "[Language]\r\nName=English\r\n"), entry("lang.pal", makePalette(2))},
+             MixWriterLayout::Plain, true);
+}
+
+std::vector<std::uint8_t> makeMultiMix() {
+  return mix({textEntry("mpmodes.ini", "[Battle]\r\n"), textEntry("missions.pkt", "[MultiMaps]\r\n")},
+             MixWriterLayout::Old);
+}
+
+// --- expansion -----------------------------------------------------------------
+
+std::vector<std::uint8_t> makeLocalMdMix() {
+  return mix({textEntry("rulesmd.ini", "[General]\r\nName=Synthetic expansion rules\r\n"),
+              textEntry("artmd.ini", "[Movies]\r\n"), textEntry("aimd.ini", "[AITriggerTypes]\r\n"),
+              textEntry("soundmd.ini", "[SoundList]\r\n"), textEntry("evamd.ini", "[DialogList]\r\n"),
+              textEntry("thememd.ini", "[Themes]\r\n"), textEntry("battlemd.ini", "[Battles]\r\n"),
+              textEntry("missionmd.ini", "[Missions]\r\n")},
+             MixWriterLayout::Plain);
+}
+
+std::vector<std::uint8_t> makeCacheMdMix() { return mix({entry("unittem.pal", makePalette(40))}, MixWriterLayout::Plain); }
+std::vector<std::uint8_t> makeConqMdMix() { return mix({entry("conqmd.pal", makePalette(44))}, MixWriterLayout::Plain); }
+std::vector<std::uint8_t> makeGenerMdMix() { return mix({entry("genermd.pal", makePalette(48))}, MixWriterLayout::Plain); }
+
+std::vector<std::uint8_t> makeAudioMdMix() {
+  auto bank = writeIdxBag({BagSound{"ueva001", 22050, kIdxFlagPcm16, 512, makePcmTone(22050, 30, 550)}});
+  return mix({entry("audio01.idx", bank.idx), entry("audio01.bag", bank.bag)}, MixWriterLayout::Plain);
+}
+
+std::vector<std::uint8_t> makeRa2MdMix() {
+  return mix({entry("localmd.mix", makeLocalMdMix()), entry("cachemd.mix", makeCacheMdMix()),
+              entry("conqmd.mix", makeConqMdMix()), entry("genermd.mix", makeGenerMdMix()),
+              entry("audiomd.mix", makeAudioMdMix())},
+             MixWriterLayout::Encrypted, true, 0x59524d44);
+}
+
+std::vector<std::uint8_t> makeLangMdMix() {
+  return mix({textEntry("languagemd.ini", "[Language]\r\nName=English\r\n")}, MixWriterLayout::Plain, true);
+}
+
+std::vector<std::uint8_t> makeMultiMdMix() {
+  return mix({textEntry("mpmodesmd.ini", "[Battle]\r\n"), textEntry("missionsmd.pkt", "[MultiMaps]\r\n")},
+             MixWriterLayout::Old);
+}
+
+std::vector<std::uint8_t> makeExpandMd01Mix() {
+  return mix({textEntry("patch.txt", "expansion patch 1")}, MixWriterLayout::Plain);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> textBytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+void GameFolder::add(std::string path, std::vector<std::uint8_t> bytes) {
+  remove(path);
+  files.push_back({std::move(path), std::move(bytes)});
+}
+
+void GameFolder::add(std::string path, std::string_view text) { add(std::move(path), textBytes(text)); }
+
+const GeneratedFile* GameFolder::find(std::string_view path) const {
+  for (const auto& f : files)
+    if (f.path == path) return &f;
+  return nullptr;
+}
+
+void GameFolder::remove(std::string_view path) {
+  std::erase_if(files, [&](const GeneratedFile& f) { return f.path == path; });
+}
+
+GameFolder generateGameFolder(const GameFolderOptions& options) {
+  GameFolder folder;
+  folder.add("language.mix", makeLanguageMix());
+  folder.add("ra2.mix", makeRa2Mix());
+  folder.add("multi.mix", makeMultiMix());
+  if (options.expansion) {
+    folder.add("langmd.mix", makeLangMdMix());
+    folder.add("ra2md.mix", makeRa2MdMix());
+    folder.add("multimd.mix", makeMultiMdMix());
+    folder.add("expandmd01.mix", makeExpandMd01Mix());
+  }
+  // Loose files as a modder leaves them: an override of the expansion rules
+  // in the INI folder, and the keyboard layout the engine keeps for itself.
+  folder.add(options.expansion ? "INI/rulesmd.ini" : "INI/rules.ini",
+             "[General]\r\nName=Loose rules override\r\n");
+  folder.add("keyboard.ini", "[Hotkey]\r\n");
+  return folder;
+}
+
+std::vector<std::string> generatedArchiveMemberNames() {
+  return {"local.mix",   "cache.mix",    "conquer.mix",  "generic.mix",  "isogen.mix",   "cameo.mix",
+          "neutral.mix", "load.mix",     "audio.mix",    "rules.ini",    "art.ini",      "ai.ini",
+          "sound.ini",   "eva.ini",      "theme.ini",    "battle.ini",   "mission.ini",  "unittem.pal",
+          "anim.pal",    "conquer.pal",  "readme.txt",   "generic.pal",  "isogen.pal",   "cameo.pal",
+          "neutral.pal", "load.pal",     "audio.idx",    "audio.bag",    "language.ini", "lang.pal",
+          "mpmodes.ini", "missions.pkt", "localmd.mix",  "cachemd.mix",  "conqmd.mix",   "genermd.mix",
+          "audiomd.mix", "rulesmd.ini",  "artmd.ini",    "aimd.ini",     "soundmd.ini",  "evamd.ini",
+          "thememd.ini", "battlemd.ini", "missionmd.ini", "conqmd.pal",  "genermd.pal",  "audio01.idx",
+          "audio01.bag", "languagemd.ini", "mpmodesmd.ini", "missionsmd.pkt", "patch.txt"};
+}
+
+}  // namespace kestrum::gamegen
