@@ -1,0 +1,20 @@
+// Loads the engine module built for Node (the synchronous build of the
+// WebAssembly preset). KESTRUM_WASM_BUILD names another build folder.
+import { createRequire } from 'node:module';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import type { EngineModule } from '../../../frontend/engine/engine_module';
+
+export const repoRoot = process.env.KESTRUM_ROOT ?? process.cwd();
+
+let engine: EngineModule | undefined;
+
+export function nodeEngine(): EngineModule {
+  if (engine) return engine;
+  const folder = process.env.KESTRUM_WASM_BUILD ?? join(repoRoot, 'build', 'wasm');
+  const file = join(folder, 'kestrum_engine_node.cjs');
+  if (!existsSync(file)) throw new Error(`missing ${file}: build the wasm preset first`);
+  const factory = createRequire(import.meta.url)(file) as () => EngineModule;
+  engine = factory();
+  return engine;
+}
