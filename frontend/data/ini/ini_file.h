@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "data/ini/ini_section.h"
+#include "data/streams/virtual_file.h"
 
 namespace kestrum::data {
 
@@ -63,6 +64,7 @@ public:
   static IniFile fromText(std::string_view text, IniTextEncoding encoding = IniTextEncoding::Latin1);
   // The bytes of a file, read as Latin-1 text.
   static IniFile fromBytes(std::span<const std::uint8_t> bytes);
+  static IniFile fromVirtualFile(const VirtualFile& file) { return fromBytes(file.getBytes()); }
   static IniFile fromJson(const IniData& data);
 
   IniSection* getSection(std::string_view name);

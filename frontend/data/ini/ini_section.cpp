@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "data/ini/ini_number_text.h"
 #include "data/ini/ini_warnings.h"
+#include "data/js_number.h"
 
 namespace kestrum::data {
 
@@ -37,18 +37,12 @@ double indexValue(std::string_view key) {
     for (char c : key) v = v * 10 + (c - '0');
     return v;
   }
-  return std::strtod(std::string(key).c_str(), nullptr);
+  return stringToNumber(key);
 }
 
-// ToInt32 of the page's arithmetic: truncate, then wrap modulo 2^32.
-std::int32_t wrapToInt32(double x) {
-  if (!std::isfinite(x)) return 0;
-  double m = std::fmod(std::trunc(x), 4294967296.0);
-  if (m < 0) m += 4294967296.0;
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(m));
-}
-
-double toFixedPoint(double value) { return wrapToInt32(value * 65536.0) / 65536.0; }
+// Truncated to a multiple of 1/65536 through a signed 32-bit integer, as
+// the page's "| 0" does: large values wrap.
+double toFixedPoint(double value) { return toInt32(value * 65536.0) / 65536.0; }
 
 std::optional<double> parseNumberOrPercentage(std::string_view text, IniTextEncoding encoding) {
   const std::string_view t = ini_text::trim(text, encoding);
@@ -386,7 +380,7 @@ void IniSection::mergeWith(const IniSection& other) {
     double next = highestNumericIndex() + 1;
     for (const auto& entry : other.entries_) {
       if (ini_text::isAllDigits(entry.key) && std::holds_alternative<std::string>(entry.value)) {
-        set(ini_number_text::formatIndex(next), entry.value);
+        set(numberToString(next), entry.value);
         next += 1;
       } else {
         set(entry.key, entry.value);

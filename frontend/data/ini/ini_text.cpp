@@ -1,7 +1,6 @@
 #include "data/ini/ini_text.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include "data/js_number.h"
 
 namespace kestrum::data::ini_text {
 
@@ -37,35 +36,6 @@ bool allOf(std::string_view s, bool (*pred)(char)) {
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool isOctDigit(char c) { return c >= '0' && c <= '7'; }
 bool isBinDigit(char c) { return c == '0' || c == '1'; }
-
-std::optional<double> strtodExact(const std::string& text) {
-  errno = 0;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size()) return std::nullopt;
-  return value;  // overflow gives +-HUGE_VAL (infinity), underflow the rounded subnormal or zero
-}
-
-// Octal and binary digits re-grouped as hexadecimal, so that one correctly
-// rounding conversion serves all three prefixed forms.
-std::string toHexDigits(std::string_view digits, int bitsPerDigit) {
-  std::string bits;
-  bits.reserve(digits.size() * bitsPerDigit + 3);
-  for (char c : digits) {
-    const int v = c - '0';
-    for (int b = bitsPerDigit - 1; b >= 0; --b) bits.push_back(((v >> b) & 1) ? '1' : '0');
-  }
-  while (bits.size() % 4 != 0) bits.insert(bits.begin(), '0');
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(bits.size() / 4);
-  for (std::size_t i = 0; i < bits.size(); i += 4) {
-    int v = 0;
-    for (std::size_t j = 0; j < 4; ++j) v = v * 2 + (bits[i + j] - '0');
-    hex.push_back(kHex[v]);
-  }
-  return hex;
-}
 
 bool isDecimalLiteral(std::string_view s) {
   std::size_t i = 0;
@@ -135,28 +105,26 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 }
 
 std::optional<double> parseNumber(std::string_view text, IniTextEncoding encoding) {
+  // The syntax is narrower than the page's Number() (no "" as 0, no signed
+  // prefixed forms, no "infinity" in other cases); what passes it reads as
+  // Number() reads it.
   const std::string_view s = trim(text, encoding);
   if (s.empty()) return std::nullopt;
-  if (s == "Infinity" || s == "+Infinity") return std::strtod("inf", nullptr);
-  if (s == "-Infinity") return -std::strtod("inf", nullptr);
-  if (s.size() > 2 && s[0] == '0') {
-    const char p = lowerAscii(s[1]);
-    const std::string_view digits = s.substr(2);
-    if (p == 'x') {
-      if (!allOf(digits, isHexDigit)) return std::nullopt;
-      return strtodExact("0x" + std::string(digits));
+  const bool valid = [&] {
+    if (s == "Infinity" || s == "+Infinity" || s == "-Infinity") return true;
+    if (s.size() > 2 && s[0] == '0') {
+      const std::string_view digits = s.substr(2);
+      switch (lowerAscii(s[1])) {
+        case 'x': return allOf(digits, isHexDigit);
+        case 'o': return allOf(digits, isOctDigit);
+        case 'b': return allOf(digits, isBinDigit);
+        default: break;
+      }
     }
-    if (p == 'o') {
-      if (!allOf(digits, isOctDigit)) return std::nullopt;
-      return strtodExact("0x" + toHexDigits(digits, 3));
-    }
-    if (p == 'b') {
-      if (!allOf(digits, isBinDigit)) return std::nullopt;
-      return strtodExact("0x" + toHexDigits(digits, 1));
-    }
-  }
-  if (!isDecimalLiteral(s)) return std::nullopt;
-  return strtodExact(std::string(s));
+    return isDecimalLiteral(s);
+  }();
+  if (!valid) return std::nullopt;
+  return stringToNumber(s);
 }
 
 bool isCanonicalArrayIndex(std::string_view name, std::uint32_t* index) {
