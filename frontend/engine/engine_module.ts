@@ -15,10 +15,21 @@ export interface StringTableBinding {
   delete(): void;
 }
 
+// The INI reader's door (docs/ini.md): sections in file order, "__ROOT__"
+// first; a value is a text, or a list for "key[]=" lines.
+export type IniValueData = string | string[];
+export interface IniSectionData {
+  name: string;
+  entries: { key: string; value: IniValueData }[];
+  sections?: IniSectionData[];
+}
+
 export interface EngineModule {
   engineVersion(): string;
   productName(): string;
   StringTable: new () => StringTableBinding;
+  parseIni(text: string): IniSectionData[];
+  serializeIni(data: IniSectionData[] | Record<string, unknown>): string;
 }
 
 type EngineFactory = (options: { locateFile?: (path: string) => string }) => Promise<EngineModule>;

@@ -46,7 +46,9 @@ export class Strings {
 
   // Reads CSF bytes into `layer`; throws when the bytes are not a CSF file.
   fromCsf(bytes: Uint8Array, layer: StringLayerName, file = '', archive = ''): CsfMerge {
-    return this.table.mergeCsf(bytes, layer, file, archive) as CsfMerge;
+    const result = this.table.mergeCsf(bytes, layer, file, archive) as CsfMerge | { error: string };
+    if ('error' in result) throw new Error(result.error);
+    return result;
   }
 
   // Merges a locale file's flat {key: text} object into `layer`.

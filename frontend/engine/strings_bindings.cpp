@@ -5,6 +5,7 @@
 #include <emscripten/val.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,23 +44,32 @@ val candidateObject(const StringCandidate& candidate) {
 class StringTable {
  public:
   // Reads a CSF file and merges its labels into `layer`. Returns
-  // {added, newKeys, language, locale}; locale is null for a language without one.
+  // {added, newKeys, language, locale} (locale null for a language without
+  // one), or {error} when the bytes are not a CSF file. The error travels as
+  // a value: the page's wrapper raises it, so no JavaScript exception has to
+  // cross a C++ handler.
   val mergeCsf(val bytes, const std::string& layer, const std::string& file, const std::string& archive) {
     const auto target = layerOf(layer);
     const auto data = emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes);
+    std::optional<CsfFile> csf;
+    std::string error;
     try {
-      const CsfFile csf = CsfFile::read(data);
-      const auto merged = strings_.fromCsf(csf, target, StringSource{file, archive});
-      val out = val::object();
-      out.set("added", static_cast<double>(merged.added));
-      out.set("newKeys", static_cast<double>(merged.newKeys));
-      out.set("language", csf.language());
-      const auto locale = csf.getIsoLocale();
-      out.set("locale", locale ? val(std::string(*locale)) : val::null());
-      return out;
-    } catch (const CsfFormatError& error) {
-      throwError(error.what());
+      csf.emplace(CsfFile::read(data));
+    } catch (const CsfFormatError& failure) {
+      error = failure.what();
     }
+    val out = val::object();
+    if (!csf) {
+      out.set("error", error);
+      return out;
+    }
+    const auto merged = strings_.fromCsf(*csf, target, StringSource{file, archive});
+    out.set("added", static_cast<double>(merged.added));
+    out.set("newKeys", static_cast<double>(merged.newKeys));
+    out.set("language", csf->language());
+    const auto locale = csf->getIsoLocale();
+    out.set("locale", locale ? val(std::string(*locale)) : val::null());
+    return out;
   }
 
   // Merges a flat {key: text} object (a locale file); members whose value is

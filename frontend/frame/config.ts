@@ -30,23 +30,26 @@ export interface SentryConfig {
   lazyLoad: boolean;
 }
 
+// One section; keys compare without regard to case, as the engine's do.
 class Section {
   private readonly values = new Map<string, IniValue>();
+  private readonly names: string[] = [];
 
   constructor(section: ConfigIniSection | undefined) {
-    for (const [key, value] of section?.entries ?? []) this.values.set(key, value);
+    for (const [key, value] of section?.entries ?? []) {
+      const lower = key.toLowerCase();
+      if (!this.values.has(lower)) this.names.push(key);
+      this.values.set(lower, value);
+    }
   }
 
+  // Keys as first written, in file order.
   keys(): string[] {
-    return [...this.values.keys()];
-  }
-
-  raw(key: string): IniValue | undefined {
-    return this.values.get(key);
+    return [...this.names];
   }
 
   text(key: string): string | undefined {
-    const value = this.values.get(key);
+    const value = this.values.get(key.toLowerCase());
     const text = Array.isArray(value) ? value[0] : value;
     const trimmed = text?.trim();
     return trimmed ? trimmed : undefined;
@@ -75,7 +78,7 @@ export class AppConfig {
   private readonly corsProxy: Section;
 
   private constructor(ini: ConfigIni | undefined) {
-    const find = (name: string) => ini?.sections.find((section) => section.name === name);
+    const find = (name: string) => ini?.sections.find((section) => section.name.toLowerCase() === name.toLowerCase());
     const general = find('General');
     this.loaded = general !== undefined;
     this.general = new Section(general);

@@ -101,20 +101,9 @@ test('a config.ini that cannot be fetched or has no [General] logs the fixed mes
   assert.deepEqual(urls, ['/config.ini?v=0.1.0-beta.3']);
 });
 
-test('the shipped config.ini, read by the engine, gives the shipped values', (t) => {
-  const engine = nodeEngine();
+test('the shipped config.ini, read by the engine, gives the shipped values', () => {
   const text = readFileSync(join(repoRoot, 'frontend', 'static', 'config.ini'), 'utf8');
-  let ini: ConfigIni;
-  try {
-    ini = parseConfigIni(engine, text);
-  } catch (error) {
-    if ((error as Error).message === 'The engine module has no INI reader') {
-      t.skip('the engine module has no INI binding yet');
-      return;
-    }
-    throw error;
-  }
-  const config = AppConfig.fromIni(ini);
+  const config = AppConfig.fromIni(parseConfigIni(nodeEngine(), text));
   assert.equal(config.loaded, true);
   assert.equal(config.csfFile, 'generalmd.csf');
   assert.equal(config.engine, 'ra2');
@@ -132,4 +121,22 @@ test('the shipped config.ini, read by the engine, gives the shipped values', (t)
   assert.equal(config.botsEnabled, true);
   assert.equal(config.debugLogging, 'wol');
   assert.equal(config.devMode, false);
+});
+
+test('config.ini through the engine: sections and keys in any case, lists, comments', () => {
+  const text = [
+    '; comment',
+    '[general]',
+    'ENGINE=yr ; trailing comment',
+    'Viewport.Width=1280',
+    'viewport.height="720"',
+    '[CorsProxy]',
+    '*[]=https://first/',
+    '*[]=https://second/',
+  ].join('\r\n');
+  const config = AppConfig.fromIni(parseConfigIni(nodeEngine(), text));
+  assert.equal(config.loaded, true);
+  assert.equal(config.engine, 'yr');
+  assert.deepEqual([config.viewportWidth, config.viewportHeight], [1280, 720]);
+  assert.equal(config.corsProxyFor('anywhere.example'), 'https://first/');
 });
