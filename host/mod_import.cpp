@@ -93,6 +93,24 @@ Expected<void> walkModFolder(const fs::path& root, const fs::path& folder, std::
   return {};
 }
 
+std::optional<std::string> copyThroughBuffer(int in, int out) {
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got == 0) return std::nullopt;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return osError(errno);
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return osError(errno);
+      done += put;
+    }
+  }
+}
+
 // Copies one regular file with the kernel's copy. The source is opened without
 // following links and must still be a regular file, so a file swapped for a
 // link or a pipe after the walk is not followed or blocked on. Returns the OS
@@ -117,14 +135,22 @@ std::optional<std::string> copyRegularFile(const fs::path& from, const fs::path&
     return osError(err);
   }
   std::optional<std::string> failure;
+  bool copied = false;
   for (;;) {
     const ssize_t sent = ::sendfile(out, in, nullptr, 1 << 30);
     if (sent == 0) break;
-    if (sent < 0) {
-      if (errno == EINTR) continue;
-      failure = osError(errno);
-      break;
+    if (sent > 0) {
+      copied = true;
+      continue;
     }
+    if (errno == EINTR) continue;
+    // Some file systems cannot send; copy through a buffer instead.
+    if (!copied && (errno == EINVAL || errno == ENOSYS)) {
+      failure = copyThroughBuffer(in, out);
+    } else {
+      failure = osError(errno);
+    }
+    break;
   }
   ::close(in);
   if (::close(out) != 0 && !failure) failure = osError(errno);
