@@ -5,12 +5,16 @@
 // - Browser storage compares names exactly, but game data and mods spell the
 //   same file in every case. By default a wrapper resolves names without
 //   regard to case: each folder gets an index from the lower-cased name to
-//   the first entry of that name in listing order ("first listed wins"). The
-//   index is built once and dropped whenever this wrapper (or one sharing its
-//   cache) writes, creates in or deletes from that folder. The cache assumes
-//   that only this page changes the folders while it runs; all access to one
-//   storage should go through one root wrapper and the sub-folder wrappers it
-//   hands out, which share the cache.
+//   the first entry of that name in listing order ("first listed wins"). A
+//   folder is listed once; every write, creation and deletion made through
+//   this wrapper (or one sharing its cache) updates the cached listing and
+//   drops the index built from it, and a change whose outcome is unknown (a
+//   failed call) drops the listing too. Listing a folder again after every
+//   write would make filling a folder quadratic, and listing is slow in the
+//   web views (WebKit takes about 0.4 ms an entry). The cache assumes that
+//   only this page changes the folders while it runs; all access to one
+//   storage should go through one root wrapper and the sub-folder wrappers
+//   it hands out, which share the cache.
 // - Listing order is whatever the storage keeps; nothing here depends on it
 //   beyond the case-twin rule above.
 // - A file larger than a part is stored as parts (large_file_parts.ts); reads
@@ -21,12 +25,21 @@
 //   that the write created is removed again.
 import { FileNotFoundError, IOError, mapStorageError } from './errors';
 import type { StorageDirectoryHandle, StorageFileHandle, StorageHandle } from './handles';
-import { partIndexOf } from './large_file_parts';
+import { wholeFileName } from './large_file_parts';
 import { lookupKey, normalizeStoragePath, storageSegments } from './storage_path';
 
 export interface IndexEntry {
   name: string; // as stored
   kind: 'file' | 'directory';
+}
+
+interface ListedEntry extends IndexEntry {
+  key: string; // lower-cased name
+}
+
+interface PartEntry {
+  name: string;
+  index: number;
 }
 
 // Bytes with the name they were opened under (the caller's spelling).
@@ -41,8 +54,11 @@ export type WritableSource = File | Blob | Uint8Array | ArrayBuffer | { filename
 
 interface FolderState {
   handle?: StorageDirectoryHandle;
-  index?: Map<string, IndexEntry>;
-  listing?: IndexEntry[];
+  listing?: ListedEntry[];
+  // Built from the listing when first needed, dropped with every change.
+  byKey?: Map<string, ListedEntry>;
+  byName?: Map<string, ListedEntry>;
+  parts?: Map<string, PartEntry[]>;
 }
 
 // Shared by a root wrapper and every sub-folder wrapper it hands out. Keys
@@ -60,11 +76,26 @@ class FolderCache {
     return state;
   }
 
-  changed(path: string): void {
+  added(path: string, name: string, kind: IndexEntry['kind']): void {
+    const state = this.folders.get(path);
+    if (!state?.listing) return;
+    if (!state.listing.some((e) => e.name === name)) state.listing.push({ name, kind, key: lookupKey(name) });
+    dropDerived(state);
+  }
+
+  deleted(path: string, name: string): void {
+    const state = this.folders.get(path);
+    if (!state?.listing) return;
+    state.listing = state.listing.filter((e) => e.name !== name);
+    dropDerived(state);
+  }
+
+  // The folder changed in a way not known here: list it again next time.
+  unknown(path: string): void {
     const state = this.folders.get(path);
     if (state) {
-      state.index = undefined;
       state.listing = undefined;
+      dropDerived(state);
     }
   }
 
@@ -75,17 +106,31 @@ class FolderCache {
   }
 }
 
-// The parts of `leaf` in a listing, in index order; several spellings of one
-// index keep the first listed.
-function partsIn(listing: IndexEntry[], leaf: string, caseSensitive: boolean): { name: string; index: number }[] {
-  const key = caseSensitive ? leaf : lookupKey(leaf);
-  const byIndex = new Map<number, string>();
+function dropDerived(state: FolderState): void {
+  state.byKey = undefined;
+  state.byName = undefined;
+  state.parts = undefined;
+}
+
+// Parts by the key of their whole file's name (lower-cased unless case
+// matters), in index order; several spellings of one index keep the first
+// listed.
+function partsOf(listing: ListedEntry[], caseSensitive: boolean): Map<string, PartEntry[]> {
+  const found = new Map<string, Map<number, string>>();
   for (const entry of listing) {
     if (entry.kind !== 'file') continue;
-    const index = partIndexOf(caseSensitive ? entry.name : lookupKey(entry.name), key);
-    if (index !== undefined && !byIndex.has(index)) byIndex.set(index, entry.name);
+    const whole = wholeFileName(entry.name);
+    if (!whole) continue;
+    const key = caseSensitive ? whole.name : lookupKey(whole.name);
+    let byIndex = found.get(key);
+    if (!byIndex) found.set(key, (byIndex = new Map()));
+    if (!byIndex.has(whole.index)) byIndex.set(whole.index, entry.name);
   }
-  return [...byIndex].sort((a, b) => a[0] - b[0]).map(([index, name]) => ({ name, index }));
+  const parts = new Map<string, PartEntry[]>();
+  for (const [key, byIndex] of found) {
+    parts.set(key, [...byIndex].sort((x, y) => x[0] - y[0]).map(([index, name]) => ({ name, index })));
+  }
+  return parts;
 }
 
 function joinPath(base: string, name: string): string {
@@ -267,23 +312,25 @@ export class RealFileSystemDir {
     const where = joinPath(folder.path, leaf);
     const key = lookupKey(leaf);
     const before = await this.listing(folder.path, folder.handle);
-    const exact = before.find((e) => e.name === leaf);
+    const exact = await this.exactEntry(folder.path, folder.handle, leaf);
     if (exact?.kind === 'directory') throw new IOError(`File "${where}" could not be written (a directory of that name exists)`);
-    const namesakes = before.filter((e) => e.kind === 'file' && e.name !== leaf && lookupKey(e.name) === key).map((e) => e.name);
-    const staleParts = partsIn(before, leaf, false).map((p) => p.name);
+    const namesakes = before.filter((e) => e.kind === 'file' && e.name !== leaf && e.key === key).map((e) => e.name);
+    const staleParts = (await this.derived(folder.path, folder.handle)).parts!.get(key) ?? [];
     let handle: StorageFileHandle;
     try {
       handle = await folder.handle.getFileHandle(leaf, { create: true });
     } catch (error) {
+      this.cache.unknown(folder.path);
       throw mapStorageError(error, `File "${where}" could not be created`);
-    } finally {
-      this.cache.changed(folder.path);
     }
     // Whether the call above made a new entry: on a storage that folds case
     // itself, an old spelling is the same entry and must survive a failure.
     let created = exact === undefined;
     if (created && namesakes.length > 0) {
+      this.cache.unknown(folder.path);
       created = (await this.listing(folder.path, folder.handle)).some((e) => e.name === leaf);
+    } else if (created) {
+      this.cache.added(folder.path, leaf, 'file');
     }
     const undo = async (): Promise<void> => {
       if (created) await this.removeQuietly(folder, leaf);
@@ -309,7 +356,7 @@ export class RealFileSystemDir {
     }
     // Only now that the new content is stored: other spellings of the name
     // and parts of an older large file would shadow or duplicate it.
-    const stale = created ? [...namesakes, ...staleParts] : staleParts;
+    const stale = [...(created ? namesakes : []), ...staleParts.map((p) => p.name)];
     for (const name of stale) await this.removeEntry(folder, name, false, `File "${joinPath(folder.path, name)}" could not be deleted`);
   }
 
@@ -372,12 +419,12 @@ export class RealFileSystemDir {
     return new RealFileSystemDir(folder.handle, this.caseSensitive, { cache: this.cache, path: folder.path });
   }
 
-  private async listing(path: string, handle: StorageDirectoryHandle): Promise<IndexEntry[]> {
+  private async listing(path: string, handle: StorageDirectoryHandle): Promise<ListedEntry[]> {
     const state = this.cache.state(path, handle);
     if (state.listing) return state.listing;
-    const listing: IndexEntry[] = [];
+    const listing: ListedEntry[] = [];
     try {
-      for await (const [name, child] of handle.entries()) listing.push({ name, kind: (child as StorageHandle).kind });
+      for await (const [name, child] of handle.entries()) listing.push({ name, kind: (child as StorageHandle).kind, key: lookupKey(name) });
     } catch (error) {
       throw mapStorageError(error, `Directory "${displayFolder(path)}" could not be listed`, `Directory "${displayFolder(path)}" not found`);
     }
@@ -385,25 +432,30 @@ export class RealFileSystemDir {
     return listing;
   }
 
-  private async index(path: string, handle: StorageDirectoryHandle): Promise<Map<string, IndexEntry>> {
+  private async derived(path: string, handle: StorageDirectoryHandle): Promise<FolderState> {
+    const listing = await this.listing(path, handle);
     const state = this.cache.state(path, handle);
-    if (state.index) return state.index;
-    const index = new Map<string, IndexEntry>();
-    for (const entry of await this.listing(path, handle)) {
-      const key = lookupKey(entry.name);
-      if (!index.has(key)) index.set(key, entry);
+    if (!state.byKey || !state.byName || !state.parts) {
+      const byKey = new Map<string, ListedEntry>();
+      const byName = new Map<string, ListedEntry>();
+      for (const entry of listing) {
+        if (!byKey.has(entry.key)) byKey.set(entry.key, entry);
+        if (!byName.has(entry.name)) byName.set(entry.name, entry);
+      }
+      state.byKey = byKey;
+      state.byName = byName;
+      state.parts = partsOf(listing, this.caseSensitive);
     }
-    state.index = index;
-    return index;
+    return state;
   }
 
   private async exactEntry(path: string, handle: StorageDirectoryHandle, name: string): Promise<IndexEntry | undefined> {
-    return (await this.listing(path, handle)).find((e) => e.name === name);
+    return (await this.derived(path, handle)).byName!.get(name);
   }
 
   private async lookup(path: string, handle: StorageDirectoryHandle, name: string): Promise<IndexEntry | undefined> {
     if (this.caseSensitive) return this.exactEntry(path, handle, name);
-    return (await this.index(path, handle)).get(lookupKey(name));
+    return (await this.derived(path, handle)).byKey!.get(lookupKey(name));
   }
 
   private async folderHandle(parent: StorageDirectoryHandle, path: string, name: string): Promise<StorageDirectoryHandle> {
@@ -448,10 +500,10 @@ export class RealFileSystemDir {
       try {
         child = await handle.getDirectoryHandle(segment, { create: true });
       } catch (error) {
+        this.cache.unknown(path);
         throw mapStorageError(error, `Directory "${childPath}" could not be created`);
-      } finally {
-        this.cache.changed(path);
       }
+      this.cache.added(path, segment, 'directory');
       this.cache.removed(childPath);
       this.cache.state(childPath, child);
       path = childPath;
@@ -474,11 +526,11 @@ export class RealFileSystemDir {
     return found;
   }
 
-  private async findParts(path: string, handle: StorageDirectoryHandle, leaf: string): Promise<{ name: string; index: number }[]> {
-    return partsIn(await this.listing(path, handle), leaf, this.caseSensitive);
+  private async findParts(path: string, handle: StorageDirectoryHandle, leaf: string): Promise<PartEntry[]> {
+    return (await this.derived(path, handle)).parts!.get(this.caseSensitive ? leaf : lookupKey(leaf)) ?? [];
   }
 
-  private async joinParts(folder: { path: string; handle: StorageDirectoryHandle }, parts: { name: string; index: number }[], leaf: string): Promise<File> {
+  private async joinParts(folder: { path: string; handle: StorageDirectoryHandle }, parts: PartEntry[], leaf: string): Promise<File> {
     const blobs: File[] = [];
     for (let i = 0; i < parts.length; i++) {
       const part = parts[i]!;
@@ -498,19 +550,19 @@ export class RealFileSystemDir {
     try {
       await folder.handle.removeEntry(name, recursive ? { recursive: true } : undefined);
     } catch (error) {
+      this.cache.unknown(folder.path);
       throw mapStorageError(error, what, `${what} (not found)`);
-    } finally {
-      this.cache.changed(folder.path);
     }
+    this.cache.deleted(folder.path, name);
   }
 
   private async removeQuietly(folder: { path: string; handle: StorageDirectoryHandle }, name: string): Promise<void> {
     try {
       await folder.handle.removeEntry(name);
+      this.cache.deleted(folder.path, name);
     } catch {
       // the write's own error is the one to report
-    } finally {
-      this.cache.changed(folder.path);
+      this.cache.unknown(folder.path);
     }
   }
 }

@@ -64,7 +64,8 @@ function checkName(name: string): void {
 export class MemoryStorage {
   readonly options: Required<Omit<MemoryStorageOptions, 'failAt' | 'order'>> & Pick<MemoryStorageOptions, 'failAt' | 'order'>;
   readonly root: StorageDirectoryHandle;
-  readonly counts: Record<'write' | 'move' | 'remove', number> = { write: 0, move: 0, remove: 0 };
+  // Calls so far; `entries` counts folder listings started.
+  readonly counts: Record<'write' | 'move' | 'remove' | 'entries', number> = { write: 0, move: 0, remove: 0, entries: 0 };
   private readonly rootNode: DirNode = { kind: 'directory', children: new Map() };
   private readonly injected = new Map<MemoryOp, unknown>();
   private clock = 1;
@@ -147,6 +148,7 @@ export class MemoryStorage {
       this.injected.delete(op);
       throw error;
     }
+    if (op === 'entries') this.counts.entries += 1;
     if (op === 'write' || op === 'move' || op === 'remove') {
       this.counts[op] += 1;
       if (this.options.failAt?.[op] === this.counts[op]) throw domError('UnknownError', `Simulated failure of ${op} #${this.counts[op]}`);

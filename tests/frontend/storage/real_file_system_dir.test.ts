@@ -77,6 +77,17 @@ test('the folder index follows every change made through the wrapper and its sub
   assert.deepEqual(storage.paths(), ['maps/', 'maps/Sub/', 'maps/Sub/One.map']);
 });
 
+test('filling a folder lists it once, not once per file', async () => {
+  const { storage, dir } = setup();
+  storage.put('music/old.mp3', 'x');
+  for (let i = 0; i < 50; i++) await dir.writeFile(new Blob([String(i)]), `music/Track${i}.mp3`);
+  await dir.deleteFile('music/old.mp3');
+  assert.equal(await text(dir, 'MUSIC/track49.MP3'), '49');
+  assert.equal((await dir.getEntries()).length, 1);
+  assert.equal((await dir.getDirectory('music').then((d) => d.getEntries())).length, 50);
+  assert.equal(storage.counts.entries, 2); // the root and "music", once each
+});
+
 test('a 600 MiB file stored as three parts reads back as one file under the asked name', async () => {
   const { storage, dir } = setup();
   const mib = new Blob([new Uint8Array(1 << 20).fill(7)]);
@@ -97,8 +108,9 @@ test('a 600 MiB file stored as three parts reads back as one file under the aske
   // A whole-file write replaces the parts; a delete removes them all.
   await dir.writeFile(new Blob(['small now']), 'movies.mix');
   assert.deepEqual(storage.paths(), ['movies.mix', 'other.mix']);
-  storage.put('big.mix.part000', 'a');
-  storage.put('big.mix.part001', 'b');
+  await dir.writeFile(new Blob(['a']), 'big.mix.part000');
+  await dir.writeFile(new Blob(['b']), 'big.mix.part001');
+  assert.equal(await text(dir, 'Big.Mix'), 'ab');
   await dir.deleteFile('BIG.MIX');
   assert.deepEqual(storage.paths(), ['movies.mix', 'other.mix']);
 });
