@@ -62,6 +62,8 @@ class MixFile : public Archive {
   std::uint16_t declaredCount() const { return declaredCount_; }
   // The index as stored, duplicates included.
   const std::vector<MixEntry>& entries() const { return entries_; }
+  // The index ended before the declared count of entries.
+  bool indexTruncated() const { return entries_.size() < declaredCount_; }
   const MixEntry* findEntry(std::uint32_t hash) const;
   const VirtualFile& file() const { return file_; }
 

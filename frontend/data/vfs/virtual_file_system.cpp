@@ -324,7 +324,8 @@ bool VirtualFileSystem::addMixFile(std::string_view name, const ArchiveMetadata&
   }
   auto located = locateArchiveFile(name);
   if (!located) {
-    logWarning("Could not open " + inQuotes(name) + " via RFS to add as archive.");
+    // Optional archives are missing from most installations: only a required one is worth a warning.
+    (required ? logWarning : logInfo)("Could not open " + inQuotes(name) + " via RFS to add as archive.");
     if (required)
       throw FileNotFoundError("Required archive " + inQuotes(name) +
                               " not found in imported storage or mounted archives.");

@@ -1,0 +1,56 @@
+#include "game_mount.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "commands.h"
+#include "data/engine/engine.h"
+#include "data/log.h"
+#include "data/vfs/file_errors.h"
+
+namespace kestrum::tools {
+namespace {
+
+bool verboseLogging = false;
+
+void toolSink(data::LogLevel level, std::string_view message) {
+  if (level == data::LogLevel::Info && !verboseLogging) return;
+  std::fprintf(stderr, "%s%.*s\n", level == data::LogLevel::Warning ? "warning: " : "",
+               static_cast<int>(message.size()), message.data());
+}
+
+}  // namespace
+
+void setVerboseLogging(bool verbose) {
+  verboseLogging = verbose;
+  data::setLogSink(&toolSink);
+}
+
+const data::ContentProfile& profileFromOption(const std::string* id) {
+  if (!id) return data::contentProfile("ra2");
+  if (const auto* profile = data::findContentProfile(*id)) return *profile;
+  throw UsageError("unknown profile \"" + *id + "\" (ra2, yr or mental-omega)");
+}
+
+data::VirtualFileSystem& mountGameFolder(const std::string& folder, const data::ContentProfile& profile,
+                                         const std::string& engineResourceFolder) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) throw data::FileNotFoundError("No game folder at \"" + folder + "\"");
+  data::Engine::destroy();
+  data::Engine::initRfs(data::openFolderDirectory(folder, "gameres"));
+  data::Engine::initVfs(profile);
+  data::MountOptions options;
+  if (!engineResourceFolder.empty()) {
+    auto resources = data::openFolderDirectory(engineResourceFolder, "res");
+    auto archive = std::make_shared<data::MemArchive>();
+    for (const auto& name : data::Engine::engineResourceFileNames()) {
+      if (resources->containsFile(name))
+        archive->addFile(data::VirtualFile::fromBytes(resources->readFile(name), name));
+    }
+    options.engineResources = std::move(archive);
+  }
+  data::Engine::mountImportedGame(options);
+  return data::Engine::vfs();
+}
+
+}  // namespace kestrum::tools
