@@ -14,6 +14,12 @@ target_compile_definitions(kestrum_engine PUBLIC
 # Determinism: no contraction of a*b+c into FMA, no fast-math, no host-specific ISA.
 set(KESTRUM_DETERMINISM_FLAGS -ffp-contract=off -fno-fast-math)
 target_compile_options(kestrum_engine PUBLIC ${KESTRUM_DETERMINISM_FLAGS})
+# The library is created before wasm.cmake sets its directory options, so it
+# needs real WebAssembly exceptions here: without them a catch inside the
+# engine never matches and every handled error escapes to the caller.
+if(EMSCRIPTEN)
+  target_compile_options(kestrum_engine PUBLIC -fwasm-exceptions)
+endif()
 if(NOT EMSCRIPTEN)
   target_compile_options(kestrum_engine PRIVATE -Wall -Wextra)
 endif()
