@@ -128,7 +128,7 @@ std::string Engine::getFileNameVariant(std::string_view standardName) {
   const auto* fs = getVfs();
   return activeProfile().resolveCanonicalFile(standardName, [fs](std::string_view name) {
     try {
-      return fs && fs->fileExists(name);
+      return (fs && fs->fileExists(name)) || hasCachedIni(name);
     } catch (const InvalidGamePathError&) {
       return false;
     }

@@ -28,6 +28,10 @@
 
 namespace kestrum::data {
 
+class IniFile;
+class IniSourceLoader;
+class GameModes;
+
 struct RfsSettings {
   std::string menuVideoFileName = "ra2ts_l.bik";
   std::string menuVideoFileNameYr = "ra2ts_l_yr.bik";
@@ -106,6 +110,33 @@ class Engine {
   static void setMatchContentLoader(std::function<void()> loader);
   // Bumped when the engine, mod or profile changes; prepared content compares it.
   static std::uint64_t activeContentRevision();
+
+  // --- INI files, rules, art, AI and the content hash (engine_ini.cpp) ---
+  // The effective INI (includes resolved) when the file exists; else the
+  // plain file cached in the INI collection; else an empty file, with the
+  // warning "INI file "<name>" not found, returning empty INI file".
+  static std::shared_ptr<const IniFile> getIni(std::string_view name);
+  // As getIni, but a missing file fails with FileNotFoundError "Required INI
+  // file "<name>" is not available in the mounted resource layers." (naming
+  // the shadowed candidates when there are any).
+  static std::shared_ptr<const IniFile> getRequiredIni(std::string_view name);
+  static IniSourceLoader& getIniLoader();
+  static LazyResourceCollection<IniFile>& iniFiles();
+  static bool hasCachedIni(std::string_view name);
+  // Builds the rules, art and AI of the active content and its content hash
+  // (run by prepareMatchContent).
+  static void loadRules();
+  static std::shared_ptr<const IniFile> getRules();  // "Rules must be loaded first" before loadRules
+  static std::shared_ptr<const IniFile> getArt();    // "Art must be loaded first"
+  static std::shared_ptr<const IniFile> getAi();     // "AI must be loaded first"
+  static std::shared_ptr<const IniFile> getUiIni();
+  static std::shared_ptr<const IniFile> getSoundIni();
+  static const GameModes& getMpModes();
+  static std::uint32_t getModHash();  // "Rules must be loaded first" before loadRules
+  static std::uint32_t computeModHash();
+  // The files the content hash covers, in order (game mode files that do
+  // not exist left out).
+  static std::vector<std::string> getModHashFileNames();
 
   static void registerCollection(LazyResourceCollectionBase& collection);
   static void unregisterCollection(LazyResourceCollectionBase& collection);

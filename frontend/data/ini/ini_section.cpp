@@ -370,24 +370,28 @@ IniSection& IniSection::getOrCreateSection(std::string_view name) {
   return *subsections_.back();
 }
 
-void IniSection::mergeWith(const IniSection& other) {
+void IniSection::mergeWith(const IniSection& other, const IniMergeObserver& observer) {
   if (this == &other) {
     const IniSection copy(other);
-    mergeWith(copy);
+    mergeWith(copy, observer);
     return;
   }
+  auto put = [&](std::string_view key, const IniValue& value) {
+    set(key, value);
+    if (observer) observer(key, value);
+  };
   if (isNumericIndexList() && other.isNumericIndexList()) {
     double next = highestNumericIndex() + 1;
     for (const auto& entry : other.entries_) {
       if (ini_text::isAllDigits(entry.key) && std::holds_alternative<std::string>(entry.value)) {
-        set(numberToString(next), entry.value);
+        put(numberToString(next), entry.value);
         next += 1;
       } else {
-        set(entry.key, entry.value);
+        put(entry.key, entry.value);
       }
     }
   } else {
-    for (const auto& entry : other.entries_) set(entry.key, entry.value);
+    for (const auto& entry : other.entries_) put(entry.key, entry.value);
   }
   for (const auto& sub : other.subsections_) getOrCreateSection(sub->name()).mergeWith(*sub);
 }

@@ -17,6 +17,7 @@
 // value logs one "[IniSection: <name>] ..." warning (data/ini/ini_warnings.h)
 // and gives the default; nothing here throws on bad data.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -50,6 +51,9 @@ struct IniEnumAlias {
   std::string_view from;
   std::string_view to;
 };
+
+// Told every entry a merge sets, under the key it lands on in the target.
+using IniMergeObserver = std::function<void(std::string_view targetKey, const IniValue& value)>;
 
 class IniSection {
 public:
@@ -116,8 +120,12 @@ public:
   const IniSection* getSection(std::string_view name) const;
   IniSection& getOrCreateSection(std::string_view name);
 
-  // Merges other into this section, subsections recursively.
-  void mergeWith(const IniSection& other);
+  // Merges other into this section, subsections recursively: when both are
+  // numeric index lists, other's numbered text entries are appended after
+  // this section's highest index; every other entry is set under its own key.
+  void mergeWith(const IniSection& other) { mergeWith(other, {}); }
+  // The same, telling observer about each entry of this section's own level.
+  void mergeWith(const IniSection& other, const IniMergeObserver& observer);
   IniSection clone() const { return *this; }
 
   // "[name]" (or "[parent.name]"), one "key=value" line per entry, one
