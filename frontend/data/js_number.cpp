@@ -1,9 +1,11 @@
 #include "data/js_number.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <vector>
+
+#include "data/bits.h"
 
 namespace kestrum::data {
 namespace {
@@ -20,98 +22,224 @@ double modulo2Pow32(double value) {
 }
 
 // --- shortest round-trip digits ------------------------------------------------
+//
+// The free-format digit generation of Steele & White as refined by Burger &
+// Dybvig, in exact integer arithmetic: the value and the half-way points to its
+// neighbours are kept as big integers r/s, (r + mPlus)/s and (r - mMinus)/s, and
+// digits are produced until the remainder is within the rounding interval. It
+// gives the shortest digits that read back as the same double and, among those,
+// the ones closest to the value (the even digit on an exact tie), which is
+// JavaScript's rule.
 
-struct Decimal {
-  std::string digits;  // no leading zero
-  int exponent = 0;    // value = d.ddd x 10^exponent
+// Little-endian base-2^32 unsigned integer with just the operations needed here.
+class BigNum {
+ public:
+  explicit BigNum(std::uint64_t v = 0) {
+    if (v) limbs_.push_back(static_cast<std::uint32_t>(v));
+    if (v >> 32) limbs_.push_back(static_cast<std::uint32_t>(v >> 32));
+  }
+
+  void multiplySmall(std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (std::uint32_t& limb : limbs_) {
+      const std::uint64_t t = std::uint64_t{limb} * factor + carry;
+      limb = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    if (carry) limbs_.push_back(static_cast<std::uint32_t>(carry));
+  }
+
+  void multiplyPow10(int n) {
+    for (; n >= 9; n -= 9) multiplySmall(1000000000u);
+    static constexpr std::uint32_t kSmall[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    if (n > 0) multiplySmall(kSmall[n]);
+  }
+
+  void shiftLeft(int bits) {
+    if (limbs_.empty() || bits == 0) return;
+    const int whole = bits / 32;
+    const int part = bits % 32;
+    if (part) {
+      std::uint32_t carry = 0;
+      for (std::uint32_t& limb : limbs_) {
+        const std::uint32_t next = limb >> (32 - part);
+        limb = (limb << part) | carry;
+        carry = next;
+      }
+      if (carry) limbs_.push_back(carry);
+    }
+    limbs_.insert(limbs_.begin(), static_cast<std::size_t>(whole), 0u);
+  }
+
+  void add(const BigNum& other) {
+    if (limbs_.size() < other.limbs_.size()) limbs_.resize(other.limbs_.size(), 0);
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < limbs_.size(); ++i) {
+      const std::uint64_t t = std::uint64_t{limbs_[i]} + (i < other.limbs_.size() ? other.limbs_[i] : 0) + carry;
+      limbs_[i] = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    if (carry) limbs_.push_back(static_cast<std::uint32_t>(carry));
+  }
+
+  // *this -= other; requires *this >= other.
+  void subtract(const BigNum& other) {
+    std::int64_t borrow = 0;
+    for (std::size_t i = 0; i < limbs_.size(); ++i) {
+      std::int64_t t = std::int64_t{limbs_[i]} - (i < other.limbs_.size() ? other.limbs_[i] : 0) - borrow;
+      borrow = t < 0;
+      if (t < 0) t += std::int64_t{1} << 32;
+      limbs_[i] = static_cast<std::uint32_t>(t);
+    }
+    trim();
+  }
+
+  friend int compare(const BigNum& a, const BigNum& b) {
+    if (a.limbs_.size() != b.limbs_.size()) return a.limbs_.size() < b.limbs_.size() ? -1 : 1;
+    for (std::size_t i = a.limbs_.size(); i-- > 0;) {
+      if (a.limbs_[i] != b.limbs_[i]) return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
+    }
+    return 0;
+  }
+
+  // compare(a + b, c), using `scratch` for the sum.
+  friend int compareSum(const BigNum& a, const BigNum& b, const BigNum& c, BigNum& scratch) {
+    scratch.limbs_.assign(a.limbs_.begin(), a.limbs_.end());
+    scratch.add(b);
+    return compare(scratch, c);
+  }
+
+ private:
+  void trim() {
+    while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
+  }
+
+  std::vector<std::uint32_t> limbs_;
 };
 
-// The correctly rounded p-digit decimal of a positive finite value. The C
-// library's %e conversion is exact (glibc and musl both), so this is the
-// nearest p-digit decimal, ties to even. The radix character is skipped, so
-// the locale does not matter.
-Decimal roundedDecimal(double value, int precision) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*e", precision - 1, value);
-  Decimal d;
-  const char* p = text;
-  for (; *p && *p != 'e'; ++p) {
-    if (*p >= '0' && *p <= '9') d.digits.push_back(*p);
+// The same operations on one 128-bit integer: enough for every value whose
+// scaled numbers stay below 2^120, which covers the numbers a game hashes.
+class SmallNum {
+ public:
+  explicit SmallNum(std::uint64_t v = 0) : v_(v) {}
+  void multiplySmall(std::uint32_t factor) { v_ *= factor; }
+  void multiplyPow10(int n) {
+    for (; n > 0; --n) v_ *= 10;
   }
-  d.exponent = *p == 'e' ? std::atoi(p + 1) : 0;
-  return d;
-}
+  void shiftLeft(int bits) { v_ <<= bits; }
+  void add(const SmallNum& other) { v_ += other.v_; }
+  void subtract(const SmallNum& other) { v_ -= other.v_; }
+  friend int compare(const SmallNum& a, const SmallNum& b) { return a.v_ < b.v_ ? -1 : (a.v_ > b.v_ ? 1 : 0); }
+  friend int compareSum(const SmallNum& a, const SmallNum& b, const SmallNum& c, SmallNum&) {
+    const unsigned __int128 sum = a.v_ + b.v_;
+    return sum < c.v_ ? -1 : (sum > c.v_ ? 1 : 0);
+  }
 
-// Reads a decimal back without a radix character (locale independent).
-double readDecimal(const Decimal& d) {
-  std::string text = d.digits;
-  text += 'e';
-  text += std::to_string(d.exponent - static_cast<int>(d.digits.size()) + 1);
-  return std::strtod(text.c_str(), nullptr);
-}
+ private:
+  unsigned __int128 v_;
+};
 
-Decimal nextUp(Decimal d) {
-  int i = static_cast<int>(d.digits.size()) - 1;
-  while (i >= 0 && d.digits[i] == '9') d.digits[i--] = '0';
-  if (i < 0) {
-    d.digits.insert(d.digits.begin(), '1');
-    d.digits.pop_back();
-    ++d.exponent;
+struct Decimal {
+  std::string digits;  // no leading or trailing zero
+  int pointPosition = 0;  // value = 0.digits x 10^pointPosition
+};
+
+// value = mantissa * 2^exponent; k is an estimate of the decimal exponent.
+template <typename Num>
+Decimal generateShortest(std::uint64_t mantissa, int exponent, bool unevenGaps, bool boundsInclusive, int k) {
+  Num r(mantissa), s(1), mPlus(1), mMinus(1);
+  if (exponent >= 0) {
+    r.shiftLeft(exponent + (unevenGaps ? 2 : 1));
+    s = Num(unevenGaps ? 4 : 2);
+    mPlus.shiftLeft(exponent + (unevenGaps ? 1 : 0));
+    mMinus.shiftLeft(exponent);
   } else {
-    ++d.digits[i];
+    r.shiftLeft(unevenGaps ? 2 : 1);
+    s.shiftLeft(-exponent + (unevenGaps ? 2 : 1));
+    if (unevenGaps) mPlus = Num(2);
   }
-  return d;
-}
 
-Decimal nextDown(Decimal d) {
-  int i = static_cast<int>(d.digits.size()) - 1;
-  while (i >= 0 && d.digits[i] == '0') d.digits[i--] = '9';
-  --d.digits[i];  // digits has no leading zero, so i >= 0 here
-  if (d.digits[0] == '0') {
-    // 1000 - 1 at this scale is 999.9 on the finer grid below the decade.
-    d.digits.erase(d.digits.begin());
-    d.digits.push_back('9');
-    --d.exponent;
+  // Scale by the estimated decimal exponent, then correct the estimate exactly.
+  if (k >= 0) {
+    s.multiplyPow10(k);
+  } else {
+    r.multiplyPow10(-k);
+    mPlus.multiplyPow10(-k);
+    mMinus.multiplyPow10(-k);
   }
-  return d;
-}
+  Num scratch;
+  const auto highReaches = [&](const Num& value, const Num& margin) {
+    const int c = compareSum(value, margin, s, scratch);
+    return boundsInclusive ? c >= 0 : c > 0;
+  };
+  while (highReaches(r, mPlus)) {
+    s.multiplySmall(10);
+    ++k;
+  }
+  for (;;) {
+    Num rTen = r, mTen = mPlus;
+    rTen.multiplySmall(10);
+    mTen.multiplySmall(10);
+    if (highReaches(rTen, mTen)) break;
+    r = rTen;
+    mPlus = mTen;
+    mMinus.multiplySmall(10);
+    --k;
+  }
 
-// A p-digit decimal that reads back as `value`, if there is one. The nearest
-// p-digit decimal is preferred; when it misses, the only other candidates are
-// its two neighbours (the set of p-digit decimals that read back as the value
-// is contiguous and the nearest one lies next to it).
-bool roundTripDecimal(double value, int precision, Decimal& out) {
-  const Decimal nearest = roundedDecimal(value, precision);
-  if (readDecimal(nearest) == value) {
-    out = nearest;
-    return true;
-  }
-  for (const Decimal& candidate : {nextUp(nearest), nextDown(nearest)}) {
-    if (readDecimal(candidate) == value) {
-      out = candidate;
-      return true;
+  Decimal out;
+  out.pointPosition = k;
+  for (;;) {
+    r.multiplySmall(10);
+    mPlus.multiplySmall(10);
+    mMinus.multiplySmall(10);
+    int digit = 0;
+    while (compare(r, s) >= 0) {
+      r.subtract(s);
+      ++digit;
     }
+    const int low = compare(r, mMinus);
+    const bool lowReached = boundsInclusive ? low <= 0 : low < 0;
+    const bool highReached = highReaches(r, mPlus);
+    if (!lowReached && !highReached) {
+      out.digits.push_back(static_cast<char>('0' + digit));
+      continue;
+    }
+    if (lowReached && highReached) {
+      // Both digit and digit + 1 read back: take the nearer, the even one on a tie.
+      Num twice = r;
+      twice.shiftLeft(1);
+      const int c = compare(twice, s);
+      if (c > 0 || (c == 0 && digit % 2 == 1)) ++digit;
+    } else if (highReached) {
+      ++digit;
+    }
+    out.digits.push_back(static_cast<char>('0' + digit));
+    break;
   }
-  return false;
+  while (out.digits.size() > 1 && out.digits.back() == '0') out.digits.pop_back();
+  return out;
 }
 
 Decimal shortestDecimal(double value) {
-  Decimal best;
-  roundTripDecimal(value, 17, best);  // 17 significant digits always suffice
-  int lo = 1;
-  int hi = 17;
-  while (lo < hi) {
-    const int mid = (lo + hi) / 2;
-    Decimal candidate;
-    if (roundTripDecimal(value, mid, candidate)) {
-      best = candidate;
-      hi = mid;
-    } else {
-      lo = mid + 1;
-    }
+  const std::uint64_t bits = bitCast<std::uint64_t>(value);
+  const int biasedExponent = static_cast<int>((bits >> 52) & 0x7FF);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  const std::uint64_t mantissa = biasedExponent ? fraction | (std::uint64_t{1} << 52) : fraction;
+  const int exponent = (biasedExponent ? biasedExponent : 1) - 1075;
+  // At a power of two (other than the smallest normal) the gap below is half the gap above.
+  const bool unevenGaps = fraction == 0 && biasedExponent > 1;
+  // Under round-half-even reading, the half-way points belong to an even mantissa.
+  const bool boundsInclusive = (mantissa & 1) == 0;
+  // Only an estimate: the generation corrects it in exact arithmetic.
+  const int k = static_cast<int>(std::ceil(std::log10(value) - 1e-10));
+  // Bits the scaled integers need (with room for the corrections and one digit step).
+  const int sBits = (exponent >= 0 ? 3 : 3 - exponent) + (k > 0 ? (k * 10 + 2) / 3 + 1 : 0);
+  const int rBits = (exponent >= 0 ? 56 + exponent : 56) + (k < 0 ? (-k * 10 + 2) / 3 + 1 : 0);
+  if (sBits < 116 && rBits < 116) {
+    return generateShortest<SmallNum>(mantissa, exponent, unevenGaps, boundsInclusive, k);
   }
-  while (best.digits.size() > 1 && best.digits.back() == '0') best.digits.pop_back();
-  return best;
+  return generateShortest<BigNum>(mantissa, exponent, unevenGaps, boundsInclusive, k);
 }
 
 // --- Number() parsing -----------------------------------------------------------
@@ -256,7 +384,7 @@ std::string numberToString(double value) {
   }
   const Decimal d = shortestDecimal(magnitude);
   const int k = static_cast<int>(d.digits.size());
-  const int n = d.exponent + 1;  // position of the decimal point
+  const int n = d.pointPosition;
   if (k <= n && n <= 21) {
     out += d.digits;
     out.append(static_cast<std::size_t>(n - k), '0');

@@ -14,7 +14,8 @@
 // - stringToNumber: what JavaScript's Number(text) reads (surrounding white
 //   space ignored, "" is 0, "0x"/"0o"/"0b" integers, "Infinity", otherwise a
 //   decimal literal or NaN), correctly rounded.
-// The text functions do not depend on the C locale.
+// The text functions do not depend on the C locale or on the C library's
+// formatting of doubles.
 #include <cstdint>
 #include <string>
 #include <string_view>

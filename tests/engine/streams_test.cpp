@@ -277,9 +277,10 @@ TEST(HashFilename, Table) {
   }
   EXPECT_EQ(hashFilename("rules.ini"), hashFilename("RULES.INI"));
   EXPECT_EQ(hashFilename("rules.ini"), hashFilename("Rules.Ini"));
-  EXPECT_EQ(hashFilename("rules.ini", true), hashFilename("rules.ini"));
-  // A character above 255 keeps its low byte and is reported.
   LogCapture capture;
+  EXPECT_EQ(hashFilename("rules.ini", true), hashFilename("rules.ini"));
+  EXPECT_TRUE(capture.contains("[hashFilename] hash 0x"));
+  // A character above 255 keeps its low byte and is reported.
   EXPECT_EQ(hashFilename("\xE8\xAA\x9E"), Crc32::calculateCrc(std::string("\x9E\x01\x9E\x9E", 4)));
   EXPECT_TRUE(capture.contains("Invalid character in binaryStringToUint8Array at index 0"));
 }

@@ -1,17 +1,18 @@
 #include "data/streams/crc32.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace kestrum::data {
 namespace {
 
 constexpr std::uint32_t kPolynomial = 0xEDB88320u;
-constexpr int kSlices = 8;
+constexpr int kSlices = 16;
 
 // kTables[0] is the standard byte table; kTables[k][b] is the register change of
-// byte b followed by k zero bytes, so eight bytes fold in with eight lookups and
-// no serial dependency between them.
+// byte b followed by k zero bytes, so sixteen bytes fold in with sixteen
+// independent lookups instead of a chain of sixteen dependent ones.
 constexpr std::array<std::array<std::uint32_t, 256>, kSlices> makeTables() {
   std::array<std::array<std::uint32_t, 256>, kSlices> t{};
   for (std::uint32_t b = 0; b < 256; ++b) {
@@ -38,18 +39,35 @@ std::uint32_t Crc32::updateBytewise(std::uint32_t crc, std::span<const std::uint
   return crc;
 }
 
+namespace {
+
+// Four bytes as a little-endian word, whatever the host's order.
+std::uint32_t loadLittleEndian(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  if constexpr (std::endian::native == std::endian::big) {
+    v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+  }
+  return v;
+}
+
+}  // namespace
+
 std::uint32_t Crc32::update(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
   const std::uint8_t* p = bytes.data();
   std::size_t n = bytes.size();
-  while (n >= 8) {
-    // Bytes are combined explicitly in little-endian order, so the result does
-    // not depend on the host's byte order.
-    const std::uint32_t lo = crc ^ (std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-                                    std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
-    crc = kTables[7][lo & 0xFF] ^ kTables[6][(lo >> 8) & 0xFF] ^ kTables[5][(lo >> 16) & 0xFF] ^
-          kTables[4][lo >> 24] ^ kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]] ^ kTables[0][p[7]];
-    p += 8;
-    n -= 8;
+  const auto& t = kTables;
+  while (n >= 16) {
+    const std::uint32_t a = crc ^ loadLittleEndian(p);
+    const std::uint32_t b = loadLittleEndian(p + 4);
+    const std::uint32_t c = loadLittleEndian(p + 8);
+    const std::uint32_t d = loadLittleEndian(p + 12);
+    crc = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
+          t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
+          t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^
+          t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
+    p += 16;
+    n -= 16;
   }
   return updateBytewise(crc, {p, n});
 }

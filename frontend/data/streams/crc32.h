@@ -6,8 +6,8 @@
 // XORs the result with the same value. The incremental form keeps the running
 // register: append() feeds more bytes and get() returns the register XOR the
 // initial value, so feeding pieces in order equals one call over their
-// concatenation. The fast form processes eight bytes per step with sliced
-// tables and gives the same results as the one-lookup-per-byte loop
+// concatenation. The fast form works through sliced tables, sixteen bytes per
+// step, and gives the same results as the one-lookup-per-byte loop
 // (updateBytewise), which is kept as the reference.
 #include <cstdint>
 #include <span>

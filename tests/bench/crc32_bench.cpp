@@ -1,0 +1,43 @@
+// CRC-32 throughput: the sliced-table form against the one-lookup-per-byte loop,
+// measured side by side over the same buffers. Report the ratio of the two
+// bytes_per_second figures, not the absolute numbers.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "data/streams/crc32.h"
+
+namespace {
+
+std::vector<std::uint8_t> benchBytes(std::size_t n) {
+  std::vector<std::uint8_t> bytes(n);
+  std::uint32_t x = 2463534242u;
+  for (auto& b : bytes) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<std::uint8_t>(x);
+  }
+  return bytes;
+}
+
+void BM_Crc32Bytewise(benchmark::State& state) {
+  const auto bytes = benchBytes(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kestrum::data::Crc32::updateBytewise(0xFFFFFFFFu, bytes));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_Crc32Sliced(benchmark::State& state) {
+  const auto bytes = benchBytes(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(kestrum::data::Crc32::calculateCrc(bytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+// A MIX name: the size that hashFilename feeds.
+BENCHMARK(BM_Crc32Bytewise)->Arg(12)->Arg(1 << 20);
+BENCHMARK(BM_Crc32Sliced)->Arg(12)->Arg(1 << 20);
+
+}  // namespace
