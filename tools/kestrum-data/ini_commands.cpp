@@ -1,0 +1,146 @@
+// ini effective, ini explain, ini file and modhash.
+//
+// The folder commands mount the game folder as the program does, then load
+// the archives a match loads (the deferred profile layers), so that what
+// they show is what a match reads. The engine's own files come from
+// --engine-res DIR, by default "frontend/static/res" when run from the
+// source tree.
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "commands.h"
+#include "data/engine/engine.h"
+#include "data/ini/ini_file.h"
+#include "data/ini/ini_source_loader.h"
+#include "data/vfs/file_errors.h"
+#include "game_mount.h"
+
+namespace kestrum::tools {
+namespace {
+
+using namespace kestrum::data;
+
+constexpr std::string_view kFolderOptions[] = {"--profile", "--engine-res"};
+
+void writeText(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+std::string engineResourceFolder(const Arguments& args) {
+  if (auto folder = args.option("--engine-res")) return *folder;
+  std::error_code ec;
+  const std::filesystem::path fallback = std::filesystem::path("frontend") / "static" / "res";
+  return std::filesystem::is_regular_file(fallback / "rulestk.ini", ec) ? fallback.string() : std::string();
+}
+
+// Mounts FOLDER (the first positional word) for a match of --profile.
+void mountForMatch(const Arguments& args) {
+  auto profileId = args.option("--profile");
+  const ContentProfile& profile = profileFromOption(profileId ? &*profileId : nullptr);
+  mountGameFolder(args.positional()[0], profile, engineResourceFolder(args));
+  Engine::vfs().loadDeferredExtraMixFiles(Engine::getActiveEngine(), profile);
+}
+
+std::shared_ptr<const EffectiveIni> effectiveOrFail(const std::string& name) {
+  auto effective = Engine::getIniLoader().loadEffectiveIni(name);
+  if (!effective)
+    throw FileNotFoundError("\"" + name + "\" is not in the mounted game folder (profile " +
+                            Engine::getActiveProfile().id + ")");
+  return effective;
+}
+
+std::string servedBy(const ResolveResult& resolution) {
+  if (!resolution.winner) return "not mounted";
+  return resolution.winner->filename + " (" + std::string(resourceLayerName(resolution.winner->layer)) + ")";
+}
+
+std::string chainText(const std::vector<std::string>& chain) {
+  std::string out;
+  for (const auto& name : chain) out += (out.empty() ? "" : " -> ") + name;
+  return out;
+}
+
+std::string valueText(const IniValue& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return *text;
+  std::string out = "[";
+  for (const auto& item : std::get<IniList>(value)) out += (out.size() > 1 ? ", " : "") + item;
+  return out + "]";
+}
+
+void printSource(std::string_view label, const IniValueSource& source) {
+  std::cout << label << valueText(source.value) << "\n    file " << source.file << ", served by "
+            << servedBy(source.resolution) << "\n    include chain " << chainText(source.chain) << '\n';
+}
+
+// --- ini effective ---------------------------------------------------------------
+
+int runIniEffective(const std::vector<std::string>& words) {
+  Arguments args(words, kFolderOptions, {});
+  args.expectCount(2, 2);
+  mountForMatch(args);
+  const auto effective = effectiveOrFail(args.positional()[1]);
+  for (const auto& d : effective->graph().diagnostics) std::cerr << "warning: " << d.code << ": " << d.message << '\n';
+  writeText(effective->ini()->toString());
+  return 0;
+}
+
+// --- ini explain ----------------------------------------------------------------
+
+int runIniExplain(const std::vector<std::string>& words) {
+  Arguments args(words, kFolderOptions, {});
+  args.expectCount(4, 4);
+  mountForMatch(args);
+  const auto& section = args.positional()[2];
+  const auto& key = args.positional()[3];
+  const IniExplanation explanation = effectiveOrFail(args.positional()[1])->explain(section, key);
+  if (!explanation.winner)
+    throw std::runtime_error("No file of " + args.positional()[1] + " gives [" + section + "] " + key);
+  std::cout << '[' << section << "] " << key << '\n';
+  printSource("  value ", *explanation.winner);
+  for (auto it = explanation.shadowed.rbegin(); it != explanation.shadowed.rend(); ++it)
+    printSource("  shadows ", *it);
+  return 0;
+}
+
+// --- ini file ---------------------------------------------------------------------
+
+int runIniFile(const std::vector<std::string>& words) {
+  Arguments args(words, {}, {});
+  args.expectCount(1, 1);
+  const std::string& path = args.positional()[0];
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) throw FileNotFoundError("No file at \"" + path + "\"");
+  writeText(IniFile::fromVirtualFile(VirtualFile::fromRealFile(path)).toString());
+  return 0;
+}
+
+// --- modhash ------------------------------------------------------------------------
+
+int runModHash(const std::vector<std::string>& words) {
+  Arguments args(words, kFolderOptions, {});
+  args.expectCount(1, 1);
+  mountForMatch(args);
+  Engine::loadRules();
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", Engine::getModHash());
+  std::cout << text << '\n';
+  return 0;
+}
+
+const CommandRegistration iniEffectiveCommand{
+    {"ini effective", "ini effective FOLDER NAME [--profile ra2|yr|mental-omega] [--engine-res DIR]",
+     "print the effective INI (includes merged) of a mounted game folder as the engine serialises it",
+     runIniEffective}};
+const CommandRegistration iniExplainCommand{
+    {"ini explain", "ini explain FOLDER NAME SECTION KEY [--profile P] [--engine-res DIR]",
+     "show which file (and include chain) gives a key its value, and the values it shadows", runIniExplain}};
+const CommandRegistration iniFileCommand{
+    {"ini file", "ini file PATH", "parse one loose INI file and print it as the engine serialises it", runIniFile}};
+const CommandRegistration modHashCommand{
+    {"modhash", "modhash FOLDER [--profile ra2|yr|mental-omega] [--engine-res DIR]",
+     "the content hash of a mounted game folder (8 hex digits)", runModHash}};
+
+}  // namespace
+}  // namespace kestrum::tools
