@@ -1,6 +1,7 @@
 #include "data/strings/csf_file.h"
 
 #include "data/log.h"
+#include "data/streams/virtual_file.h"
 #include "data/strings/utf.h"
 
 namespace kestrum::data::strings {
@@ -138,6 +139,8 @@ void CsfFile::put(std::string upperName, std::string text) {
     entries_[it->second].second = std::move(text);
   }
 }
+
+CsfFile CsfFile::read(const VirtualFile& file) { return read(file.getBytes()); }
 
 CsfFile CsfFile::read(std::span<const std::uint8_t> bytes) {
   Cursor in(bytes);

@@ -23,6 +23,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace kestrum::data {
+class VirtualFile;
+}
+
 namespace kestrum::data::strings {
 
 enum class CsfLanguage : std::int32_t {
@@ -60,6 +64,7 @@ class CsfFile {
   // Reads a whole CSF file. Throws CsfFormatError only when the bytes are not
   // a CSF file; see above for damaged files.
   static CsfFile read(std::span<const std::uint8_t> bytes);
+  static CsfFile read(const VirtualFile& file);
 
   std::int32_t language() const { return language_; }
   std::optional<std::string_view> getIsoLocale() const { return isoLocaleOf(language_); }
