@@ -112,7 +112,7 @@ TEST(TextFormat, Placeholders) {
       {"%.2s", {FormatArg::ofText("\xE5\xBC\x80\xE5\x9C\xBA\xE5\x9C\xBA")}, "\xE5\xBC\x80\xE5\x9C\xBA"},
       {"%ld %hu %x %X", {FormatArg::ofNumber(1), FormatArg::ofNumber(2), FormatArg::ofNumber(255), FormatArg::ofNumber(255)}, "1 2 ff FF"},
       {"%#d", {FormatArg::ofNumber(9)}, "9"},
-      {"%c", {FormatArg::ofNumber(65)}, "A"},
+      {"%c%c", {FormatArg::ofNumber(65), FormatArg::ofNumber(0x5F00)}, "A\xE5\xBC\x80"},
       {"100% %s", {FormatArg::ofText("sure")}, "100% sure"},
       {"ends with %", {FormatArg::ofText("x")}, "ends with %"},
       {"%n%s", {FormatArg::ofText("x")}, "%nx"},  // never a write through %n

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "data/strings/utf.h"
 
 namespace kestrum::data::strings {
 
@@ -118,9 +121,18 @@ std::string printNumber(const Spec& spec, double value) {
       if (t <= -9.2233720368547758e18) t = -9.2233720368547748e18;
       const auto whole = static_cast<long long>(t);
       if (spec.conversion == 'c') {
-        const long long cp = whole;
+        // A character code; codes that are not characters give nothing.
         std::string out;
-        if (cp > 0 && cp < 0x80) out.push_back(static_cast<char>(cp));
+        if (whole > 0 && whole <= 0x10FFFF && !(whole >= 0xD800 && whole <= 0xDFFF)) {
+          std::vector<char16_t> units;
+          if (whole >= 0x10000) {
+            units = {static_cast<char16_t>(0xD800 + ((whole - 0x10000) >> 10)),
+                     static_cast<char16_t>(0xDC00 + ((whole - 0x10000) & 0x3FF))};
+          } else {
+            units = {static_cast<char16_t>(whole)};
+          }
+          out = utf16ToUtf8(units);
+        }
         return pad(out, spec);
       }
       if (spec.conversion == 'd' || spec.conversion == 'i') {
