@@ -10,6 +10,7 @@
 #include "data/ini/ini_file.h"
 #include "data/ini/ini_source_loader.h"
 #include "data/ini/ini_warnings.h"
+#include "data/ini/match_rules.h"
 #include "data/js_number.h"
 #include "data/log.h"
 #include "data/mix/mem_archive.h"
@@ -86,6 +87,7 @@ std::vector<std::string> codesOf(const IniIncludeGraph& graph) {
 // --- includes -------------------------------------------------------------------
 
 TEST(IniIncludes, IncludedFilesMergeAfterTheirIncluderDepthFirst) {
+  LogCapture log;  // mounting logs each archive
   VirtualFileSystem vfs;
   vfs.addArchive(archiveOf({
                      {"root.ini", "[#include]\n1=a.ini\n2=b.ini\n[General]\nX=root\nOnlyRoot=1"},
@@ -118,6 +120,7 @@ TEST(IniIncludes, IncludedFilesMergeAfterTheirIncluderDepthFirst) {
 }
 
 TEST(IniIncludes, ProblemsAreDiagnosticsAndNeverStopLoading) {
+  LogCapture log;  // mounting logs each archive
   VirtualFileSystem vfs;
   vfs.addArchive(archiveOf({
                      {"self.ini", "[#include]\n1=SELF.INI\n[A]\nK=1"},
@@ -162,6 +165,7 @@ TEST(IniIncludes, ProblemsAreDiagnosticsAndNeverStopLoading) {
 }
 
 TEST(IniIncludes, AnIncludedIndexListAppends) {
+  LogCapture log;  // mounting logs each archive
   VirtualFileSystem vfs;
   vfs.addArchive(archiveOf({{"rules.ini", "[BuildingTypes]\n1=GAPOWR\n2=GAREFN\n[#include]\n1=more.ini"},
                             {"more.ini", "[BuildingTypes]\n1=NEWBLD"}}),
@@ -176,6 +180,7 @@ TEST(IniIncludes, AnIncludedIndexListAppends) {
 }
 
 TEST(IniIncludes, CachedUntilTheFileSystemChanges) {
+  LogCapture log;  // mounting logs each archive
   VirtualFileSystem vfs;
   vfs.addArchive(archiveOf({{"rules.ini", "[A]\nK=old"}}), "base.mix");
   IniSourceLoader loader(vfs);
@@ -392,4 +397,20 @@ TEST(EngineIni, ContentHashOverTheListedFiles) {
   } catch (const FileNotFoundError& e) {
     EXPECT_STREQ(e.what(), "File shroud.shp not found for hashing");
   }
+}
+
+TEST(MatchRules, ModeMixinsAndMapLayerInOrder) {
+  const IniFile rules = IniFile::fromText(
+      "[DOG]\nNatural=no\n[E1]\nBounty.Value=5\nBounty.EliteValue=9\nCost=100\n[MultiplayerDialogSettings]\nMoney=10000");
+  const IniFile mode = engineFile("mpfreeforallmd.ini");
+  const IniFile mixin = engineFile(mixinRulesFileName("NoDogEngiKills").c_str());
+  const IniFile map = IniFile::fromText("[E1]\nBounty.Value=7\nCost=50\n[DOG]\nNatural=maybe");
+  const IniFile* mixins[] = {&mixin};
+  const IniFile match = buildMatchRules(rules, &mode, mixins, &map);
+  EXPECT_EQ(match.getSection("MultiplayerDialogSettings")->getBool("AlliesAllowed", true), false);
+  EXPECT_EQ(match.getSection("ENGINEER")->getBool("Unnatural"), true);
+  EXPECT_EQ(match.getSection("DOG")->getString("Natural"), "maybe");  // the map has the last word
+  EXPECT_EQ(match.getSection("E1")->getNumber("Cost"), 50);
+  EXPECT_FALSE(match.getSection("E1")->has("Bounty.EliteValue"));
+  EXPECT_EQ(rules.getSection("E1")->getNumber("Cost"), 100);  // the content's rules stay as they were
 }
