@@ -106,3 +106,20 @@ test('--help lists the commands', () => {
     assert.ok(r.stdout.includes(c), c);
   }
 });
+
+test('resolve --match also mounts map archives from the maps folder', () => {
+  const maps = join(work, 'withmaps');
+  const g = spawnSync(generator, [maps], { encoding: 'utf8' });
+  assert.equal(g.status, 0, g.stderr);
+  // A map archive is a MIX; an extracted nested archive serves as one.
+  const mapDir = join(maps, 'maps');
+  spawnSync('mkdir', ['-p', mapDir]);
+  const extracted = run('mix', 'extract', join(maps, 'ra2.mix'), 'local.mix', '-o', join(mapDir, 'tourney.mmx'));
+  assert.equal(extracted.status, 0, extracted.stderr);
+  const startUp = run('resolve', maps, 'rules.ini');
+  assert.match(startUp.stdout, /served by local\.mix/);
+  const match = run('resolve', maps, 'rules.ini', '--match');
+  assert.equal(match.status, 0, match.stderr);
+  assert.match(match.stdout, /^rules\.ini: served by tourney\.mmx \(layer MapOverride, priority 600, source map/m);
+  assert.match(match.stdout, /^ {2}shadows local\.mix/m);
+});

@@ -127,11 +127,17 @@ std::string describe(const ArchiveDescriptor& d) {
 
 int runResolve(const std::vector<std::string>& words) {
   static constexpr std::string_view valueOptions[] = {"--profile", "--engine-res"};
-  Arguments args(words, valueOptions, {});
+  static constexpr std::string_view flags[] = {"--match"};
+  Arguments args(words, valueOptions, flags);
   args.expectCount(2, 2);
   auto profileId = args.option("--profile");
   const auto& profile = profileFromOption(profileId ? &*profileId : nullptr);
   auto& vfs = mountGameFolder(args.positional()[0], profile, args.option("--engine-res").value_or(""));
+  if (args.flag("--match")) {
+    // What a match sees: the deferred profile layers and the map archives too.
+    vfs.loadDeferredExtraMixFiles(profile.engine, profile);
+    vfs.loadDeferredMapArchives(profile.engine);
+  }
   const std::string& name = args.positional()[1];
   auto result = vfs.resolve(name);
   auto loose = vfs.resolveFileWithRfs(name);
@@ -155,8 +161,10 @@ const CommandRegistration mixListCommand{{"mix list", "mix list FILE [--names FI
 const CommandRegistration mixExtractCommand{
     {"mix extract", "mix extract FILE NAME -o OUT", "write one entry (by name or 0x hash) of a MIX archive", runMixExtract}};
 const CommandRegistration resolveCommand{
-    {"resolve", "resolve FOLDER NAME [--profile ra2|yr|mental-omega] [--engine-res DIR]",
-     "mount a game folder as the program does and show which archive serves NAME and what it shadows", runResolve}};
+    {"resolve", "resolve FOLDER NAME [--profile ra2|yr|mental-omega] [--engine-res DIR] [--match]",
+     "mount a game folder as the program does at start-up (with --match: as before a match) and show which "
+     "archive serves NAME and what it shadows",
+     runResolve}};
 
 }  // namespace
 }  // namespace kestrum::tools

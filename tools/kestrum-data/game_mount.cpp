@@ -37,7 +37,11 @@ data::VirtualFileSystem& mountGameFolder(const std::string& folder, const data::
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) throw data::FileNotFoundError("No game folder at \"" + folder + "\"");
   data::Engine::destroy();
-  data::Engine::initRfs(data::openFolderDirectory(folder, "gameres"));
+  auto root = data::openFolderDirectory(folder, "gameres");
+  auto& rfs = data::Engine::initRfs(root);
+  // The page adds the user's maps folder as a directory of its own (the root
+  // listing skips it), so map archives in it are found as the program finds them.
+  if (auto maps = root->subdirectory(data::Engine::rfsSettings.mapDir)) rfs.addDirectory(std::move(maps));
   data::Engine::initVfs(profile);
   data::MountOptions options;
   if (!engineResourceFolder.empty()) {
