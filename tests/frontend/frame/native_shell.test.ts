@@ -338,3 +338,26 @@ test('power hints set the frame-rate limit', () => {
     assert.equal(shell.frameRateLimitOverride(), limit, JSON.stringify(hints));
   }
 });
+
+test('Android catalogue downloads report a percentage and end once per request', async () => {
+  const win = fakeWindow('https://app.local/?shell&platform=android');
+  const started: Array<[string, string]> = [];
+  win.Ra2Android = { startModDownload: (url, id) => void started.push([url, id]) };
+  const shell = new NativeShell(win);
+  assert.equal(shell.hasNativeModDownload(), true);
+  const percents: Array<number | undefined> = [];
+  const first = shell.startModDownload('https://mods.example/a.zip', { onProgress: (p) => percents.push(p) });
+  const second = shell.startModDownload('https://mods.example/b.zip');
+  const callback = win.__RA2_NATIVE_MOD_DOWNLOAD_CALLBACK__ as (id: string, event: unknown) => void;
+  const [[, idA], [, idB]] = started as [[string, string], [string, string]];
+  assert.match(idA, /^mod-\d+-[a-z0-9]+$/);
+  assert.notEqual(idA, idB);
+  callback(idA, { event: 'progress', progress: 25, total: 200 });
+  callback(idA, { event: 'progress', progress: 5, total: 0 });
+  callback(idB, { success: false, cancelled: true });
+  callback(idA, { success: true, token: 'dl-1', url: 'https://app.local/native-downloads/dl-1', size: 200 });
+  callback(idA, { success: false, error: 'late answer is ignored' });
+  assert.deepEqual(await first, { token: 'dl-1', url: 'https://app.local/native-downloads/dl-1', size: 200 });
+  await assert.rejects(second, { message: 'Mod download cancelled' });
+  assert.deepEqual(percents, [13, undefined]);
+});
