@@ -8,4 +8,13 @@ export { openStorage, candidateKinds, BROWSER_CHECK_FILE, type OpenedStorage, ty
 export { migrateToNative, openPageStorage, estimateAllowsMigration, MIGRATING_FILE_MESSAGE, type MigrationOutcome, type MigrationProgress } from './migration';
 export { LocalPrefs, StorageKey, type StorageKeyName, ACTIVE_CONTENT_KEY, MIGRATION_PENDING_KEY, SHELL_SEED_RELOADED_KEY } from './local_prefs';
 export { normalizeStoragePath, lookupKey } from './storage_path';
-export { PageStorageDirectory, type EngineRealFileSystemDir, type RealFileInfo, type OpenOptions as PageStorageOpenOptions } from './page_storage_directory';
+export {
+  PageStorageDirectory,
+  engineDirectoryAdapter,
+  type EngineRealFileSystemDir,
+  type EngineDirectoryAdapter,
+  type PageStorageEngineBindings,
+  type MountResult,
+  type RealFileInfo,
+  type OpenOptions as PageStorageOpenOptions,
+} from './page_storage_directory';

@@ -11,6 +11,9 @@
 //   once: a later or concurrent load of the same file reuses the same bytes,
 //   and sub-folder views share them. readRange() copies from those bytes.
 // - release() drops bytes the engine no longer needs (a content change).
+//   With `handOver`, a read of a whole file (the engine copies a file it
+//   mounts into its own memory once) drops the page's copy at once, so the
+//   bytes are held once, by the engine.
 //
 // Paths are relative, "/"-separated and compared exactly, as the engine
 // expects; lookups that ignore case are the engine's entry index's business.
@@ -42,6 +45,7 @@ interface Listed {
 // One listing and one set of loaded bytes, shared by a directory and its
 // sub-folder views. Keys are full paths from the opened folder.
 interface SharedState {
+  handOver: boolean;
   files: Map<string, Listed>;
   folders: Set<string>;
   bytes: Map<string, Uint8Array>;
@@ -52,6 +56,53 @@ export interface OpenOptions {
   // Root folders left out of the listing (the engine skips mods, maps,
   // cache, replays, music and Taunts when it lists the game root).
   skipFolders?: readonly string[];
+  // Drop the page's copy of a file once the engine has read it whole.
+  handOver?: boolean;
+}
+
+// The object the engine module's binding calls (page_storage_bindings.cpp):
+// the same operations, but failures are returned, never thrown.
+export interface EngineDirectoryAdapter {
+  name(): string;
+  listFiles(): RealFileInfo[];
+  containsFile(path: string): boolean;
+  fileSize(path: string): number; // -1 when absent
+  readRange(path: string, offset: number, view: Uint8Array): string; // "" or "<ErrorName>:<message>"
+  subdirectory(name: string): EngineDirectoryAdapter | null;
+}
+
+export interface MountResult {
+  ok: boolean;
+  archives: string[];
+  error?: { name: string; message: string };
+}
+
+// The engine module's functions for page storage.
+export interface PageStorageEngineBindings {
+  mountImportedGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string): MountResult;
+  resolveMountedFile(name: string): { found: boolean; archive: string; shadowed: string[] };
+}
+
+export function engineDirectoryAdapter(dir: EngineRealFileSystemDir): EngineDirectoryAdapter {
+  return {
+    name: () => dir.name(),
+    listFiles: () => dir.listFiles(),
+    containsFile: (path) => dir.containsFile(path),
+    fileSize: (path) => (dir.containsFile(path) ? dir.fileSize(path) : -1),
+    readRange: (path, offset, view) => {
+      try {
+        dir.readRange(path, offset, view);
+        return '';
+      } catch (error) {
+        const name = error instanceof FileNotFoundError ? 'FileNotFoundError' : 'IOError';
+        return `${name}:${error instanceof Error ? error.message : String(error)}`;
+      }
+    },
+    subdirectory: (name) => {
+      const sub = dir.subdirectory(name);
+      return sub ? engineDirectoryAdapter(sub) : null;
+    },
+  };
 }
 
 export class PageStorageDirectory implements EngineRealFileSystemDir {
@@ -62,7 +113,7 @@ export class PageStorageDirectory implements EngineRealFileSystemDir {
   ) {}
 
   static async open(dir: RealFileSystemDir, options: OpenOptions = {}): Promise<PageStorageDirectory> {
-    const shared: SharedState = { files: new Map(), folders: new Set(), bytes: new Map(), pending: new Map() };
+    const shared: SharedState = { handOver: options.handOver ?? false, files: new Map(), folders: new Set(), bytes: new Map(), pending: new Map() };
     const paths = await dir.getEntriesRecursive(options.skipFolders ?? []);
     // Parts appear as the one file they make up, under the spelling of the
     // first part's name (RealFileSystemDir joins them on reading); a part
@@ -117,12 +168,35 @@ export class PageStorageDirectory implements EngineRealFileSystemDir {
       throw new IOError(`File "${path}" is shorter than asked (${listed.size} bytes; ${out.length} asked at ${offset})`);
     }
     out.set(bytes.subarray(offset, offset + out.length));
+    if (this.shared.handOver && offset === 0 && out.length === listed.size) this.shared.bytes.delete(this.prefix + path);
   }
 
+  // A direct sub-folder, matched without regard to case as the engine's
+  // native folders are; a "/"-path goes down several levels.
   subdirectory(name: string): PageStorageDirectory | null {
-    const path = this.prefix + name;
-    if (!this.shared.folders.has(path)) return null;
-    return new PageStorageDirectory(name.split('/').pop()!, this.shared, `${path}/`);
+    let view: PageStorageDirectory | null = this;
+    for (const segment of name.split('/').filter(Boolean)) {
+      view = view.child(segment);
+      if (!view) return null;
+    }
+    return view === this ? null : view;
+  }
+
+  private child(segment: string): PageStorageDirectory | null {
+    const exact = this.prefix + segment;
+    let found = this.shared.folders.has(exact) ? exact : undefined;
+    if (!found) {
+      const key = lookupKey(exact);
+      for (const folder of this.shared.folders) {
+        if (folder.startsWith(this.prefix) && !folder.includes('/', this.prefix.length) && lookupKey(folder) === key) {
+          found = folder;
+          break;
+        }
+      }
+    }
+    if (!found) return null;
+    const stored = found.slice(this.prefix.length);
+    return new PageStorageDirectory(this.directoryName ? `${this.directoryName}/${stored}` : stored, this.shared, `${found}/`);
   }
 
   // Reads the named files into memory (each once); resolves when all are in.

@@ -44,8 +44,8 @@ test('one listing with sizes: root folders skipped, parts listed as their file',
   assert.equal(storage.counts.entries, listings, 'answered without touching storage');
 
   const all = await PageStorageDirectory.open(new RealFileSystemDir(storage.root));
-  const mod = all.subdirectory('Mods')!.subdirectory('m1')!;
-  assert.equal(mod.name(), 'm1');
+  const mod = all.subdirectory('mods')!.subdirectory('M1')!; // any case, as native folders
+  assert.equal(mod.name(), 'Mods/m1');
   assert.deepEqual(byPath(mod.listFiles()), { 'rules.ini': 3, 'sub/a.shp': 3 });
   assert.equal(mod.containsFile('sub/a.shp'), true);
 });

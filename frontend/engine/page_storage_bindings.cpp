@@ -1,0 +1,157 @@
+// Page storage as the engine's real file system. The page lists its storage
+// and reads the files before it calls in (C++ does no asynchronous I/O); the
+// object it hands over answers synchronously:
+//
+//   { name(), listFiles() -> [{ path, size }], containsFile(path),
+//     fileSize(path) -> size or -1, readRange(path, offset, view) -> "" or
+//     "FileNotFoundError:<message>" / "IOError:<message>",
+//     subdirectory(name) -> same shape or null }
+//
+// (frontend/frame/storage/page_storage_directory.ts builds it.) The methods
+// never throw: a JavaScript exception unwinding through the engine's frames
+// is not something WebKit survives reliably, so failures come back as values
+// and become the engine's own FileNotFoundError and IOError here.
+//
+//   mountImportedGameFromPageStorage(directory, profileId)
+//       -> { ok, archives: [names in archive order], error?: { name, message } }
+//       the start-up mount of an imported game, as Engine::mountImportedGame
+//       does it for a native folder.
+//   resolveMountedFile(name) -> { found, archive, shadowed: [names] }
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/engine/engine.h"
+#include "data/vfs/content_profile.h"
+#include "data/vfs/file_errors.h"
+#include "data/vfs/real_file_system.h"
+
+namespace {
+
+using emscripten::val;
+using kestrum::data::Engine;
+using kestrum::data::FileNotFoundError;
+using kestrum::data::IOError;
+using kestrum::data::RealFileInfo;
+using kestrum::data::RealFileSystemDir;
+
+class PageStorageDirectory final : public RealFileSystemDir {
+ public:
+  explicit PageStorageDirectory(val directory)
+      : directory_(std::move(directory)), name_(directory_.call<std::string>("name")) {}
+
+  const std::string& name() const override { return name_; }
+
+  std::vector<RealFileInfo> listFiles() const override {
+    const val list = directory_.call<val>("listFiles");
+    const auto length = list["length"].as<unsigned>();
+    std::vector<RealFileInfo> files;
+    files.reserve(length);
+    for (unsigned i = 0; i < length; ++i) {
+      const val entry = list[i];
+      files.push_back({entry["path"].as<std::string>(), static_cast<std::uint64_t>(entry["size"].as<double>())});
+    }
+    return files;
+  }
+
+  bool containsFile(std::string_view path) const override {
+    return directory_.call<bool>("containsFile", std::string(path));
+  }
+
+  std::uint64_t fileSize(std::string_view path) const override {
+    const double size = directory_.call<double>("fileSize", std::string(path));
+    if (size < 0) throw FileNotFoundError("File \"" + std::string(path) + "\" not found");
+    return static_cast<std::uint64_t>(size);
+  }
+
+  void readRange(std::string_view path, std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    // The view is over the heap; nothing runs in the engine while the page
+    // fills it, so the heap cannot grow under it.
+    const val view(emscripten::typed_memory_view(out.size(), out.data()));
+    const auto failure = directory_.call<std::string>("readRange", std::string(path), static_cast<double>(offset), view);
+    if (failure.empty()) return;
+    const auto colon = failure.find(':');
+    const std::string kind = failure.substr(0, colon);
+    const std::string message = colon == std::string::npos ? failure : failure.substr(colon + 1);
+    if (kind == "FileNotFoundError") throw FileNotFoundError(message);
+    throw IOError(message);
+  }
+
+  std::shared_ptr<RealFileSystemDir> subdirectory(std::string_view name) const override {
+    const val sub = directory_.call<val>("subdirectory", std::string(name));
+    if (sub.isNull() || sub.isUndefined()) return nullptr;
+    return std::make_shared<PageStorageDirectory>(sub);
+  }
+
+ private:
+  val directory_;
+  std::string name_;
+};
+
+val errorValue(const char* name, const std::string& message) {
+  val error = val::object();
+  error.set("name", std::string(name));
+  error.set("message", message);
+  return error;
+}
+
+val archiveList() {
+  val archives = val::array();
+  if (auto* vfs = Engine::getVfs()) {
+    for (const auto& name : vfs->listArchives()) archives.call<void>("push", name);
+  }
+  return archives;
+}
+
+val mountImportedGameFromPageStorage(val directory, const std::string& profileId) {
+  val result = val::object();
+  try {
+    const auto& profile = kestrum::data::contentProfile(profileId);
+    Engine::initRfs(std::make_shared<PageStorageDirectory>(std::move(directory)));
+    Engine::initVfs(profile);
+    Engine::mountImportedGame();
+    result.set("ok", true);
+  } catch (const FileNotFoundError& e) {
+    result.set("ok", false);
+    result.set("error", errorValue("FileNotFoundError", e.what()));
+  } catch (const IOError& e) {
+    result.set("ok", false);
+    result.set("error", errorValue("IOError", e.what()));
+  } catch (const std::exception& e) {
+    result.set("ok", false);
+    result.set("error", errorValue("Error", e.what()));
+  }
+  result.set("archives", archiveList());
+  return result;
+}
+
+val resolveMountedFile(const std::string& name) {
+  val result = val::object();
+  result.set("found", false);
+  result.set("archive", std::string());
+  val shadowed = val::array();
+  if (auto* vfs = Engine::getVfs()) {
+    try {
+      const auto resolved = vfs->resolve(name);
+      result.set("found", resolved.found);
+      if (resolved.winner) result.set("archive", resolved.winner->filename);
+      for (const auto& d : resolved.shadowed) shadowed.call<void>("push", d.filename);
+    } catch (const std::exception&) {
+      // an unsafe name resolves to nothing
+    }
+  }
+  result.set("shadowed", shadowed);
+  return result;
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(kestrum_page_storage) {
+  emscripten::function("mountImportedGameFromPageStorage", &mountImportedGameFromPageStorage);
+  emscripten::function("resolveMountedFile", &resolveMountedFile);
+}
