@@ -96,6 +96,8 @@ export class Application {
     this.config = await loadAppConfig(this.fetchFile, (text) => parseConfigIni(engine, text));
     log.info('[Application] Configuration:', JSON.stringify(this.config.summary()));
     log.info(`[Application] Server list at ${this.config.serversUrl}`);
+    // Error reports go nowhere in this build: the hook only logs.
+    if (this.config.sentry?.dsn) log.info('[Sentry] Error reporting is not part of this build; errors are only logged');
 
     this.activeEngine = 'ra2';
     this.options = readBootOptions(this.localStorage());

@@ -81,15 +81,6 @@ export class Splash {
     this.container.setAttribute('data-splash', 'cleared');
     this.container.remove();
   }
-
-  texts(): { status: string; notice: string; disclaimer: string; panel: string } {
-    return {
-      status: this.status.textContent ?? '',
-      notice: this.notice.innerText ?? this.notice.textContent ?? '',
-      disclaimer: this.disclaimer.textContent ?? '',
-      panel: this.panel.hidden ? '' : (this.panel.textContent ?? ''),
-    };
-  }
 }
 
 // A full-page message box for errors shown before the menus exist. With
