@@ -403,7 +403,7 @@ Expected<void> delete_mod_import(const std::string& token) {
   return {};
 }
 
-Expected<void> clear_mod_store() {
+Expected<void> recover_mod_imports() {
   auto root = mod_store_root();
   if (!root) return Error{root.error()};
   std::error_code ec;

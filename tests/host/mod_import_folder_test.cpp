@@ -200,14 +200,14 @@ TEST_F(ModFolderImport, StartingTheHostEmptiesTheStore) {
   EXPECT_THAT(storeEntries(), IsEmpty());
 
   fs::remove_all(store());
-  ASSERT_TRUE(clear_mod_store().ok());
+  ASSERT_TRUE(recover_mod_imports().ok());
   EXPECT_TRUE(fs::is_directory(store()));
 }
 
 TEST_F(ModFolderImport, ClearingReportsAStoreThatCannotBeListed) {
   fs::create_directories(store().parent_path());
   writeBytes(store(), "a file where the store should be");
-  auto cleared = clear_mod_store();
+  auto cleared = recover_mod_imports();
   ASSERT_FALSE(cleared.ok());
   EXPECT_EQ(cleared.error(), "Could not inspect the mod import folder: Not a directory");
 }

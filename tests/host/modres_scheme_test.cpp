@@ -116,7 +116,7 @@ TEST_F(ModresScheme, AnImportIsServedUntilItIsDeletedOrTheStoreCleared) {
   ASSERT_TRUE(delete_mod_import(imported.value()["token"]).ok());
   EXPECT_EQ(serve_mod_resource("GET", url).body, "Mod import not found");
 
-  ASSERT_TRUE(clear_mod_store().ok());
+  ASSERT_TRUE(recover_mod_imports().ok());
   EXPECT_EQ(serve_mod_resource("GET", "/123-45/rules.ini").body, "Mod import not found");
 }
 
