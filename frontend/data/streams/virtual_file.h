@@ -29,8 +29,8 @@ class IOError : public std::runtime_error {
 
 class VirtualFile {
  public:
-  VirtualFile(DataStream stream, std::string filename)
-      : stream(std::move(stream)), filename(std::move(filename)) {}
+  VirtualFile(DataStream fileStream, std::string name)
+      : stream(std::move(fileStream)), filename(std::move(name)) {}
 
   // Reads a whole file; the name defaults to the file's own. Throws IOError.
   static VirtualFile fromRealFile(const std::filesystem::path& file, std::optional<std::string> name = {});
