@@ -9,7 +9,8 @@ import { fileURLToPath } from 'node:url';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const testRoot = join(root, 'tests', 'frontend');
-const out = join(root, 'build', 'ts-tests');
+// One output folder per run, so that runs side by side don't clobber each other.
+const out = join(root, 'build', `ts-tests-${process.pid}`);
 const filters = process.argv.slice(2);
 
 function walk(dir) {
@@ -32,6 +33,7 @@ const tests = walk(testRoot).filter((file) => filters.length === 0 || filters.so
 rmSync(out, { recursive: true, force: true });
 mkdirSync(out, { recursive: true });
 if (tests.length === 0) {
+  rmSync(out, { recursive: true, force: true });
   console.log('# pass 0\n# fail 0');
   process.exit(0);
 }
@@ -51,4 +53,5 @@ await build({
 });
 const outputs = tests.map((file) => join(out, relative(testRoot, file).replace(/\.tsx?$/, '.mjs')));
 const run = spawnSync(process.execPath, ['--test', '--test-reporter=spec', ...outputs], { stdio: 'inherit', cwd: root });
+rmSync(out, { recursive: true, force: true });
 process.exit(run.status ?? 1);
