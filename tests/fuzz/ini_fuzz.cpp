@@ -1,12 +1,16 @@
 // libFuzzer target for the INI reader: parses arbitrary bytes in both text
 // encodings and runs every accessor over every entry, then merges, clones and
-// serialises. Built and run by run-ini-fuzz.sh under ASan and UBSan.
+// serialises; finally resolves the input's own "#include" names (arbitrary
+// paths) against a small file system that holds the input under two names.
+// Built and run by run-ini-fuzz.sh under ASan and UBSan.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "data/ini/ini_file.h"
+#include "data/ini/ini_source_loader.h"
 #include "data/log.h"
+#include "data/mix/mem_archive.h"
 
 namespace {
 
@@ -55,6 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)merged.toString();
     const IniFile reparsed = IniFile::fromText(file.toString(), encoding);
     exercise(reparsed);
+  }
+
+  auto archive = std::make_shared<MemArchive>();
+  for (const char* name : {"root.ini", "sub/a.ini"})
+    archive->addFile(VirtualFile::fromBytes(ByteBuffer(data, data + size), name));
+  VirtualFileSystem vfs;
+  vfs.addArchive(archive, "fuzz.mix");
+  IniSourceLoader loader(vfs);
+  if (const auto effective = loader.loadEffectiveIni("root.ini")) {
+    exercise(*effective->ini());
+    for (const IniSection* section : effective->ini()->getOrderedSections())
+      for (const IniEntry& entry : section->entries()) (void)effective->explain(section->name(), entry.key);
   }
   return 0;
 }

@@ -12,8 +12,8 @@ cp -n "$here"/corpus/ini/* "$out/corpus/" 2>/dev/null || true
 
 clang++-14 -std=c++20 -g -O1 -ffp-contract=off \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root/frontend" \
-  "$here/ini_fuzz.cpp" "$root"/frontend/data/ini/*.cpp "$root/frontend/data/log.cpp" "$root/frontend/data/js_number.cpp" \
+  -I"$root/frontend" -DKESTRUM_VERSION='"fuzz"' -DKESTRUM_PRODUCT_NAME='"Kestrum"' \
+  "$here/ini_fuzz.cpp" $(find "$root/frontend/data" -name '*.cpp' | sort) \
   -o "$out/ini_fuzz"
 
 cd "$out"
