@@ -8,7 +8,7 @@
 
 #include "data/bits.h"
 #include "data/js_number.h"
-#include "data/streams/utf.h"
+#include "engine/json_text.h"
 
 using namespace kestrum::data;
 
@@ -16,31 +16,6 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// The JSON string escapes JSON.stringify writes.
-std::string unescapeJson(std::string_view quoted) {
-  std::string out;
-  for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
-    if (quoted[i] != '\\') {
-      out.push_back(quoted[i]);
-      continue;
-    }
-    const char c = quoted[++i];
-    switch (c) {
-      case 'n': out.push_back('\n'); break;
-      case 't': out.push_back('\t'); break;
-      case 'r': out.push_back('\r'); break;
-      case 'b': out.push_back('\b'); break;
-      case 'f': out.push_back('\f'); break;
-      case 'u':
-        appendCodePoint(out, static_cast<char32_t>(std::stoul(std::string(quoted.substr(i + 1, 4)), nullptr, 16)));
-        i += 4;
-        break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
 
 std::uint64_t bitsOf(double d) { return kestrum::data::bitCast<std::uint64_t>(d); }
 
@@ -147,7 +122,7 @@ TEST(JsNumber, AgreesWithJavaScript) {
       ASSERT_EQ(bitsOf(stringToNumber(rest)), bitsOf(value == 0 ? 0.0 : value)) << line;
       ++texts;
     } else {
-      const double parsed = stringToNumber(unescapeJson(rest));
+      const double parsed = stringToNumber(kestrum::test::unescapeJson(rest));
       if (std::isnan(kestrum::data::bitCast<double>(bits))) {
         ASSERT_TRUE(std::isnan(parsed)) << line;
       } else {

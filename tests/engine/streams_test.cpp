@@ -12,7 +12,9 @@
 #include "data/streams/crc32.h"
 #include "data/streams/data_stream.h"
 #include "data/streams/hash_filename.h"
+#include "data/streams/upper_case.h"
 #include "data/streams/virtual_file.h"
+#include "engine/json_text.h"
 
 using namespace kestrum::data;
 
@@ -283,6 +285,38 @@ TEST(HashFilename, Table) {
   // A character above 255 keeps its low byte and is reported.
   EXPECT_EQ(hashFilename("\xE8\xAA\x9E"), Crc32::calculateCrc(std::string("\x9E\x01\x9E\x9E", 4)));
   EXPECT_TRUE(capture.contains("Invalid character in binaryStringToUint8Array at index 0"));
+}
+
+// Hashes and upper-casing recorded from JavaScript itself (gen_hash_filename_cases.mjs).
+TEST(HashFilename, AgreesWithJavaScript) {
+  std::ifstream in(std::string(KESTRUM_TEST_DATA_DIR) + "/golden/hash_filename_cases.txt");
+  ASSERT_TRUE(in) << "missing hash_filename_cases.txt";
+  LogCapture quiet;  // names above U+00FF log their lost high bytes
+  std::string line;
+  int names = 0;
+  while (std::getline(in, line)) {
+    const auto expected = static_cast<std::uint32_t>(std::stoul(line.substr(2, 8), nullptr, 16));
+    if (line[0] == 'U') {
+      // FNV-1a over the UTF-16 units of every code point's upper case.
+      std::uint32_t h = 2166136261u;
+      for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        std::u16string one;
+        if (c >= 0x10000) {
+          one = {static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)), static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
+        } else {
+          one = {static_cast<char16_t>(c)};
+        }
+        for (char16_t unit : toUpperCaseJs(one)) h = (h ^ unit) * 16777619u;
+      }
+      EXPECT_EQ(h, expected) << "upper-casing differs from JavaScript's";
+    } else {
+      const std::string name = kestrum::test::unescapeJson(line.substr(11));
+      EXPECT_EQ(hashFilename(name), expected) << name;
+      ++names;
+    }
+  }
+  EXPECT_GT(names, 500);
 }
 
 TEST(Crc32, CheckValueAndIncrementalForm) {
