@@ -99,6 +99,8 @@ function report(where, result) {
   console.log(`  ${line('write')}`);
   console.log(`  ${line('read')}`);
   console.log(`  write+read ${(total('wrapped') / total('plain')).toFixed(3)}`);
+  const seconds = (r) => `${(r.write / 1000).toFixed(2)}/${(r.read / 1000).toFixed(2)}`;
+  console.log(`  runs (write/read s): plain ${runs.plain.map(seconds).join(' ')}; RealFileSystemDir ${runs.wrapped.map(seconds).join(' ')}`);
 }
 
 if (values.only !== 'chromium') {

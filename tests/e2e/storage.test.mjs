@@ -77,6 +77,24 @@ const MIGRATE = `
     pending: localStorage.getItem('_storage_migration_pending'),
   };`;
 
+// The engine module in the page mounts game files written to page storage.
+const MOUNT = `
+  const opened = await S.openPageStorage(env);
+  const emptyMix = new Uint8Array(10);
+  await opened.dir.writeFile(emptyMix, 'RA2.MIX');
+  await opened.dir.writeFile(emptyMix, 'language.mix');
+  await opened.dir.writeFile(emptyMix.subarray(0, 6), 'multi.mix.part000');
+  await opened.dir.writeFile(emptyMix.subarray(6), 'multi.mix.part001');
+  await opened.dir.writeFile(new Blob(['[General]\\nName=loose\\n']), 'rules.ini');
+  await opened.dir.writeFile(emptyMix, 'mods/m/expand02.mix');
+  const root = await S.PageStorageDirectory.open(opened.dir, { skipFolders: ['mods', 'maps', 'cache', 'replays', 'music', 'Taunts'], handOver: true });
+  await root.load(root.listFiles().map((f) => f.path));
+  const url = new URL('/kestrum_engine.mjs', location.href).href;
+  const engine = await (await import(url)).default({ locateFile: (p) => new URL(p, url).href });
+  if (!engine.mountImportedGameFromPageStorage) return { missing: true };
+  const result = engine.mountImportedGameFromPageStorage(S.engineDirectoryAdapter(root), 'ra2');
+  return { result, resolved: engine.resolveMountedFile('RULES.INI'), held: root.heldBytes() };`;
+
 function checkRestart(first, second) {
   assert.equal(first.kind, 'native');
   assert.deepEqual(first.logs, ['Loading storage adapter "native"...', 'Storage adapter "native" loaded successfully.']);
@@ -140,6 +158,18 @@ test('desktop host: older storage kinds work and migrate into native storage', a
   const run = await runHost({ script: await pageScript(MIGRATE) });
   assert.equal(run.code, 0, run.stderr);
   checkMigration(run.result);
+});
+
+test('desktop host: the engine module mounts an imported game from page storage', async (t) => {
+  const run = await runHost({ script: await pageScript(MOUNT) });
+  assert.equal(run.code, 0, run.stderr);
+  if (run.result.missing) {
+    t.skip('the host embeds an engine module without the page storage bindings; rebuild it');
+    return;
+  }
+  assert.deepEqual(run.result.result, { ok: true, archives: ['mem.archive', 'language.mix', 'ra2.mix', 'multi.mix'] });
+  assert.deepEqual(run.result.resolved, { found: true, archive: 'mem.archive', shadowed: [] });
+  assert.equal(run.result.held, 0);
 });
 
 const haveChromium = existsSync(CHROMIUM);
