@@ -3,15 +3,19 @@
 // on disk, and ZIP archives made with libzip's writer and then patched byte by
 // byte into the broken or hostile shapes an import must survive.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -84,10 +88,53 @@ class ModStoreTest : public ::testing::Test {
     return names;
   }
 
+  // Runs `run` (an import) in a child process that may write at most 1 MiB
+  // to any one file, so an import that is let through a size limit fails at
+  // its first big write ("File too large") instead of filling the disk. Gives
+  // the import's error text ("" when it succeeded), with " [store not empty]"
+  // appended when the import left anything in the mod store.
+  template <class Run>
+  std::string failureUnderFileSizeCap(Run run) {
+    int channel[2];
+    if (::pipe(channel) != 0) return "<pipe failed>";
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(channel[0]);
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{1u << 20, 1u << 20};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      auto result = run();
+      std::string text = result.ok() ? "" : result.error();
+      if (!storeEntries().empty()) text += " [store not empty]";
+      for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(channel[1], text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      std::_Exit(0);
+    }
+    ::close(channel[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status)) return "<child died>";
+    return text;
+  }
+
   fs::path root;
   std::string saved;
   bool hadValue = false;
 };
+
+// A file of `size` bytes that takes no room on disk.
+inline void writeSparse(const fs::path& file, std::uint64_t size) {
+  fs::create_directories(file.parent_path());
+  { std::ofstream touch(file, std::ios::binary | std::ios::trunc); }
+  fs::resize_file(file, size);
+}
 
 // --- ZIP archives -------------------------------------------------------------
 

@@ -152,6 +152,30 @@ TEST_F(ModFolderImport, ArgumentsAreCheckedBeforeAnythingIsCreated) {
   EXPECT_FALSE(fs::exists(store()));
 }
 
+// Limits take a value equal to the limit. Big files are sparse; a folder that
+// gets past the size checks fails at its first copy, under the child's cap on
+// file sizes, so "File too large" is how an accepted folder shows.
+TEST_F(ModFolderImport, SizeLimitsTakeTheLimitItself) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint64_t> sizes;
+    std::string message;  // a regular expression
+  };
+  const std::vector<Case> cases = {
+      {"a file of 2 GiB", {kModFileLimit}, "Could not copy f0\\.mix: File too large"},
+      {"a file one byte past", {kModFileLimit + 1}, "Mod file is larger than 2 GiB: f0\\.mix"},
+      {"8 GiB in all", {kModFileLimit, kModFileLimit, kModFileLimit, kModFileLimit},
+       "Could not copy f[0-3]\\.mix: File too large"},
+      {"one byte past 8 GiB", {kModFileLimit, kModFileLimit, kModFileLimit, kModFileLimit, 1},
+       "The selected mod folder is larger than 8 GiB\\."},
+  };
+  for (const auto& c : cases) {
+    const fs::path mod = picked(c.what);
+    for (std::size_t i = 0; i < c.sizes.size(); ++i) writeSparse(mod / ("f" + std::to_string(i) + ".mix"), c.sizes[i]);
+    EXPECT_THAT(failureUnderFileSizeCap([&] { return importFolder(mod); }), MatchesRegex(c.message)) << c.what;
+  }
+}
+
 TEST_F(ModFolderImport, UnreadableFileFailsTheCopy) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   const fs::path mod = picked("mod");
