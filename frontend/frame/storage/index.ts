@@ -8,6 +8,7 @@ export { openStorage, candidateKinds, BROWSER_CHECK_FILE, type OpenedStorage, ty
 export { migrateToNative, openPageStorage, estimateAllowsMigration, MIGRATING_FILE_MESSAGE, type MigrationOutcome, type MigrationProgress } from './migration';
 export { LocalPrefs, StorageKey, type StorageKeyName, ACTIVE_CONTENT_KEY, MIGRATION_PENDING_KEY, SHELL_SEED_RELOADED_KEY } from './local_prefs';
 export { normalizeStoragePath, lookupKey } from './storage_path';
+export { StorageFolder, StorageFile, NON_GAME_ROOT_FOLDERS } from './storage_layout';
 export {
   PageStorageDirectory,
   engineDirectoryAdapter,
