@@ -11,14 +11,6 @@ export function partName(name: string, index: number): string {
   return `${name}.part${String(index).padStart(3, '0')}`;
 }
 
-// The part index when `stored` is a part of the file whose lower-cased name
-// is `fileKey` (stored is compared lower-cased too), else undefined.
-export function partIndexOf(storedKey: string, fileKey: string): number | undefined {
-  if (storedKey.length !== fileKey.length + 8 || !storedKey.startsWith(fileKey)) return undefined;
-  const match = PART_SUFFIX.exec(storedKey);
-  return match ? Number(match[1]) : undefined;
-}
-
 // The name of the whole file a part belongs to, or undefined for a plain file.
 export function wholeFileName(stored: string): { name: string; index: number } | undefined {
   const match = PART_SUFFIX.exec(stored);

@@ -314,8 +314,9 @@ export class RealFileSystemDir {
     const before = await this.listing(folder.path, folder.handle);
     const exact = await this.exactEntry(folder.path, folder.handle, leaf);
     if (exact?.kind === 'directory') throw new IOError(`File "${where}" could not be written (a directory of that name exists)`);
-    const namesakes = before.filter((e) => e.kind === 'file' && e.name !== leaf && e.key === key).map((e) => e.name);
-    const staleParts = (await this.derived(folder.path, folder.handle)).parts!.get(key) ?? [];
+    // In case-sensitive mode other spellings are other files.
+    const namesakes = this.caseSensitive ? [] : before.filter((e) => e.kind === 'file' && e.name !== leaf && e.key === key).map((e) => e.name);
+    const staleParts = (await this.derived(folder.path, folder.handle)).parts!.get(this.caseSensitive ? leaf : key) ?? [];
     let handle: StorageFileHandle;
     try {
       handle = await folder.handle.getFileHandle(leaf, { create: true });

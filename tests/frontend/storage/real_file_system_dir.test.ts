@@ -169,6 +169,17 @@ test('a failed write leaves no partial file and keeps what was there', async () 
   }
 });
 
+test('in case-sensitive mode other spellings are other files', async () => {
+  const { storage, dir } = setup({}, true);
+  await dir.writeFile(new Blob(['upper']), 'Rules.ini');
+  await dir.writeFile(new Blob(['lower']), 'rules.ini');
+  await dir.writeFile(new Blob(['p']), 'BIG.MIX.part000');
+  await dir.writeFile(new Blob(['whole']), 'big.mix');
+  assert.deepEqual(storage.paths(), ['BIG.MIX.part000', 'Rules.ini', 'big.mix', 'rules.ini']);
+  assert.equal(await text(dir, 'Rules.ini'), 'upper');
+  assert.equal(await text(dir, 'big.mix'), 'whole');
+});
+
 test('on a storage that folds case itself, a rewrite keeps the one entry', async () => {
   const { storage, dir } = setup({ caseSensitive: false });
   storage.put('Rules.ini', 'old');
