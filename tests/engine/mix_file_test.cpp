@@ -89,6 +89,7 @@ TEST(BigUint, PowModSmallValues) {
   EXPECT_EQ(BigUint::powMod(n(4), n(13), n(497)), n(445));
   EXPECT_EQ(BigUint::powMod(n(2), n(0), n(7)), n(1));
   EXPECT_EQ(BigUint::powMod(n(0xFFFFFFFF), n(2), n(0xFFFFFFFB)), n(16));
+  EXPECT_EQ(BigUint::powMod(n(3), n(5), n(100)), n(43));  // an even modulus takes the plain path
 }
 
 TEST(MixFile, ReadsEveryLayoutTheWriterMakes) {

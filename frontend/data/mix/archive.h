@@ -8,6 +8,7 @@
 // opened from an archive is a window into bytes the archive already holds,
 // never a copy, except where the archive has to synthesise the file (a WAV
 // header in front of a sound's samples).
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,6 +32,12 @@ class Archive {
   virtual bool containsFile(std::string_view name) const = 0;
   // FileNotFoundError when the archive has no such file.
   virtual VirtualFile openFile(std::string_view name) const = 0;
+
+  // The same lookups with the name's MIX hash (hashFilename) computed by the
+  // caller: the virtual file system asks every mounted archive for one name,
+  // and hashes it once for all of them.
+  virtual bool containsFileHashed(std::string_view name, std::uint32_t) const { return containsFile(name); }
+  virtual VirtualFile openFileHashed(std::string_view name, std::uint32_t) const { return openFile(name); }
 
   // Archives that know their names list them; MIX archives cannot.
   virtual bool canListFiles() const { return false; }

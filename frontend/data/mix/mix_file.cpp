@@ -128,6 +128,12 @@ VirtualFile MixFile::openFile(std::string_view name) const {
   return openEntry(*entry, name);
 }
 
+VirtualFile MixFile::openFileHashed(std::string_view name, std::uint32_t hash) const {
+  const MixEntry* entry = findEntry(hash);
+  if (!entry) throw FileNotFoundError("File \"" + std::string(name) + "\" not found");
+  return openEntry(*entry, name);
+}
+
 VirtualFile MixFile::openFileByHash(std::uint32_t hash, std::string_view name) const {
   const MixEntry* entry = findEntry(hash);
   if (!entry) throw FileNotFoundError("Hash 0x" + hexHash(hash) + " not found");

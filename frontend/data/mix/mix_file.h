@@ -52,6 +52,9 @@ class MixFile : public Archive {
   // FileNotFoundError "File "<name>" not found".
   VirtualFile openFile(std::string_view name) const override;
 
+  bool containsFileHashed(std::string_view, std::uint32_t hash) const override { return containsHash(hash); }
+  VirtualFile openFileHashed(std::string_view name, std::uint32_t hash) const override;
+
   bool containsHash(std::uint32_t hash) const;
   // FileNotFoundError "Hash 0x<hash in lower-case hex> not found"; the result carries `name`.
   VirtualFile openFileByHash(std::uint32_t hash, std::string_view name) const;

@@ -9,6 +9,7 @@
 #include "data/log.h"
 #include "data/mix/mem_archive.h"
 #include "data/mix/mix_file.h"
+#include "data/streams/hash_filename.h"
 #include "data/vfs/file_errors.h"
 #include "data/vfs/game_path.h"
 
@@ -90,8 +91,9 @@ std::int64_t millisecondsSince(std::chrono::steady_clock::time_point start) {
 
 std::vector<std::string> getExtraMixNames(EngineType engine, const ContentProfile& profile) {
   std::vector<std::string> names;
+  std::set<std::string> seen;
   auto add = [&](std::string name) {
-    if (!containsName(names, name)) names.push_back(std::move(name));
+    if (seen.insert(toLowerAscii(name)).second) names.push_back(std::move(name));
   };
   for (std::string_view prefix : {"ecache", "expand", "elocal"}) {
     for (int n = 99; n >= 0; --n) {
@@ -192,23 +194,26 @@ std::vector<std::string> VirtualFileSystem::listArchives() const {
 
 std::vector<const MountedArchive*> VirtualFileSystem::archivesContaining(std::string_view normalisedName) const {
   std::vector<const MountedArchive*> hits;
+  const std::uint32_t hash = hashFilename(normalisedName);
   for (const auto& a : archives_)
-    if (a.archive->containsFile(normalisedName)) hits.push_back(&a);
+    if (a.archive->containsFileHashed(normalisedName, hash)) hits.push_back(&a);
   return hits;
 }
 
 bool VirtualFileSystem::fileExists(std::string_view name) const {
   std::string normalised = normalizeGamePath(name);
+  const std::uint32_t hash = hashFilename(normalised);
   for (const auto& a : archives_)
-    if (a.archive->containsFile(normalised)) return true;
+    if (a.archive->containsFileHashed(normalised, hash)) return true;
   return false;
 }
 
 std::optional<VirtualFile> VirtualFileSystem::tryOpenFile(std::string_view name) const {
   std::string normalised = normalizeGamePath(name);
+  const std::uint32_t hash = hashFilename(normalised);
   for (const auto& a : archives_) {
-    if (!a.archive->containsFile(normalised)) continue;
-    VirtualFile file = a.archive->openFile(normalised);
+    if (!a.archive->containsFileHashed(normalised, hash)) continue;
+    VirtualFile file = a.archive->openFileHashed(normalised, hash);
     file.filename = std::string(name);
     return file;
   }
@@ -309,9 +314,10 @@ std::optional<VirtualFileSystem::Located> VirtualFileSystem::locateArchiveFile(s
     }
   }
   std::string normalised = normalizeGamePath(name);
+  const std::uint32_t hash = hashFilename(normalised);
   for (const auto& a : archives_) {
-    if (!a.archive->containsFile(normalised)) continue;
-    return Located{a.archive->openFile(normalised), a.descriptor};
+    if (!a.archive->containsFileHashed(normalised, hash)) continue;
+    return Located{a.archive->openFileHashed(normalised, hash), a.descriptor};
   }
   logInfo("File " + inQuotes(name) + " not found in VFS, returning undefined");
   return std::nullopt;
@@ -660,8 +666,9 @@ CampaignArchiveResult VirtualFileSystem::loadCampaignArchives(const ContentProfi
                                                              const std::vector<std::string>& requestedNames) {
   CampaignArchiveResult result;
   std::vector<std::string> candidates;
+  std::set<std::string> seenCandidates;
   auto addCandidate = [&](const std::string& name) {
-    if (!containsName(candidates, name)) candidates.push_back(name);
+    if (seenCandidates.insert(toLowerAscii(name)).second) candidates.push_back(name);
   };
   if (!requestedNames.empty()) {
     for (const auto& name : requestedNames) {
@@ -724,22 +731,27 @@ CampaignArchiveResult VirtualFileSystem::loadCampaignArchives(const ContentProfi
 
   if (campaignProfilesSearched_.insert(profile.id).second) {
     std::vector<std::string> iniNames = {"BattleClient.ini"};
+    std::set<std::string> seenIni;
     for (int n = 0; n <= 999; ++n) {
       char two[8], three[8];
       std::snprintf(two, sizeof two, "%02d", n);
       std::snprintf(three, sizeof three, "%03d", n);
       for (std::string digits : {std::to_string(n), std::string(two), std::string(three)}) {
-        std::string name = "BattleClient" + digits + ".ini";
-        if (!containsName(iniNames, name)) iniNames.push_back(name);
+        if (seenIni.insert(digits).second) iniNames.push_back("BattleClient" + digits + ".ini");
       }
     }
     const std::size_t plain = iniNames.size();
     for (std::size_t i = 0; i < plain; ++i) iniNames.push_back("INI/" + iniNames[i]);
     for (const auto& name : profile.campaignIniFiles) iniNames.push_back(name);
     for (const auto& [from, to] : profile.campaignFileNameOverrides) iniNames.push_back(to);
+    std::set<std::string> known;
+    for (const auto& name : campaignFiles_) known.insert(toLowerAscii(name));
     for (const auto& name : iniNames) {
-      if (containsName(campaignFiles_, name)) continue;
-      if (fileExists(name) || looseFileExists(name)) campaignFiles_.push_back(name);
+      if (known.count(toLowerAscii(name))) continue;
+      if (fileExists(name) || looseFileExists(name)) {
+        campaignFiles_.push_back(name);
+        known.insert(toLowerAscii(name));
+      }
     }
   }
 
