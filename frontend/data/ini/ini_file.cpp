@@ -207,6 +207,15 @@ IniSection& IniFile::getOrCreateSection(std::string_view name) {
   return addSection(IniSection(std::string(name), encoding_));
 }
 
+bool IniFile::deleteSection(std::string_view name) {
+  const auto it = index_.find(name);
+  if (it == index_.end()) return false;
+  sections_.erase(sections_.begin() + it->second);
+  index_.clear();
+  for (std::uint32_t i = 0; i < sections_.size(); ++i) index_.emplace(sections_[i]->name(), i);
+  return true;
+}
+
 std::vector<std::uint32_t> IniFile::orderedPositions() const {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> indexed;  // (array index, position)
   std::vector<std::uint32_t> named;
@@ -246,6 +255,26 @@ void IniFile::mergeWith(const IniFile& other) {
     return;
   }
   for (const IniSection* section : other.getOrderedSections()) getOrCreateSection(section->name()).mergeWith(*section);
+}
+
+void IniFile::mergeWith(IniFile&& other) {
+  if (this == &other) {
+    mergeWith(static_cast<const IniFile&>(other));
+    return;
+  }
+  // Merging into a missing section sets every entry in order, exactly what
+  // the section already holds: taking it over whole gives the same result.
+  for (std::uint32_t position : other.orderedPositions()) {
+    std::unique_ptr<IniSection>& section = other.sections_[position];
+    if (IniSection* target = getSection(section->name())) {
+      target->mergeWith(*section);
+    } else {
+      index_.emplace(section->name(), static_cast<std::uint32_t>(sections_.size()));
+      sections_.push_back(std::move(section));
+    }
+  }
+  other.sections_.clear();
+  other.index_.clear();
 }
 
 std::string IniFile::toString() const {

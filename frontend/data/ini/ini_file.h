@@ -73,10 +73,13 @@ public:
   std::vector<IniSection*> getOrderedSections();
   std::vector<const IniSection*> getOrderedSections() const;
   std::size_t sectionCount() const { return sections_.size(); }
+  bool deleteSection(std::string_view name);
 
   // Merges every section of other into the section of the same name (made
   // when missing), as IniSection::mergeWith does.
   void mergeWith(const IniFile& other);
+  // The same; sections this file lacks are moved over instead of copied.
+  void mergeWith(IniFile&& other);
   IniFile clone() const { return *this; }
 
   std::string toString() const;

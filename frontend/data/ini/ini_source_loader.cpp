@@ -9,13 +9,6 @@ namespace kestrum::data {
 
 namespace {
 
-std::string givenKey(std::string_view section, std::string_view key) {
-  std::string out = ini_text::toLower(section);
-  out.push_back('\n');
-  out += ini_text::toLower(key);
-  return out;
-}
-
 std::string joinChain(const std::vector<std::string>& chain, std::string_view last) {
   std::string out;
   for (const auto& name : chain) {
@@ -52,12 +45,28 @@ IniExplanation EffectiveIni::explain(std::string_view section, std::string_view 
   IniExplanation out;
   out.section = std::string(section);
   out.key = std::string(key);
-  const auto it = given_.find(givenKey(section, key));
-  if (it == given_.end()) return out;
-  const auto& given = it->second;
+  if (section == "#include") return out;
+  if (parsed_.size() != files_.size()) {
+    parsed_.clear();
+    parsed_.reserve(files_.size());
+    for (const VirtualFile& file : files_) parsed_.push_back(IniFile::fromVirtualFile(file));
+  }
+  // Sections merge independently of each other, so merging only the asked
+  // section of every file, in reading order, lands each value on the same
+  // key as the full merge did.
+  IniSection replay{std::string(section)};
+  std::vector<std::pair<std::uint32_t, IniValue>> given;
+  for (std::uint32_t node = 0; node < parsed_.size(); ++node) {
+    const IniSection* source = parsed_[node].getSection(section);
+    if (!source) continue;
+    replay.mergeWith(*source, [&](std::string_view targetKey, const IniValue& value) {
+      if (ini_text::equalsIgnoreCase(targetKey, key)) given.emplace_back(node, value);
+    });
+  }
   for (std::size_t i = 0; i < given.size(); ++i) {
-    const IniIncludeNode& node = graph_.nodes[given[i].node];
-    IniValueSource source{node.file, given[i].value, chains_[given[i].node], node.resolution};
+    const auto node = given[i].first;
+    IniValueSource source{graph_.nodes[node].file, std::move(given[i].second), chains_[node],
+                          graph_.nodes[node].resolution};
     if (i + 1 == given.size()) {
       out.winner = std::move(source);
     } else {
@@ -110,21 +119,16 @@ class IniSourceLoader::Builder {
     std::vector<std::string> ownChain = chain;
     ownChain.push_back(name);
     result_.chains_.push_back(ownChain);
+    result_.files_.push_back(*file);
 
-    const IniFile parsed = IniFile::fromVirtualFile(*file);
-    const IniSection* includes = nullptr;
-    for (const IniSection* section : parsed.getOrderedSections()) {
-      if (section->name() == "#include") {
-        includes = section;
-        continue;
-      }
-      IniSection& target = result_.ini_->getOrCreateSection(section->name());
-      target.mergeWith(*section, [&](std::string_view targetKey, const IniValue& value) {
-        result_.given_[givenKey(target.name(), targetKey)].push_back({node, value});
-      });
+    IniFile parsed = IniFile::fromVirtualFile(*file);
+    std::vector<std::string> names;
+    if (const IniSection* includes = parsed.getSection("#include")) {
+      names = includeNames(*includes);
+      parsed.deleteSection("#include");
     }
-    if (!includes) return;
-    const std::vector<std::string> names = includeNames(*includes);
+    result_.ini_->mergeWith(std::move(parsed));
+    if (names.empty()) return;
     result_.graph_.nodes[node].includes = names;
     for (const auto& include : names) visit(include, ownChain);
   }

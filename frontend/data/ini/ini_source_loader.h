@@ -13,9 +13,12 @@
 //   safe game path), ARES_INCLUDE_CYCLE (the name is on the current chain),
 //   ARES_INCLUDE_DUPLICATE (the name was already read), ARES_INCLUDE_MISSING
 //   (it cannot be opened).
-// - Every value some file gave a key is remembered with the file, the
-//   include chain and the file's resolution in the virtual file system, so
-//   that `explain` tells which file won and which values it shadowed.
+// - `explain` tells, for one key, every value some file of the chain gave
+//   it, with the file, the include chain and the file's resolution in the
+//   virtual file system: the last is the winner, the others are shadowed.
+//   Loading remembers only the files read (windows into their archives);
+//   the first explain replays the merge of the asked section from them, so
+//   loading costs no more than merging.
 // - Results are cached per lower-cased normalised root name until the
 //   virtual file system's contentGeneration changes.
 #include <cstdint>
@@ -24,7 +27,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "data/ini/ini_file.h"
@@ -76,17 +78,13 @@ class EffectiveIni {
 
  private:
   friend class IniSourceLoader;
-  struct Given {
-    std::uint32_t node;
-    IniValue value;
-  };
-  using KeyIndex = std::unordered_map<std::string, std::vector<Given>>;  // "section\nkey", lower-cased
 
   std::string root_;
   std::shared_ptr<IniFile> ini_ = std::make_shared<IniFile>();
   IniIncludeGraph graph_;
   std::vector<std::vector<std::string>> chains_;  // per node
-  KeyIndex given_;
+  std::vector<VirtualFile> files_;                // per node
+  mutable std::vector<IniFile> parsed_;           // per node, filled by the first explain
 };
 
 class IniSourceLoader {
