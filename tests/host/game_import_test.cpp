@@ -247,6 +247,27 @@ TEST_F(GameImport, PathSegmentLimits) {
   }
 }
 
+TEST_F(GameImport, NamesThatAreNotUtf8GetOneReplacementCharacterPerBadSubpart) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  const std::pair<std::string, std::string> cases[] = {
+      {"caf\xC3\xA9.ini", "caf\xC3\xA9.ini"},
+      {"\xFF.ini", r + ".ini"},
+      {"\xE2\x82.ini", r + ".ini"},           // a cut-off sequence is one subpart
+      {"\xC0\xAF.ini", r + r + ".ini"},        // an overlong lead, then a stray continuation
+      {"\xED\xA0\x80.ini", r + r + r + ".ini"},  // a surrogate
+      {"\xF0\x9F\x8E\xAE.ini", "\xF0\x9F\x8E\xAE.ini"},
+  };
+  for (const auto& [name, expected] : cases) {
+    fs::remove_all(source());
+    writeFile(source() / name, "x");
+    std::vector<SourceFile> walked;
+    ASSERT_TRUE(collect_source_files(source(), source(), walked).ok());
+    ASSERT_EQ(walked.size(), 1u);
+    EXPECT_EQ(walked[0].relativePath, expected) << ::testing::PrintToString(name);
+    EXPECT_EQ(walked[0].absolutePath, source() / name);  // read from where it really is
+  }
+}
+
 TEST_F(GameImport, ASymbolicLinkAnywhereRefusesTheWholeImport) {
   makeGame(source());
   fs::create_directories(source() / "Sub" / "Deeper");
