@@ -339,6 +339,33 @@ TEST_F(GameImport, AFailedCopyLeavesTheOldStoreAndNoStaging) {
   EXPECT_EQ(appDataEntries(), (std::set<std::string>{"gameres"}));
 }
 
+TEST_F(GameImport, AFailedFirstRenameLeavesTheStoreAndTheStagingFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a store owned by another user";
+  makeGame(source());
+  ASSERT_TRUE(runImport().ok());
+  const auto before = manifest().generation;
+  // In a sticky folder only an entry's owner may rename it: the unprivileged
+  // importer below can stage a copy but cannot move root's store aside.
+  fs::permissions(root, fs::perms::all);
+  fs::permissions(appData().parent_path(), fs::perms::all);
+  ASSERT_EQ(::chmod(appData().c_str(), 01777), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    _exit(::setuid(65534) == 0 && importError() == "Could not stage the previous game import: Operation not permitted"
+              ? 0
+              : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(manifest().generation, before);
+  EXPECT_EQ(appDataEntries(), (std::set<std::string>{"gameres", ".gameres-importing"}));
+  // The next start clears what the failed commit left.
+  ASSERT_TRUE(recover_game_resource_import().ok());
+  EXPECT_EQ(appDataEntries(), (std::set<std::string>{"gameres"}));
+}
+
 TEST_F(GameImport, AFailedSecondRenamePutsTheOldStoreBack) {
   makeGame(source());
   ASSERT_TRUE(runImport().ok());
