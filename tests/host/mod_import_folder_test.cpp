@@ -218,10 +218,16 @@ TEST_F(ModFolderImport, StartingTheHostEmptiesTheStore) {
   writeBytes(store() / "123-4" / "rules.ini", "old");
   writeBytes(store() / ".importing-567-8" / "half.ini", "half");
   writeBytes(store() / "stray.txt", "x");
+  // Only folders and regular files are cleared: a link is left, and what it
+  // points to is never followed.
+  writeBytes(picked("outside") / "keep.ini", "keep");
+  fs::create_directory_symlink(picked("outside"), store() / "link");
   auto started = run_startup_hook();
   ASSERT_TRUE(started.ok()) << started.error();
   EXPECT_TRUE(fs::is_directory(store()));
-  EXPECT_THAT(storeEntries(), IsEmpty());
+  EXPECT_THAT(storeEntries(), ElementsAre("link"));
+  EXPECT_EQ(readBytes(picked("outside") / "keep.ini"), "keep");
+  fs::remove(store() / "link");
 
   fs::remove_all(store());
   ASSERT_TRUE(recover_mod_imports().ok());
