@@ -56,10 +56,12 @@ function drawingSize(input: ViewportInput, available: Size): Size {
     const base = input.gameRunning ? MOBILE_GAME_VIEWPORT : MOBILE_MENU_VIEWPORT;
     if (!input.fullScreen) return { ...base };
     const aspect = available.width / available.height;
+    // The wide case rounds the width to a whole pixel; the tall case leaves
+    // the height to the even rounding-down below.
     if (aspect > base.width / base.height) {
       return normalise({ width: Math.round(base.height * aspect), height: base.height }, base);
     }
-    return normalise({ width: base.width, height: Math.round(base.width / aspect) }, base);
+    return normalise({ width: base.width, height: base.width / aspect }, base);
   }
   if (input.fullScreen && !input.desktopHost) return normalise(available, { width: 2, height: 2 });
   if (!input.preferred && !input.desktopHost) return normalise(available, MIN_DESKTOP_VIEWPORT);

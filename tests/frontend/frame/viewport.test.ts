@@ -56,7 +56,10 @@ test('viewport sizing', () => {
     { what: 'mobile menus', input: desktop({ mobile: true, available: { width: 2400, height: 1080 } }), size: [800, 600], scale: 1.8 },
     { what: 'mobile in game', input: desktop({ mobile: true, gameRunning: true }), size: [800, 480], scale: 1.5 },
     { what: 'mobile full screen, wide', input: desktop({ mobile: true, fullScreen: true, available: { width: 2400, height: 1080 } }), size: [1332, 600] },
-    { what: 'mobile full screen, tall', input: desktop({ mobile: true, fullScreen: true, available: { width: 1080, height: 2400 } }), size: [800, 1778] },
+    // 800 / 0.45 = 1777.8: rounded down to even, not rounded to 1778 first.
+    { what: 'mobile full screen, tall', input: desktop({ mobile: true, fullScreen: true, available: { width: 1080, height: 2400 } }), size: [800, 1776] },
+    // 600 * 1507 / 750 = 1205.6: the width is rounded first (1206), then made even.
+    { what: 'mobile full screen, wide, rounded width', input: desktop({ mobile: true, fullScreen: true, available: { width: 1507, height: 750 } }), size: [1206, 600] },
   ];
   for (const c of cases) {
     const v = computeViewport(c.input);
