@@ -1,7 +1,9 @@
 // The full-screen state the menus and the viewport follow. On the desktop
 // host it is the host window's state, not the document's full-screen mode; if
 // the host cannot tell, the page compares its own size with the screen. In a
-// native shell the page always counts as full-screen and offers no toggle.
+// native shell the page always counts as full-screen and offers no toggle;
+// a page that is both in a shell and in the desktop host follows the host
+// window.
 // Keys: Alt+F toggles everywhere it can; F11 toggles the host window, and in a
 // browser releasing F11 asks the document to go full-screen.
 import { log } from './log';
@@ -46,11 +48,11 @@ export class FullScreen {
   ) {}
 
   isTogglable(): boolean {
-    return !this.shell.isNativeShell();
+    return !this.inShellOnly();
   }
 
   isFullScreen(): boolean {
-    if (this.shell.isNativeShell()) return true;
+    if (this.inShellOnly()) return true;
     if (this.usesHostWindow() && this.hostState !== undefined) return this.hostState;
     if (this.doc?.fullscreenElement) return true;
     return this.pageFillsScreen();
@@ -111,6 +113,11 @@ export class FullScreen {
       }
     }
     this.listeners.clear();
+  }
+
+  // The desktop host's window comes before a shell's fixed full screen.
+  private inShellOnly(): boolean {
+    return this.shell.isNativeShell() && !this.shell.isDesktopHost();
   }
 
   private usesHostWindow(): boolean {

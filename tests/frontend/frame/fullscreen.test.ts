@@ -108,4 +108,25 @@ test('a browser enters document full screen when F11 is released; a native shell
   const native = new FullScreen(new NativeShell(fakeWindow('https://app.local/?shell&platform=android')), pageWindow(10, 10), doc);
   assert.equal(native.isFullScreen(), true);
   assert.equal(native.isTogglable(), false);
+
+  // A shell record inside the desktop host: the host window still decides.
+  let hostState = false;
+  const bridge = {
+    invoke: async () => null,
+    dialog: { open: async () => null },
+    window: {
+      isFullscreen: async () => hostState,
+      setFullscreen: async (value: boolean) => void (hostState = value),
+      onResized: () => () => undefined,
+    },
+  } satisfies HostBridge;
+  const both = new NativeShell(fakeWindow('kestrum://localhost/index.html?shell&platform=android', { __KESTRUM_HOST__: bridge }));
+  assert.equal(both.isNativeShell(), true);
+  const hosted = new FullScreen(both, pageWindow(10, 10), doc);
+  await hosted.init();
+  assert.equal(hosted.isTogglable(), true);
+  assert.equal(hosted.isFullScreen(), false);
+  await hosted.toggle();
+  assert.equal(hostState, true);
+  assert.equal(hosted.isFullScreen(), true);
 });
