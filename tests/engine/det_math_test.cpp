@@ -131,6 +131,30 @@ TEST(DetMath, Power) {
   EXPECT_EQ(det::pow(0, -1), kInf);
   EXPECT_EQ(det::pow(2, 1024), kInf);
   EXPECT_EQ(det::pow(-2, 1025), -kInf);
+  // Negative exponents give the double nearest the exact power, rounded once
+  // (1 / 10^23 would be one unit off), down into the subnormal range.
+  struct Case {
+    double a, b, expected;
+  };
+  for (const Case& c : std::vector<Case>{{10, -23, 1e-23},
+                                         {3, -35, 1.9987389916127e-17},
+                                         {5, -23, 8.388608e-17},
+                                         {10, -310, 1e-310},
+                                         {-10, -309, -1e-309},
+                                         {7, -380, 7.3e-322},
+                                         {3, -670, 2.132e-320},
+                                         {2, -1024, 0x1p-1024},
+                                         {2, -1074, 5e-324},
+                                         {2, -1075, 0.0},
+                                         {10, -324, 0.0},
+                                         {1.5, -3, 0.2962962962962963}}) {
+    EXPECT_EQ(det::pow(c.a, c.b), c.expected) << c.a << " ** " << c.b;
+  }
+  EXPECT_TRUE(std::signbit(det::pow(-3, -1001)));
+  // A fractional base so large that a * 10^6 overflows: the power of infinity.
+  EXPECT_EQ(det::pow(1e303, 2), kInf);
+  EXPECT_EQ(det::pow(-1e303, 3), -kInf);
+  EXPECT_EQ(det::pow(1e303, -1), 0.0);
   // Fractional base: floor(a * 10^6)^b / (10^6)^b.
   EXPECT_EQ(det::pow(1.5, 2), 2.25);
   EXPECT_EQ(det::pow(0.1234567891, 1), 0.123456);

@@ -83,25 +83,20 @@ double roundToDouble(const BigUint& v, long long scale) {
   return std::ldexp(static_cast<double>(mantissa), static_cast<int>(exponent));
 }
 
-// |a|^n for an integer-valued finite a and a safe integer n >= 0, correctly
-// rounded; the sign follows a and the parity of n.
-double integerPow(double a, double n) {
-  const bool negative = std::signbit(a) && std::fmod(n, 2) != 0;
-  const double sign = negative ? -1.0 : 1.0;
-  if (n == 0) return 1;
-  const double magnitude = std::fabs(a);
-  if (magnitude == 0) return sign * 0.0;
-  if (magnitude == 1) return sign;
-  // magnitude = m * 2^s with m odd.
+// |a| = m * 2^s with m odd, for an integer-valued finite a with |a| >= 2.
+// Returns the exponent of the leading bit of |a| (|a| >= 2^that).
+int splitOddPart(double magnitude, std::uint64_t& m, long long& s) {
   int exponent2 = 0;
   const double fraction = std::frexp(magnitude, &exponent2);  // magnitude = fraction * 2^exponent2
-  auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-  long long s = exponent2 - 53;
+  m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  s = exponent2 - 53;
   const int trailing = std::countr_zero(m);
   m >>= trailing;
   s += trailing;
-  // magnitude >= 2^(exponent2 - 1): beyond 2^1024 the result is infinite.
-  if (n * (exponent2 - 1) >= 1025) return sign * kInfinity;
+  return exponent2 - 1;
+}
+
+BigUint power(std::uint64_t m, double n) {
   BigUint result{1};
   BigUint base{static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(m >> 32)};
   while (!base.empty() && base.back() == 0) base.pop_back();
@@ -112,13 +107,93 @@ double integerPow(double a, double n) {
     if (!e) break;
     base = multiply(base, base);
   }
-  return sign * roundToDouble(result, s * static_cast<long long>(n));
+  return result;
 }
 
-// a^b for an integer-valued finite a and a safe integer b.
-double integerPowSigned(double a, double b) {
-  if (b >= 0) return integerPow(a, b);
-  return 1 / integerPow(a, -b);
+int compare(const BigUint& a, const BigUint& b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  for (std::size_t i = a.size(); i-- > 0;) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+// a -= b, for a >= b.
+void subtract(BigUint& a, const BigUint& b) {
+  std::int64_t borrow = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    std::int64_t t = std::int64_t{a[i]} - (i < b.size() ? b[i] : 0) - borrow;
+    borrow = t < 0;
+    if (t < 0) t += std::int64_t{1} << 32;
+    a[i] = static_cast<std::uint32_t>(t);
+  }
+  while (!a.empty() && a.back() == 0) a.pop_back();
+}
+
+void shiftLeftOne(BigUint& a) {
+  std::uint32_t carry = 0;
+  for (std::uint32_t& limb : a) {
+    const std::uint32_t next = limb >> 31;
+    limb = (limb << 1) | carry;
+    carry = next;
+  }
+  if (carry) a.push_back(carry);
+}
+
+// The double nearest to 2^scale / v, for an odd v > 1 and scale <= 0, with
+// subnormal results rounded once (the quotient is never exactly half-way).
+double roundReciprocal(const BigUint& v, long long scale) {
+  constexpr int kQuotientBits = 64;
+  const int n = bitLength(v);  // 2^(n-1) < v < 2^n
+  // q = floor(2^(n - 1 + 64) / v) has exactly 64 bits.
+  BigUint remainder(static_cast<std::size_t>(n - 1) / 32 + 1, 0);
+  remainder.back() = std::uint32_t{1} << ((n - 1) % 32);
+  std::uint64_t q = 0;
+  for (int i = 0; i < kQuotientBits; ++i) {
+    shiftLeftOne(remainder);
+    q <<= 1;
+    if (compare(remainder, v) >= 0) {
+      subtract(remainder, v);
+      q |= 1;
+    }
+  }
+  // value = (q + a nonzero fraction) * 2^e2, its leading bit at 2^top.
+  const long long e2 = scale - (n - 1 + kQuotientBits);
+  const long long top = e2 + kQuotientBits - 1;
+  const long long kept = top >= -1022 ? 53 : top + 1075;  // significant bits a double holds there
+  if (kept < 0) return 0;  // below half the smallest subnormal
+  const int drop = kQuotientBits - static_cast<int>(kept);
+  std::uint64_t mantissa = drop >= 64 ? 0 : q >> drop;
+  const bool half = (q >> (drop - 1)) & 1;
+  const bool rest = true;  // the remainder: v is odd, so it never divides a power of two
+  if (half && (rest || (mantissa & 1))) ++mantissa;
+  return std::ldexp(static_cast<double>(mantissa), static_cast<int>(e2 + drop));
+}
+
+// a^n for an integer-valued finite a and a safe integer n, correctly rounded
+// (negative n included: the quotient is rounded once, not 1 / a^-n); the sign
+// follows a and the parity of n.
+double integerPowSigned(double a, double n) {
+  const bool negative = std::signbit(a) && std::fmod(n, 2) != 0;
+  const double sign = negative ? -1.0 : 1.0;
+  if (n == 0) return 1;
+  const double magnitude = std::fabs(a);
+  if (magnitude == 0) return n > 0 ? sign * 0.0 : sign * kInfinity;
+  if (magnitude == 1) return sign;
+  std::uint64_t m = 0;
+  long long s = 0;
+  const int leadingBit = splitOddPart(magnitude, m, s);
+  const double count = std::fabs(n);
+  if (n > 0) {
+    // magnitude >= 2^leadingBit: beyond 2^1024 the result is infinite.
+    if (count * leadingBit >= 1025) return sign * kInfinity;
+    return sign * roundToDouble(power(m, count), s * static_cast<long long>(count));
+  }
+  // a^-count = 2^(-s * count) / m^count, and below 2^-1075 it rounds to zero.
+  if (count * leadingBit >= 1076) return sign * 0.0;
+  const long long scale = -s * static_cast<long long>(count);
+  if (m == 1) return sign * std::ldexp(1.0, static_cast<int>(scale));
+  return sign * roundReciprocal(power(m, count), scale);
 }
 
 bool isOddInteger(double v) { return data::isInteger(v) && std::fmod(v, 2) != 0; }
@@ -229,7 +304,11 @@ double pow(double a, double b) {
   if (data::isSafeInteger(a) && data::isSafeInteger(b)) return integerPowSigned(a, b);
   if (!data::isSafeInteger(b)) throw std::domain_error("Exponent must be a safe integer");
   constexpr double kScale = 1e6;
-  return integerPowSigned(std::floor(a * kScale), b) / integerPowSigned(kScale, b);
+  // a * 10^6 overflows for |a| above about 1.8e302; the power of that infinity
+  // follows the non-finite rules.
+  const double scaled = std::floor(a * kScale);
+  const double numerator = std::isfinite(scaled) ? integerPowSigned(scaled, b) : nonFinitePow(scaled, b);
+  return numerator / integerPowSigned(kScale, b);
 }
 
 }  // namespace kestrum::sim::det
