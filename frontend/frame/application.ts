@@ -32,11 +32,67 @@ export interface ContentSelection {
   id?: string;
 }
 
-export type GameResourceOutcome = { ready: false } | { ready: true; source: { type: string; [member: string]: unknown } };
+// The chosen game-resource source as "_r_gameRes" keeps it: the source
+// number, then, with a download base URL, "," and the URL percent-encoded.
+export enum GameResSourceType {
+  Archive = 0,
+  Cdn = 1,
+  Local = 2,
+}
+
+export interface GameResConfig {
+  source: GameResSourceType;
+  cdnUrl?: string;
+}
+
+export function serializeGameResConfig(config: GameResConfig): string {
+  return config.cdnUrl ? `${config.source},${encodeURIComponent(config.cdnUrl)}` : String(config.source);
+}
+
+export function parseGameResConfig(text: string): GameResConfig {
+  const comma = text.indexOf(',');
+  const number = comma < 0 ? text : text.slice(0, comma);
+  const source = /^\d+$/.test(number) ? Number(number) : NaN;
+  if (source !== GameResSourceType.Archive && source !== GameResSourceType.Cdn && source !== GameResSourceType.Local) {
+    throw new Error(`Unknown game res source type number: "${number}"`);
+  }
+  const url = comma < 0 ? '' : decodeURIComponent(text.slice(comma + 1));
+  return url ? { source, cdnUrl: url } : { source };
+}
+
+// The saved source, if it can be used: an unreadable value is ignored, and so
+// is a download source with no base URL of its own and none configured.
+export function readSavedGameResSource(
+  storage: Pick<Storage, 'getItem'> | undefined,
+  config: Pick<AppConfig, 'gameresBaseUrl'>,
+): GameResConfig | undefined {
+  let saved: GameResConfig;
+  try {
+    const text = storage?.getItem(GAME_RES_KEY);
+    if (!text) return undefined;
+    saved = parseGameResConfig(text);
+  } catch (error) {
+    log.warn('[Application] Ignoring the saved game-resource source:', error);
+    return undefined;
+  }
+  if (saved.source === GameResSourceType.Cdn && !saved.cdnUrl && !config.gameresBaseUrl) return undefined;
+  return saved;
+}
+
+// A download source is not kept (the next boot offers the choice again);
+// any other source is.
+export function saveGameResSource(storage: Pick<Storage, 'setItem' | 'removeItem'> | undefined, source: GameResConfig): void {
+  if (!storage) return;
+  if (source.source === GameResSourceType.Cdn) storage.removeItem(GAME_RES_KEY);
+  else storage.setItem(GAME_RES_KEY, serializeGameResConfig(source));
+}
+
+// `source` is what the phase chose, or absent when the saved one stands.
+export type GameResourceOutcome = { ready: false } | { ready: true; source?: GameResConfig };
 
 export interface ApplicationHooks {
   resolveContent?(): Promise<ContentSelection>;
-  gameResourcePhase?(app: Application, saved: Record<string, unknown> | undefined): Promise<GameResourceOutcome>;
+  gameResourcePhase?(app: Application, saved: GameResConfig | undefined): Promise<GameResourceOutcome>;
   buildRules?(app: Application): Promise<void>;
   registerRoutes?(router: Router, app: Application): void;
 }
@@ -120,7 +176,7 @@ export class Application {
     splash.setBackground(splashImageForProfile(content.profile));
     if (this.env.shell.isAndroidShell()) this.openLauncherLink(`ra2launcher://${this.activeEngine}`);
 
-    const saved = this.savedGameResSource();
+    const saved = readSavedGameResSource(this.localStorage(), this.config);
     let outcome: GameResourceOutcome;
     try {
       outcome = this.env.hooks?.gameResourcePhase
@@ -137,7 +193,7 @@ export class Application {
     }
 
     try {
-      this.saveGameResSource(outcome.source);
+      if (outcome.source) saveGameResSource(this.localStorage(), outcome.source);
       await this.env.hooks?.buildRules?.(this);
     } catch (error) {
       log.error('[Application] Building the rules failed:', error);
@@ -225,27 +281,6 @@ export class Application {
     const profile = content === 'builtin:yr' || content?.startsWith('mod:') ? 'yr'
       : content === 'builtin:mental-omega' ? 'mental-omega' : this.config.engine === 'yr' ? 'yr' : 'ra2';
     return { profile, ...(content ? { id: content } : {}) };
-  }
-
-  private savedGameResSource(): Record<string, unknown> | undefined {
-    try {
-      const text = this.localStorage()?.getItem(GAME_RES_KEY);
-      if (!text) return undefined;
-      const value = JSON.parse(text) as unknown;
-      if (!value || typeof value !== 'object') return undefined;
-      const source = value as Record<string, unknown>;
-      if (source.type === 'download' && !source.baseUrl) return undefined;
-      return source;
-    } catch {
-      return undefined;
-    }
-  }
-
-  private saveGameResSource(source: { type: string }): void {
-    const storage = this.localStorage();
-    if (!storage) return;
-    if (source.type === 'download') storage.removeItem(GAME_RES_KEY);
-    else storage.setItem(GAME_RES_KEY, JSON.stringify(source));
   }
 
   private showLoadError(error: unknown): void {
