@@ -8,7 +8,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { runHost, tempDir } from './lib/harness.mjs';
+import { runHost, tempDir, repoRoot } from './lib/harness.mjs';
 import { CHROMIUM, inChromium, pageScript, serve } from './lib/storage_page.mjs';
 
 const WRITE = `
@@ -160,19 +160,24 @@ test('desktop host: older storage kinds work and migrate into native storage', a
   checkMigration(run.result);
 });
 
+function checkMount(t, mounted) {
+  if (mounted.missing) {
+    t.skip('the engine module has no page storage bindings; rebuild it');
+    return;
+  }
+  assert.deepEqual(mounted.result, { ok: true, archives: ['mem.archive', 'language.mix', 'ra2.mix', 'multi.mix'] });
+  assert.deepEqual(mounted.resolved, { found: true, archive: 'mem.archive', shadowed: [] });
+  assert.equal(mounted.held, 0);
+}
+
 test('desktop host: the engine module mounts an imported game from page storage', async (t) => {
   const run = await runHost({ script: await pageScript(MOUNT) });
   assert.equal(run.code, 0, run.stderr);
-  if (run.result.missing) {
-    t.skip('the host embeds an engine module without the page storage bindings; rebuild it');
-    return;
-  }
-  assert.deepEqual(run.result.result, { ok: true, archives: ['mem.archive', 'language.mix', 'ra2.mix', 'multi.mix'] });
-  assert.deepEqual(run.result.resolved, { found: true, archive: 'mem.archive', shadowed: [] });
-  assert.equal(run.result.held, 0);
+  checkMount(t, run.result);
 });
 
 const haveChromium = existsSync(CHROMIUM);
+const frontendDist = process.env.KESTRUM_FRONTEND_DIST ?? join(repoRoot, 'build', 'frontend-dist');
 
 test('Chromium: page storage survives a restart of the browser', { skip: !haveChromium && `no ${CHROMIUM}` }, async () => {
   const server = await serve();
@@ -191,6 +196,17 @@ test('Chromium: failures map to the storage errors; older kinds migrate', { skip
   try {
     checkFacts(await inChromium(tempDir('kestrum-chromium-'), server, await pageScript(FACTS)));
     checkMigration(await inChromium(tempDir('kestrum-chromium-'), server, await pageScript(MIGRATE)));
+  } finally {
+    server.close();
+  }
+});
+
+const haveEngine = existsSync(join(frontendDist, 'kestrum_engine.mjs'));
+
+test('Chromium: the engine module mounts an imported game from page storage', { skip: (!haveChromium && `no ${CHROMIUM}`) || (!haveEngine && `no engine module in ${frontendDist}`) }, async (t) => {
+  const server = await serve(frontendDist);
+  try {
+    checkMount(t, await inChromium(tempDir('kestrum-chromium-'), server, await pageScript(MOUNT)));
   } finally {
     server.close();
   }

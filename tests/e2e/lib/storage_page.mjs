@@ -2,6 +2,8 @@
 // frontend/frame/storage made for the test, a page script around it, and
 // headless Chromium on a tiny local server (for tests and benchmarks).
 import { createServer } from 'node:http';
+import { existsSync, readFileSync } from 'node:fs';
+import { extname, join } from 'node:path';
 import { build } from 'esbuild';
 import { repoRoot } from './harness.mjs';
 
@@ -37,15 +39,26 @@ export async function pageScript(body) {
     ${body}`;
 }
 
-export function serve() {
+const TYPES = { '.mjs': 'text/javascript', '.js': 'text/javascript', '.wasm': 'application/wasm', '.html': 'text/html' };
+
+// A blank page on 127.0.0.1 (a secure context, as storage needs), and the
+// files of `staticDir` (a built front end, for the engine module) beside it.
+export function serve(staticDir) {
   const server = createServer((req, res) => {
-    if (req.url === '/' || req.url === '/index.html') {
+    const path = new URL(req.url, 'http://127.0.0.1').pathname;
+    if (path === '/' || path === '/index.html') {
       res.writeHead(200, { 'content-type': 'text/html' });
       res.end('<!doctype html><title>storage</title><body></body>');
-    } else {
-      res.writeHead(404);
-      res.end();
+      return;
     }
+    const file = staticDir && /^\/[\w.-]+$/.test(path) ? join(staticDir, path.slice(1)) : undefined;
+    if (file && existsSync(file)) {
+      res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
+      res.end(readFileSync(file));
+      return;
+    }
+    res.writeHead(404);
+    res.end();
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
