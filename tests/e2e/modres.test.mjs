@@ -32,12 +32,14 @@ test('a folder imported through the bridge is read through modres until the page
       try { await host.invoke('delete_mod_import', { token: '../x' }); } catch (e) { badToken = e.message; }
       let twoFolders;
       try { await host.invoke('import_mod_source', { sourcePaths: ['/a', '/b'], sourceKind: 'directory' }); } catch (e) { twoFolders = e.message; }
-      return { imported, read, bytes, deleted, after: { status: after.status, body: await after.text() }, badToken, twoFolders };`,
+      // Member order is read here: the harness hands the result over without keeping it.
+      const members = Object.keys(imported);
+      return { imported, members, read, bytes, deleted, after: { status: after.status, body: await after.text() }, badToken, twoFolders };`,
   });
   assert.equal(run.code, 0, run.stderr);
   const r = run.result;
   assert.match(r.imported.token, /^\d+-\d+$/);
-  assert.deepEqual(Object.keys(r.imported), ['token', 'sourceName', 'files']);
+  assert.deepEqual(r.members, ['token', 'sourceName', 'files']);
   assert.equal(r.imported.sourceName, 'Test Mod');
   assert.deepEqual(r.imported.files, [
     { path: 'Art/unit.shp', size: 4 },
