@@ -50,7 +50,8 @@ function detailOf(error: unknown, strings: TextSource): { detail: string; fatal:
   if (name === 'StorageQuotaError' || name === 'QuotaExceededError') {
     return { detail: strings.get('ts:storage_quota_exceeded'), fatal: false };
   }
-  if (name === 'IOError') return { detail: strings.get('ts:storage_io_error'), fatal: true };
+  // A refused file name is a kind of input/output error of storage.
+  if (name === 'IOError' || name === 'NameNotAllowedError') return { detail: strings.get('ts:storage_io_error'), fatal: true };
   return undefined;
 }
 

@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { loadErrorText } from '../../../frontend/frame/load_errors';
+import { NameNotAllowedError } from '../../../frontend/frame/storage/errors';
 
 const named = (name: string, message = '', extra: Record<string, unknown> = {}) =>
   Object.assign(new Error(message), { name }, extra);
@@ -22,6 +23,7 @@ test('load errors choose their detail', () => {
     [named('StorageQuotaError'), `${base}\n\nts:storage_quota_exceeded`, false],
     [named('QuotaExceededError'), `${base}\n\nts:storage_quota_exceeded`, false],
     [named('IOError', 'disk'), `${base}\n\nts:storage_io_error`, true],
+    [new NameNotAllowedError(), `${base}\n\nts:storage_io_error`, true],
   ];
   for (const [error, text, fatal] of cases) {
     const result = loadErrorText(error, strings);
