@@ -95,6 +95,35 @@ const MOUNT = `
   const result = engine.mountImportedGameFromPageStorage(S.engineDirectoryAdapter(root), 'ra2');
   return { result, resolved: engine.resolveMountedFile('RULES.INI'), held: root.heldBytes() };`;
 
+// A database whose root folder record is gone: deleted, the game-resource
+// choice forgotten, the page reloaded, the next kind used.
+const DAMAGED = `
+  await new Promise((resolve, reject) => {
+    const open = indexedDB.open('fileSystem', 1);
+    open.onupgradeneeded = () => open.result.createObjectStore('entries', { autoIncrement: true });
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const tx = db.transaction('entries', 'readwrite');
+      tx.objectStore('entries').put(new Map([['ra2.mix', [3, true]]]), 2);
+      tx.oncomplete = () => { db.close(); resolve(); };
+    };
+  });
+  localStorage.setItem('_r_gameRes', 'desktop');
+  let reloads = 0;
+  env.reload = () => { reloads += 1; };
+  const opened = await S.openStorage(['fallback'], { ...env, kinds: env.kinds.filter((k) => k.name !== 'native') });
+  const dbs = indexedDB.databases ? (await indexedDB.databases()).map((d) => d.name) : null;
+  return { kind: opened.kind, reloads, gameRes: localStorage.getItem('_r_gameRes'), dbs, logs };`;
+
+function checkDamaged(d) {
+  assert.equal(d.kind, 'cache', d.logs.join('\n'));
+  assert.equal(d.reloads, 1);
+  assert.equal(d.gameRes, null);
+  if (d.dbs) assert.ok(!d.dbs.includes('fileSystem'), String(d.dbs));
+  assert.ok(d.logs.includes('warn: The storage database is damaged; deleting it and reloading the page.'), d.logs.join('\n'));
+}
+
 function checkRestart(first, second) {
   assert.equal(first.kind, 'native');
   assert.deepEqual(first.logs, ['Loading storage adapter "native"...', 'Storage adapter "native" loaded successfully.']);
@@ -154,10 +183,13 @@ test('desktop host: WebKit failures map to the storage errors', async () => {
   checkFacts(run.result);
 });
 
-test('desktop host: older storage kinds work and migrate into native storage', async () => {
+test('desktop host: older storage kinds work, migrate into native storage, and a damaged database is reset', async () => {
   const run = await runHost({ script: await pageScript(MIGRATE) });
   assert.equal(run.code, 0, run.stderr);
   checkMigration(run.result);
+  const damaged = await runHost({ script: await pageScript(DAMAGED) });
+  assert.equal(damaged.code, 0, damaged.stderr);
+  checkDamaged(damaged.result);
 });
 
 function checkMount(t, mounted) {
@@ -191,11 +223,12 @@ test('Chromium: page storage survives a restart of the browser', { skip: !haveCh
   }
 });
 
-test('Chromium: failures map to the storage errors; older kinds migrate', { skip: !haveChromium && `no ${CHROMIUM}` }, async () => {
+test('Chromium: failures map to the storage errors; older kinds migrate; a damaged database is reset', { skip: !haveChromium && `no ${CHROMIUM}` }, async () => {
   const server = await serve();
   try {
     checkFacts(await inChromium(tempDir('kestrum-chromium-'), server, await pageScript(FACTS)));
     checkMigration(await inChromium(tempDir('kestrum-chromium-'), server, await pageScript(MIGRATE)));
+    checkDamaged(await inChromium(tempDir('kestrum-chromium-'), server, await pageScript(DAMAGED)));
   } finally {
     server.close();
   }
