@@ -218,6 +218,9 @@ TEST(DataStream, Strings) {
     DataStream w;
     EXPECT_THROW(w.writeUtf8WithLen(std::string(70000, 'x')), std::length_error);
     EXPECT_THROW(w.readString(0, "koi8-r"), std::invalid_argument);
+    // Writing knows one encoder besides "ASCII": every other encoding writes UTF-8.
+    w.writeString("\xC3\xA9", "utf-16");
+    EXPECT_EQ(std::string(w.bytes().begin(), w.bytes().end()), "\xC3\xA9");
   }
 }
 

@@ -23,10 +23,21 @@ void swapElementsInPlace(std::uint8_t* bytes, std::size_t count, std::size_t wid
 
 enum class TextEncoding { Latin1, Utf8 };
 
-TextEncoding parseEncoding(std::string_view encoding) {
+std::string lowerCase(std::string_view encoding) {
   std::string lower;
   for (char c : encoding) lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
-  if (lower.empty() || lower == "ascii") return TextEncoding::Latin1;
+  return lower;
+}
+
+bool isAsciiEncoding(std::string_view encoding) {
+  const std::string lower = lowerCase(encoding);
+  return lower.empty() || lower == "ascii";
+}
+
+// Reading: Latin-1 or UTF-8; other decoders are not supported.
+TextEncoding parseEncoding(std::string_view encoding) {
+  if (isAsciiEncoding(encoding)) return TextEncoding::Latin1;
+  const std::string lower = lowerCase(encoding);
   if (lower == "utf-8" || lower == "utf8") return TextEncoding::Utf8;
   throw std::invalid_argument("Unsupported text encoding: " + std::string(encoding));
 }
@@ -269,9 +280,9 @@ std::string DataStream::readString(std::optional<std::size_t> length, std::strin
 }
 
 void DataStream::writeString(std::string_view text, std::string_view encoding, std::optional<std::size_t> length) {
-  const TextEncoding enc = parseEncoding(encoding);
+  // Writing has one encoder besides "ASCII": any other encoding writes UTF-8.
   const std::u16string units = utf8ToUtf16(text);
-  if (enc == TextEncoding::Utf8) {
+  if (!isAsciiEncoding(encoding)) {
     const std::size_t n = std::min(units.size(), length.value_or(units.size()));
     const std::string encoded = encodeUtf8(utf16ToUtf8(std::u16string_view(units).substr(0, n)));
     writeUint8Array({reinterpret_cast<const std::uint8_t*>(encoded.data()), encoded.size()});

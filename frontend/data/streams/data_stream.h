@@ -186,8 +186,8 @@ class DataStream {
   // std::invalid_argument.
   std::string readString(std::optional<std::size_t> length = {}, std::string_view encoding = "ASCII");
   // "ASCII": each UTF-16 unit's low byte; with a length, cut or zero-padded to
-  // exactly that many bytes. "utf-8": the UTF-8 bytes (of the first `length`
-  // UTF-16 units when a length is given).
+  // exactly that many bytes. Any other encoding ("utf-8"): the UTF-8 bytes (of
+  // the first `length` UTF-16 units when a length is given).
   void writeString(std::string_view text, std::string_view encoding = "ASCII",
                    std::optional<std::size_t> length = {});
   // Without a length: up to the first zero byte, which is consumed unless the
