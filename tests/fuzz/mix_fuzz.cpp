@@ -1,0 +1,76 @@
+// libFuzzer target for the archive readers: reads arbitrary bytes as a MIX
+// archive (every layout, every entry opened, entries read again as nested
+// archives), as an IDX index with itself as the BAG, and mounts them as a
+// game folder through the whole start-up order. Built and run by
+// run-mix-fuzz.sh under ASan and UBSan.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+
+#include "data/audio_data/idx_bag_file.h"
+#include "data/engine/engine.h"
+#include "data/log.h"
+#include "data/mix/mix_file.h"
+
+namespace {
+
+using namespace kestrum::data;
+
+void quiet(LogLevel, std::string_view) {}
+
+void readMix(const VirtualFile& file, int depth) {
+  try {
+    MixFile mix(file);
+    for (const auto& entry : mix.entries()) {
+      try {
+        auto inner = mix.openFileByHash(entry.hash, "entry");
+        if (depth < 2) readMix(inner, depth + 1);
+      } catch (const std::exception&) {
+      }
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+void readIdxBag(const VirtualFile& file) {
+  try {
+    auto bank = AudioBagFile::fromVirtualFile(file, parseIdxFile(file.getBytes()));
+    for (const auto& name : bank.getFileList()) {
+      try {
+        (void)bank.openFile(name);
+      } catch (const std::exception&) {
+      }
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+void mountAsGame(const std::uint8_t* data, std::size_t size) {
+  auto dir = std::make_shared<MemoryDirectory>("gameres");
+  std::vector<std::uint8_t> bytes(data, data + size);
+  for (const char* name : {"ra2.mix", "language.mix", "multi.mix", "expand01.mix", "audio.bag", "audio.idx",
+                           "INI/rules (1).ini"})
+    dir->addFile(name, bytes);
+  Engine::destroy();
+  Engine::initRfs(dir);
+  Engine::initVfs(contentProfile("ra2"));
+  try {
+    Engine::mountImportedGame();
+    Engine::prepareMatchContent();
+  } catch (const std::exception&) {
+  }
+  Engine::destroy();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  setLogSink(&quiet);
+  auto file = VirtualFile::fromBytes(ByteBuffer(data, data + size), "fuzz.mix");
+  readMix(file, 0);
+  readIdxBag(file);
+  // A whole start-up mount is slow under the sanitizers: one input in four
+  // (chosen by its first byte, so a crash reproduces) takes that path.
+  if (size > 0 && (data[0] & 3) == 0) mountAsGame(data, size);
+  return 0;
+}
