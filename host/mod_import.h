@@ -49,10 +49,6 @@ Expected<void> delete_mod_import(const std::string& token);
 // Empties the whole mod store (and creates it when missing); runs at every start.
 Expected<void> recover_mod_imports();
 
-// The earlier name, still called by the start-up hook; goes once the hook calls
-// recover_mod_imports.
-inline Expected<void> clear_mod_store() { return recover_mod_imports(); }
-
 // <app data>/ra2-mod-imports, or "Could not resolve the mod import folder: " + reason.
 Expected<std::filesystem::path> mod_store_root();
 

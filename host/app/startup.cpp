@@ -38,7 +38,7 @@ Expected<void> run_startup_hook() {
     if (auto created = createFolderTree(store.value().parent_path()); !created) return created;
   }
   if (auto recovered = recover_game_resource_import(); !recovered) return recovered;
-  if (auto cleared = clear_mod_store(); !cleared) return cleared;
+  if (auto cleared = recover_mod_imports(); !cleared) return cleared;
   return {};
 }
 

@@ -95,8 +95,12 @@ void afterSnapshot(Run* run, WebKitWebView* view, const std::string& resultJson)
 }
 
 void evaluate(Run* run, WebKitWebView* view) {
+  // The result is turned into JSON text inside the page: handing an object
+  // across to the host loses the order of its members.
+  const std::string wrapped = "const __kestrumResult = await (async () => {\n" + run->script +
+                              "\n})();\nreturn __kestrumResult === undefined ? 'null' : JSON.stringify(__kestrumResult);";
   webkit_web_view_call_async_javascript_function(
-      view, run->script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* run = static_cast<Run*>(data);
         auto* view = WEBKIT_WEB_VIEW(source);
@@ -108,8 +112,8 @@ void evaluate(Run* run, WebKitWebView* view) {
           return;
         }
         std::string json = "null";
-        if (!jsc_value_is_undefined(value)) {
-          char* text = jsc_value_to_json(value, 0);
+        if (jsc_value_is_string(value)) {
+          char* text = jsc_value_to_string(value);
           if (text) json = text;
           g_free(text);
         }
