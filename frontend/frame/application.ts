@@ -22,6 +22,8 @@ import { applyViewport, computeViewport, type Size, type Viewport } from './view
 export const MISSING_ROOT_MESSAGE = 'CRITICAL: Missing root element #velmar-root for the application.';
 export const GAME_FILES_REQUIRED = 'Original game files must be provided.';
 const GAME_RES_KEY = '_r_gameRes';
+// Dispatched on the window by whatever changes the resolution option.
+export const RESOLUTION_CHANGE_EVENT = 'kestrum:resolutionchange';
 
 export type BootState = 'starting' | 'missing-root' | 'game-files-needed' | 'load-error' | 'ready';
 
@@ -254,17 +256,31 @@ export class Application {
   private async installListeners(): Promise<void> {
     const { win } = this.env;
     const update = () => this.updateViewport();
-    const listen = (target: EventTarget | null | undefined, type: string) => {
+    const listen = (target: EventTarget | null | undefined, type: string, listener: (event: Event) => void = update) => {
       if (!target) return;
-      target.addEventListener(type, update);
-      this.cleanups.push(() => target.removeEventListener(type, update));
+      target.addEventListener(type, listener);
+      this.cleanups.push(() => target.removeEventListener(type, listener));
     };
     listen(win, 'resize');
     listen(win, 'orientationchange');
     listen(win.visualViewport, 'resize');
-    listen(win, 'kestrum:resolutionchange');
+    listen(win, RESOLUTION_CHANGE_EVENT, (event) => this.onResolutionChange(event));
     this.cleanups.push(this.fullScreen.onChange(update));
     await this.fullScreen.init();
+    this.updateViewport();
+  }
+
+  // The resolution option changed: the event's detail may carry the new
+  // resolution ({resolution: size, or null for fit-to-window}); without it the
+  // stored general options are read again.
+  private onResolutionChange(event: Event): void {
+    const detail = (event as CustomEvent<unknown>).detail;
+    if (detail && typeof detail === 'object' && 'resolution' in detail) {
+      const resolution = (detail as { resolution?: Size | null }).resolution;
+      this.options = resolution ? { resolution: { width: resolution.width, height: resolution.height } } : {};
+    } else {
+      this.options = readBootOptions(this.localStorage());
+    }
     this.updateViewport();
   }
 
