@@ -9,7 +9,9 @@
 import { log } from './log';
 import type { NativeShell } from './native_shell';
 
-const TAG = '[FullScreen]';
+// The window's full-screen state is one of the host bridge's operations, so
+// its records carry the bridge's tag.
+const TAG = '[nativeShell]';
 
 export interface FullScreenWindow {
   innerWidth: number;

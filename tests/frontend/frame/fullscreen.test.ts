@@ -88,7 +88,7 @@ test('when the host cannot tell, the page size against the screen decides', asyn
   assert.equal(fullScreen.isFullScreen(), true);
   win.innerWidth = 1280;
   assert.equal(fullScreen.isFullScreen(), false);
-  assert.ok(logJournal().some((r) => r.level === 'warn' && r.message.startsWith('[FullScreen]')));
+  assert.ok(logJournal().some((r) => r.level === 'warn' && r.message.startsWith("[nativeShell] The host window's full-screen state is not available")));
 });
 
 test('a browser enters document full screen when F11 is released; a native shell is always full screen', async () => {
