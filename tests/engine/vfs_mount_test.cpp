@@ -224,10 +224,19 @@ TEST(VirtualFileSystem, MountOrderOfTheGeneratedGamePerProfile) {
         "conqmd.mix", "genermd.mix", "multimd.mix", "audio01.bag", "language.mix", "ra2.mix", "cache.mix",
         "load.mix", "local.mix", "neutral.mix", "audio.mix", "conquer.mix", "generic.mix", "isogen.mix",
         "cameo.mix", "multi.mix", "audio.bag"}},
+      {"mental-omega",
+       {"mem.archive", "cameotk.mix", "langmd.mix", "ra2md.mix", "cachemd.mix", "localmd.mix", "audiomd.mix",
+        "conqmd.mix", "genermd.mix", "multimd.mix", "audio01.bag", "language.mix", "ra2.mix", "cache.mix",
+        "load.mix", "local.mix", "neutral.mix", "audio.mix", "conquer.mix", "generic.mix", "isogen.mix",
+        "cameo.mix", "multi.mix", "audio.bag"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.profile);
     auto folder = generateGameFolder();
+    if (std::string(c.profile) == "mental-omega") {
+      // With its override files present the profile's patch layers wait for the first match.
+      for (const char* name : {"rulesmo.ini", "artmo.ini", "aimo.ini"}) folder.add(name, "[General]");
+    }
     // The engine's own sidebar archive, loose: mounted at its layer whatever the profile.
     folder.add("cameotk.mix", mixWith({{"reportbug.shp", "x"}}));
     MountedGame game(folder, c.profile);
