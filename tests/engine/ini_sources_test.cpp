@@ -291,6 +291,8 @@ TEST(EngineIni, RulesLayerPerProfile) {
     folder.add("rulesmo.ini", "[General]\nName=MO rules\n[Countries]\n0=Confederation\n");
     folder.add("artmo.ini", "[Movies]\nIntro=MO\n");
     folder.add("aimo.ini", "[AITriggerTypes]\nMO=1\n");
+    folder.add("soundmd.ini", "[SoundList]\n0=BaseSound\n");
+    folder.add("soundmo.ini", "[SoundList]\n0=MoSound\n");
     MountedGame game(folder, c.profile);
     EXPECT_THROW(Engine::getRules(), std::logic_error);
 
@@ -308,7 +310,13 @@ TEST(EngineIni, RulesLayerPerProfile) {
     const bool mo = std::string_view(c.profile) == "mental-omega";
     EXPECT_EQ(Engine::getArt()->getSection("Movies")->has("Intro"), mo) << c.profile;
     EXPECT_EQ(Engine::getAi()->getSection("AITriggerTypes")->has("MO"), mo) << c.profile;
-    if (!mo && std::string_view(c.profile) == "ra2") {  // the expansion has uimd.ini of its own
+    if (std::string_view(c.profile) != "ra2") {  // the profile's sound list extends the base one
+      const auto soundIni = Engine::getSoundIni();
+      const IniSection& sounds = *soundIni->getSection("SoundList");
+      EXPECT_EQ(sounds.getString("1"), mo ? "MoSound" : "") << c.profile;
+      EXPECT_EQ(sounds.getString("0"), "BaseSound") << c.profile;
+    }
+    if (std::string_view(c.profile) == "ra2") {  // the expansion has uimd.ini of its own
       EXPECT_EQ(Engine::getUiIni()->getSection("AdvancedCommandBar")->getArray("ButtonList").size(), 7u);
     }
   }
