@@ -94,8 +94,10 @@ TEST(IniSerialise, SubsectionsAndStructuredData) {
                                     IniData::object("Alt", {IniData::ofText("Stop", "84"),
                                                             IniData::object("Deep", {IniData::ofText("x", "y")})}),
                                     IniData::other("Ignored")}),
-           IniData::ofText("Broken", "text"), IniData::object("7")}));
-  EXPECT_EQ(shown(file), "[7]||[Keys]|Stop=83|Group[]=1|Group[]=2||[Keys.Alt]|Stop=84||[Keys.Alt.Deep]|x=y|");
+           IniData::ofText("Broken", "text"), IniData::object("7"),
+           IniData::object("", {IniData::object("Sub")})}));
+  EXPECT_EQ(shown(file),
+            "[7]||[Keys]|Stop=83|Group[]=1|Group[]=2||[Keys.Alt]|Stop=84||[Keys.Alt.Deep]|x=y||[]||[.Sub]|");
   EXPECT_EQ(warnings.messages(), (std::vector<std::string>{
                                      "IniFile.fromJson: Section data for \"Broken\" is not a valid object or "
                                      "IniSection instance."}));

@@ -396,16 +396,16 @@ void IniSection::mergeWith(const IniSection& other, const IniMergeObserver& obse
   for (const auto& sub : other.subsections_) getOrCreateSection(sub->name()).mergeWith(*sub);
 }
 
-std::string IniSection::toString(std::string_view parentName) const {
+std::string IniSection::toString(std::optional<std::string_view> parentName) const {
   std::string out;
   appendTo(out, parentName);
   return out;
 }
 
-void IniSection::appendTo(std::string& out, std::string_view parentName) const {
+void IniSection::appendTo(std::string& out, std::optional<std::string_view> parentName) const {
   std::string fullName;
-  if (!parentName.empty()) {
-    fullName.append(parentName).push_back('.');
+  if (parentName) {
+    fullName.append(*parentName).push_back('.');
   }
   fullName += name_;
   out.push_back('[');
@@ -428,7 +428,7 @@ void IniSection::appendTo(std::string& out, std::string_view parentName) const {
   }
   for (const auto& sub : subsections_) {
     out += "\r\n";
-    sub->appendTo(out, fullName);
+    sub->appendTo(out, std::string_view(fullName));
   }
 }
 

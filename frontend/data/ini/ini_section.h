@@ -131,8 +131,9 @@ public:
   // "[name]" (or "[parent.name]"), one "key=value" line per entry, one
   // "key[]=item" line per list item, each line ending in CR LF; each
   // subsection follows after a further CR LF.
-  std::string toString(std::string_view parentName = {}) const;
-  void appendTo(std::string& out, std::string_view parentName = {}) const;
+  // parentName: the full name of the section this one is a subsection of.
+  std::string toString(std::optional<std::string_view> parentName = std::nullopt) const;
+  void appendTo(std::string& out, std::optional<std::string_view> parentName = std::nullopt) const;
 
 private:
   using Index = std::unordered_map<std::string, std::uint32_t, ini_text::CaseInsensitiveHash,
