@@ -99,8 +99,7 @@ int runIniExplain(const std::vector<std::string>& words) {
     throw std::runtime_error("No file of " + args.positional()[1] + " gives [" + section + "] " + key);
   std::cout << '[' << section << "] " << key << '\n';
   printSource("  value ", *explanation.winner);
-  for (auto it = explanation.shadowed.rbegin(); it != explanation.shadowed.rend(); ++it)
-    printSource("  shadows ", *it);
+  for (const auto& shadowed : explanation.shadowed) printSource("  shadows ", shadowed);  // in reading order
   return 0;
 }
 
