@@ -356,8 +356,11 @@ export class RealFileSystemDir {
       throw mapStorageError(error, `File "${where}" could not be written`);
     }
     // Only now that the new content is stored: other spellings of the name
-    // and parts of an older large file would shadow or duplicate it.
-    const stale = [...(created ? namesakes : []), ...staleParts.map((p) => p.name)];
+    // and parts of an older large file would shadow or duplicate it. Other
+    // spellings are other entries unless the storage folded the asked name
+    // onto one of them (nothing of the exact name was there, none was made).
+    const distinct = created || exact !== undefined;
+    const stale = [...(distinct ? namesakes : []), ...staleParts.map((p) => p.name)];
     for (const name of stale) await this.removeEntry(folder, name, false, `File "${joinPath(folder.path, name)}" could not be deleted`);
   }
 

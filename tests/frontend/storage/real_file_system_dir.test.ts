@@ -125,13 +125,19 @@ test('a file with a missing part is not read as a shorter file', async () => {
 test('writing replaces the file, creates folders and removes other spellings only once stored', async () => {
   const { storage, dir } = setup({ order: 'reverse' });
   storage.put('keyboard.ini', 'old');
+  // Case-twins, the other spelling listed first: rewriting one of them must
+  // not leave the other to shadow the new content.
+  storage.put('rules.ini', 'old lower');
+  storage.put('RULES.INI', 'old upper');
   await dir.writeFile({ filename: 'Keyboard.INI', getBytes: () => new TextEncoder().encode('new') });
-  assert.deepEqual(storage.paths(), ['Keyboard.INI']);
+  await dir.writeFile(new Blob(['new rules']), 'rules.ini');
+  assert.deepEqual(storage.paths(), ['Keyboard.INI', 'rules.ini']);
   assert.equal(await text(dir, 'keyboard.ini'), 'new');
+  assert.equal(await text(dir, 'RULES.INI'), 'new rules');
 
   await dir.writeFile(new File(['replay'], 'r1.ra2replay'), 'replays/2026/r1.ra2replay');
   await dir.writeFile(new File(['replay 2'], 'r1.ra2replay'), 'REPLAYS/2026/r1.ra2replay');
-  assert.deepEqual(storage.paths(), ['Keyboard.INI', 'replays/', 'replays/2026/', 'replays/2026/r1.ra2replay']);
+  assert.deepEqual(storage.paths(), ['Keyboard.INI', 'replays/', 'replays/2026/', 'replays/2026/r1.ra2replay', 'rules.ini']);
   assert.equal(await storage.text('replays/2026/r1.ra2replay'), 'replay 2');
   const opened = await dir.openFile('replays/2026/R1.ra2replay');
   assert.equal(opened.filename, 'replays/2026/R1.ra2replay');
