@@ -113,6 +113,12 @@ TEST(AudioBagFile, IndexErrorsAndSoundsPastTheBag) {
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "Unable to load Idx file, did not find magic number 2, found 3 instead");
   }
+  // A damaged ADPCM block size must not turn into gigabytes of padding.
+  auto hugeBlock = bankOf({BagSound{"b", 22050, 8, 0x7FFFFFFF, std::vector<std::uint8_t>(100, 0)},
+                           BagSound{"c", 22050, 8, 0, std::vector<std::uint8_t>(100, 0)}});
+  EXPECT_THROW(hugeBlock.openFile("b.wav"), InvalidArchiveError);
+  EXPECT_THROW(hugeBlock.openFile("c.wav"), InvalidArchiveError);
+
   auto shortBag = pair.bag;
   shortBag.resize(50);
   auto bank = AudioBagFile::fromVirtualFile(VirtualFile::fromBytes(shortBag, "audio.bag"), parseIdxFile(pair.idx));

@@ -77,10 +77,21 @@ WavLayout wavLayoutFor(const IdxEntry& entry) {
     return layout;
   }
   if (entry.flags & IdxFlags::ImaAdpcm) {
+    // The block size goes into a 16-bit field; anything larger (or zero) is
+    // a damaged index, and zero-padding to it would allocate gigabytes.
     const std::uint32_t block = entry.chunkSize;
-    std::uint32_t blocks = block ? (entry.length + block - 1) / block : 0;
+    if (block == 0 || block > kMaxAdpcmBlockSize) {
+      layout.usable = false;
+      return layout;
+    }
+    std::uint64_t blocks = (std::uint64_t(entry.length) + block - 1) / block;
     if (blocks < 2) blocks = 2;
-    const std::uint32_t dataSize = blocks * block;
+    const std::uint64_t paddedSize = blocks * block;
+    if (paddedSize + 52 > 0xFFFFFFFFu) {
+      layout.usable = false;
+      return layout;
+    }
+    const auto dataSize = std::uint32_t(paddedSize);
     putTag(h, "RIFF");
     put32(h, 52 + dataSize);
     putTag(h, "WAVE");
@@ -96,7 +107,7 @@ WavLayout wavLayoutFor(const IdxEntry& entry) {
     put16(h, 1017);
     putTag(h, "fact");
     put32(h, 4);
-    put32(h, 1017 * blocks);
+    put32(h, std::uint32_t(1017 * blocks));
     putTag(h, "data");
     put32(h, dataSize);
     layout.padding = dataSize > entry.length ? dataSize - entry.length : 0;
@@ -148,6 +159,9 @@ VirtualFile AudioBagFile::openFile(std::string_view name) const {
   if (entry.offset > bag.size() || entry.length > bag.size() - entry.offset)
     throw InvalidArchiveError("Sound \"" + it->second.fileName + "\" passes the end of the BAG file");
   WavLayout layout = wavLayoutFor(entry);
+  if (!layout.usable)
+    throw InvalidArchiveError("Sound \"" + it->second.fileName + "\" has an ADPCM block size of " +
+                              std::to_string(entry.chunkSize) + " bytes, which a WAV file cannot describe");
   std::vector<std::uint8_t> wav;
   wav.reserve(layout.header.size() + entry.length + layout.padding);
   wav.insert(wav.end(), layout.header.begin(), layout.header.end());

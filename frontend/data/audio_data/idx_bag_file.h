@@ -46,8 +46,10 @@ std::vector<IdxEntry> parseIdxFile(std::span<const std::uint8_t> bytes);
 struct WavLayout {
   std::vector<std::uint8_t> header;
   std::uint32_t padding = 0;
-  bool known = true;
+  bool known = true;   // false: flags name no encoding; the samples go out bare
+  bool usable = true;  // false: an ADPCM block size no WAV header can carry (0 or above 65535)
 };
+inline constexpr std::uint32_t kMaxAdpcmBlockSize = 0xFFFF;
 WavLayout wavLayoutFor(const IdxEntry& entry);
 
 class AudioBagFile : public Archive {
