@@ -14,7 +14,7 @@
 import { parseArgs } from 'node:util';
 import { spawn, execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, writeFileSync, rmSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { e2eBinary, repoRoot, tempDir } from '../e2e/lib/harness.mjs';
 
 const { values } = parseArgs({
@@ -27,7 +27,8 @@ const { values } = parseArgs({
 });
 
 let gameDir = values.dir;
-if (!gameDir) {
+const generated = !gameDir;
+if (generated) {
   gameDir = join(tempDir('kestrum-bench-game-'), 'game');
   execFileSync('node', [join(repoRoot, 'tests', 'bench', 'make_game_folder.mjs'), gameDir, values.mib, values.files],
     { stdio: 'inherit' });
@@ -119,6 +120,7 @@ function run(read) {
     child.on('close', (code) => {
       clearInterval(sampler);
       rmSync(home, { recursive: true, force: true });
+      rmSync(scriptDir, { recursive: true, force: true });
       if (code !== 0) return reject(new Error(`host exited with ${code}: ${stderr}`));
       const byName = {};
       for (const [key, kib] of peaks) {
@@ -141,3 +143,4 @@ for (const [label, read] of [['import only (baseline)', false], ['import + read 
   }
   console.log(`  largest anonymous RSS sampled in the host: ${mib(hostAnonKiB)} MiB`);
 }
+if (generated) rmSync(dirname(gameDir), { recursive: true, force: true });

@@ -3,16 +3,17 @@
 // after a commit that was cut off between its two renames.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync, existsSync, readdirSync } from 'node:fs';
-import { join } from 'node:path';
+import { mkdirSync, writeFileSync, existsSync, readdirSync, rmSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { runHost, tempDir, appId } from './lib/harness.mjs';
 
 function allBytes() {
   return Buffer.from(Array.from({ length: 256 }, (_, i) => i));
 }
 
-test('after an import through the bridge the page reads the manifest and the files over gameres', async () => {
+test('after an import through the bridge the page reads the manifest and the files over gameres', async (t) => {
   const game = join(tempDir('kestrum-game-'), 'Game Folder');
+  t.after(() => rmSync(dirname(game), { recursive: true, force: true }));
   mkdirSync(join(game, 'RA2', 'Maps'), { recursive: true });
   writeFileSync(join(game, 'RA2', 'language.mix'), 'language');
   writeFileSync(join(game, 'RA2', 'multi.mix'), 'multi');
