@@ -1,6 +1,11 @@
 #include "data/log.h"
 
 #include <cstdio>
+#include <string>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/console.h>
+#endif
 
 namespace kestrum::data {
 namespace {
@@ -15,8 +20,18 @@ void emit(LogLevel level, std::string_view message) {
     sink(level, message);
     return;
   }
+#ifdef __EMSCRIPTEN__
+  // In the page the records belong in the console at their own level.
+  const std::string text(message);
+  if (level == LogLevel::Warning) {
+    emscripten_console_warn(text.c_str());
+  } else {
+    emscripten_console_log(text.c_str());
+  }
+#else
   std::fprintf(stderr, "%s%.*s\n", level == LogLevel::Warning ? "[warn] " : "", static_cast<int>(message.size()),
                message.data());
+#endif
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // The engine's log: information and warning records with the component's
 // bracketed tag written into the text by the caller ("[MixFile] ...").
 //
-// Records go to the installed sink; without one they go to standard error,
-// which the page's console shows in the WebAssembly build. Tests and tools
+// Records go to the installed sink; without one they go to standard error
+// natively and to the console (log or warn) in the WebAssembly build. Tests and tools
 // install their own sink (LogCapture collects records while it lives).
 // Single-threaded like the rest of the engine.
 #include <functional>

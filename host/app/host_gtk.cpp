@@ -166,11 +166,12 @@ bool fromAppScheme(const char* uri) {
 
 void replyWith(WebKitScriptMessageReply* reply, const CommandReply& result) {
   if (result.ok) {
-    JSCContext* context = jsc_context_new();
+    // One context for the life of the process: creating and destroying a
+    // JavaScript VM per reply crashed under load (in JSC::VM::~VM).
+    static JSCContext* const context = jsc_context_new();
     JSCValue* value = jsc_value_new_string(context, result.text.c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
-    g_object_unref(context);
   } else {
     webkit_script_message_reply_return_error_message(reply, result.text.c_str());
   }
