@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/ini/ini_file.h"
-#include "data/ini/ini_warnings.h"
+#include "data/log.h"
 
 using namespace kestrum::data;
 
@@ -88,7 +88,7 @@ TEST(IniParse, SectionsAndKeysAreFoundInAnyCase) {
 }
 
 TEST(IniSerialise, SubsectionsAndStructuredData) {
-  IniWarningCapture warnings;
+  LogCapture warnings;
   const IniFile file = IniFile::fromJson(IniData::object(
       "", {IniData::object("Keys", {IniData::ofText("Stop", "83"), IniData::ofList("Group", {"1", "2"}),
                                     IniData::object("Alt", {IniData::ofText("Stop", "84"),
@@ -145,11 +145,11 @@ TEST(IniAccessors, NumbersAndPercentages) {
       {"1e", 7, true},       {"0x1.8", 7, true},
   };
   for (const auto& c : cases) {
-    IniWarningCapture warnings;
+    LogCapture warnings;
     EXPECT_EQ(sectionWith("K", c.value).getNumber("K", 7), c.expected) << c.value;
     EXPECT_EQ(warnings.messages().size(), c.warns ? 1u : 0u) << c.value;
   }
-  IniWarningCapture warnings;
+  LogCapture warnings;
   EXPECT_EQ(sectionWith("K", "abc").getNumber("k", 3), 3);
   EXPECT_EQ(warnings.messages(),
             std::vector<std::string>{kWarnPrefix +
@@ -169,7 +169,7 @@ TEST(IniAccessors, FixedPointTruncatesAndWrapsThroughInt32) {
   };
   for (const auto& c : cases) EXPECT_EQ(sectionWith("K", c.value).getFixed("K"), c.expected) << c.value;
   EXPECT_EQ(IniSection("S").getFixed("Absent", 0.1), 0.1);  // an absent key gives the default as it is
-  IniWarningCapture warnings;
+  LogCapture warnings;
   EXPECT_EQ(sectionWith("K", "x").getFixed("K", 0.1), 6553.0 / 65536);
   EXPECT_EQ(sectionWith("K", "0.1,0.5").getFixedArray("K"), (std::vector<double>{6553.0 / 65536, 0.5}));
 }
@@ -215,7 +215,7 @@ TEST(IniAccessors, ArraysOfNumbersWarnOnEmptyAndInvalidItems) {
   EXPECT_EQ(sectionWith("K", "1,,2,").getNumberArray("K"), (std::vector<double>{1, 2}));
   EXPECT_EQ(sectionWith("K", "10%,0x10").getNumberArray("K"), (std::vector<double>{0.1, 16}));
 
-  IniWarningCapture warnings;
+  LogCapture warnings;
   EXPECT_EQ(sectionWith("K", "1, ,2").getNumberArray("K", std::nullopt, fallback), fallback);
   EXPECT_EQ(sectionWith("K", "1,x").getNumberArray("K", std::nullopt, fallback), fallback);
   EXPECT_EQ(warnings.messages(),
@@ -254,13 +254,13 @@ TEST(IniAccessors, Enumerations) {
       {"Ludicrous", true, Speed::Slow, true}, {"", false, Speed::Slow, true},
   };
   for (const auto& c : cases) {
-    IniWarningCapture warnings;
+    LogCapture warnings;
     EXPECT_EQ(sectionWith("K", c.value).getEnum("K", kSpeeds, Speed::Slow, c.ignoreCase, kSpeedAliases), c.expected)
         << c.value;
     EXPECT_EQ(warnings.messages().size(), c.warns ? 1u : 0u) << c.value;
   }
 
-  IniWarningCapture warnings;
+  LogCapture warnings;
   EXPECT_EQ(sectionWith("K", "Ludicrous").getEnum("K", kSpeeds, Speed::Slow), Speed::Slow);
   EXPECT_EQ(sectionWith("K", "5").getEnumNumeric("K", kSpeeds, Speed::Slow), Speed::Warp);
   EXPECT_EQ(sectionWith("K", "3").getEnumNumeric("K", kSpeeds, Speed::Fast), Speed::Fast);

@@ -9,15 +9,12 @@
 #include "data/ini/game_modes.h"
 #include "data/ini/ini_file.h"
 #include "data/ini/ini_source_loader.h"
-#include "data/ini/ini_warnings.h"
 #include "data/ini/match_rules.h"
 #include "data/js_number.h"
 #include "data/log.h"
 #include "data/mix/mem_archive.h"
-#include "data/streams/crc32.h"
 #include "data/vfs/file_errors.h"
 #include "gamegen/writers/game_folder.h"
-#include "gamegen/writers/ini_writer.h"
 
 using namespace kestrum::data;
 using kestrum::gamegen::GameFolder;
@@ -236,7 +233,7 @@ TEST(GameModes, MalformedEntriesAndUnreadableSettings) {
   }
   EXPECT_EQ(GameModes::fromIni(IniFile::fromText("[Mystery]\n12=a,b,c,d,e")).getById(12).type, GameModeType::Battle);
 
-  IniWarningCapture warnings;
+  LogCapture warnings;
   const auto settings = MpDialogSettings::fromIni(IniFile::fromText(
       "[MultiplayerDialogSettings]\nMoney=10000\nMaxMoney=lots\nCrates=maybe\nShortGame=yes\n"
       "AlliesAllowed=maybe\nBridgeDestruction=no"));

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "data/ini/ini_warnings.h"
+#include "data/log.h"
 
 namespace kestrum::data {
 
@@ -172,12 +172,12 @@ IniFile IniFile::fromBytes(std::span<const std::uint8_t> bytes) {
 IniFile IniFile::fromJson(const IniData& data) {
   IniFile file;
   if (data.kind != IniData::Kind::Object) {
-    iniWarn("IniFile: Constructor called with unknown source type.");
+    logWarning("IniFile: Constructor called with unknown source type.");
     return file;
   }
   for (const auto& member : data.members) {
     if (member.kind != IniData::Kind::Object) {
-      iniWarn("IniFile.fromJson: Section data for \"" + member.name +
+      logWarning("IniFile.fromJson: Section data for \"" + member.name +
               "\" is not a valid object or IniSection instance.");
       continue;
     }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "data/ini/ini_warnings.h"
+#include "data/log.h"
 #include "data/js_number.h"
 
 namespace kestrum::data {
@@ -192,7 +192,7 @@ void IniSection::rebuildKeyIndex() {
 void IniSection::warn(std::string_view message) const {
   std::string text = "[IniSection: " + name_ + "] ";
   text += message;
-  iniWarn(text);
+  logWarning(text);
 }
 
 std::string IniSection::getString(std::string_view key, std::string_view defaultValue) const {
