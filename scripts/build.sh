@@ -4,7 +4,7 @@
 #   build/wasm/            engine module and its tests for Node
 #   build/frontend-dist/   the front end exactly as it is embedded
 #   build/native/bin/      kestrum (the program) and kestrum-e2e (test harness)
-#   build/native/tools/    command-line tools
+#   build/native/bin/      also the tools: kestrum-data, kestrum-gamegen
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export NODE_PATH=/usr/share/nodejs   # Debian's emcc needs it
