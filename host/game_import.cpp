@@ -189,10 +189,13 @@ std::vector<std::string> findGameRoot(const std::vector<SourceFile>& files) {
   return prefix;
 }
 
+// Only a file strictly below the game root moves up. A file whose whole path
+// is the root's name in another letter case (a file "Ra2" beside the folder
+// "RA2") stays where it is: lifting it would leave it no name at all.
 std::string storePathOf(const SourceFile& file, const std::vector<std::string>& prefix) {
   if (prefix.empty()) return file.relativePath;
   const auto segments = splitOn(file.relativePath, '/');
-  if (segments.size() < prefix.size() ||
+  if (segments.size() <= prefix.size() ||
       !std::equal(prefix.begin(), prefix.end(), segments.begin(), equalsIgnoringCase)) {
     return file.relativePath;
   }

@@ -115,11 +115,14 @@ TEST_F(GameImport, AGameInASubFolderBecomesTheTopOfTheStore) {
   writeFile(source() / "ra2" / "other.ini", "lower-case twin of the root folder");
   writeFile(source() / "Readme.txt", "outside the game root");
   writeFile(source() / "Extras" / "notes.txt", "below another folder");
+  // A file that spells the root folder's own name is beside the root, not in it.
+  writeFile(source() / "Ra2", "a file named like the game root");
   auto result = runImport();
   ASSERT_TRUE(result.ok()) << result.error();
   // Required files match in any letter case; the store keeps the source's.
   EXPECT_EQ(storedPaths(), (std::set<std::string>{"Language.MIX", "MULTI.mix", "Ra2.Mix", "Movies/intro.bik",
-                                                  "other.ini", "Readme.txt", "Extras/notes.txt"}));
+                                                  "other.ini", "Readme.txt", "Extras/notes.txt", "Ra2"}));
+  EXPECT_EQ(readFile(store() / "Ra2"), "a file named like the game root");
   EXPECT_EQ(manifestPaths(), storedPaths());
 }
 
