@@ -93,8 +93,19 @@ async function boot(): Promise<PageInfo> {
   if (app.engine) {
     info.engineVersion = app.engine.engineVersion();
     info.productName = app.engine.productName();
+    showVersionLabel(info.productName, info.engineVersion);
   }
   return info;
+}
+
+// A quiet corner label naming the running engine, so a screenshot or a bug
+// report always says which build it came from.
+function showVersionLabel(product: string, version: string): void {
+  const label = document.createElement('div');
+  label.id = 'kestrum-version';
+  label.textContent = `${product} ${version}`;
+  label.setAttribute('data-engine-version', version);
+  document.body.append(label);
 }
 
 window.__KESTRUM_PAGE__ = {

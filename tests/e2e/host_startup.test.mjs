@@ -27,6 +27,7 @@ test('the host starts, the page runs the engine module and reaches the bridge', 
         ...info, title: document.title, url: location.href,
         hasRoot: !!document.getElementById('root'), hasVelmarRoot: !!document.getElementById('velmar-root'),
         unknown, mistyped, wasmType: wasm.headers.get('content-type'),
+        label: document.getElementById('kestrum-version')?.textContent,
         size: [window.innerWidth, window.innerHeight],
       };`,
   });
@@ -40,6 +41,7 @@ test('the host starts, the page runs the engine module and reaches the bridge', 
   assert.equal(r.unknown, 'Unknown host command: no_such_command');
   assert.match(r.mistyped, /^Invalid arguments for host command import_game_directory: sourcePath/);
   assert.equal(r.wasmType, 'application/wasm');
+  assert.equal(r.label, 'Kestrum 0.1.0-beta.3');  // the running engine's version is on screen
   assert.deepEqual(r.size, [1280, 720]);
   // The folders exist by the time the window is created.
   assert.match(run.stderr, /window created; app data folder exists: yes; mod store exists: yes/);

@@ -1,7 +1,7 @@
 // Helpers for end-to-end tests of the real host: run kestrum-e2e under Xvfb
 // with a private XDG_DATA_HOME, evaluate a script in the page, read the result.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, writeFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -10,8 +10,16 @@ export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', '
 export const e2eBinary = process.env.KESTRUM_E2E_BIN ?? join(repoRoot, 'build', 'native', 'bin', 'kestrum-e2e');
 export const appId = 'dev.kestrum.Kestrum';
 
+// Temporary folders live until the test process ends.
+const madeFolders = [];
+process.on('exit', () => {
+  for (const dir of madeFolders) rmSync(dir, { recursive: true, force: true });
+});
+
 export function tempDir(prefix = 'kestrum-e2e-') {
-  return mkdtempSync(join(tmpdir(), prefix));
+  const dir = mkdtempSync(join(tmpdir(), prefix));
+  madeFolders.push(dir);
+  return dir;
 }
 
 // Runs kestrum-e2e. `script` is the body of an async function evaluated in the
