@@ -184,6 +184,20 @@ TEST(VirtualFileSystem, CopySuffixedArchives) {
     EXPECT_TRUE(vfs.hasArchive("ra2 (1).mix"));
     EXPECT_EQ(text(vfs, "which.txt"), "copy");
   }
+  {
+    GameFolder folder;  // a loose mod archive with a copy beside it: mounted once, under its own name, from the copy
+    folder.add("mymod.mix", mixWith({{"which.txt", "original"}}));
+    folder.add("mymod (1).mix", mixWith({{"which.txt", "copy"}}));
+    folder.add("Patches/extra.mix", mixWith({{"extra.txt", "in the folder"}}));
+    folder.add("Patches (1)/extra.mix", mixWith({{"extra.txt", "in the folder's copy"}}));
+    VirtualFileSystem vfs(rfsOf(folder));
+    vfs.loadExtraMixFiles(EngineType::RedAlert2, contentProfile("ra2"));
+    EXPECT_EQ(vfs.listArchives(), (std::vector<std::string>{"mymod.mix", "extra.mix"}));  // path order
+    EXPECT_EQ(text(vfs, "which.txt"), "copy");
+    EXPECT_EQ(text(vfs, "extra.txt"), "in the folder's copy");
+    EXPECT_EQ(vfs.getArchiveDescriptor("mymod.mix")->provenance,
+              (std::vector<std::string>{"real-file-system", "mymod (1).mix", "mymod.mix"}));
+  }
 }
 
 TEST(VirtualFileSystem, ExtraArchivesFromEveryDirectoryAndLooseOnes) {

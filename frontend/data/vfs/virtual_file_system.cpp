@@ -521,11 +521,14 @@ void VirtualFileSystem::loadExtraMixFiles(EngineType engine, const ContentProfil
     if (!mountRfsCopies(name, profile)) addMixFile(name, extraArchiveMetadata(name, profile.id));
   }
 
-  for (const auto* entry : index->entries()) {  // path order
+  // One entry per effective path, in path order. A copy whose canonical file
+  // exists has the canonical path as its effective path, so it is not mounted
+  // under its own name: the preferred of the two (the higher copy) is mounted
+  // under the canonical one.
+  for (const auto* entry : index->entries()) {
     if (!endsWithIgnoreCase(entry->effectivePath, ".mix")) continue;
     std::string leaf(leafOf(entry->effectivePath));
     if (hasArchive(leaf) || isRetailBaseName(leaf) || isDeferred(leaf)) continue;
-    if (entry->effectivePath != normalizeGamePath(entry->path)) continue;  // a copy of a file that exists
     if (isCampaignArchiveName(leaf)) {
       ++skippedCampaign;
       continue;
