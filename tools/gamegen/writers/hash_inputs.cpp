@@ -1,0 +1,84 @@
+#include "gamegen/writers/hash_inputs.h"
+
+#include <string>
+
+namespace kestrum::gamegen {
+namespace {
+
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+  out.push_back(std::uint8_t(v & 0xFF));
+  out.push_back(std::uint8_t(v >> 8));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(std::uint8_t((v >> shift) & 0xFF));
+}
+
+// A theater INI with the [General] section the tile catalogue requires and
+// one tile set.
+std::string theaterIni(std::string_view setFile) {
+  return "[General]\r\nRampBase=1\r\nRampSmooth=2\r\n\r\n[TileSet0000]\r\nSetName=Clear\r\nFileName=" +
+         std::string(setFile) + "\r\nTilesInSet=1\r\n";
+}
+
+struct ModeRules {
+  const char* file;
+  const char* settings;  // lines of [MultiplayerDialogSettings]
+};
+
+constexpr ModeRules kModeRules[] = {
+    {"mpbattle.ini", "MinMoney=2500\r\nMoney=10000\r\nMaxMoney=10000\r\nMoneyIncrement=500\r\nUnitCount=10\r\n"},
+    {"mpmw.ini", "Money=5000\r\nCrates=yes\r\n"},
+    {"mpduel.ini", "MaxUnitCount=2\r\nAlliesAllowed=no\r\n"},
+    {"mpmeat.ini", "Money=0\r\nShortGame=yes\r\n"},
+    {"mpnaval.ini", "Money=10000\r\nBridgeDestruction=no\r\n"},
+    {"mpunholy.ini", "MustAlly=yes\r\nAllyChangeAllowed=no\r\n"},
+    {"mpcoop.ini", "MustAlly=yes\r\nTechLevel=10\r\n"},
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> makeShroudShp() {
+  constexpr std::uint16_t kSize = 4, kFrames = 2;
+  std::vector<std::uint8_t> out;
+  put16(out, 0);
+  put16(out, kSize);
+  put16(out, kSize);
+  put16(out, kFrames);
+  const std::uint32_t pixelsAt = 8 + 24u * kFrames;
+  for (std::uint16_t f = 0; f < kFrames; ++f) {
+    put16(out, 0);  // x
+    put16(out, 0);  // y
+    put16(out, kSize);
+    put16(out, kSize);
+    put32(out, 0);  // uncompressed
+    put32(out, 0);  // radar colour
+    put32(out, 0);  // reserved
+    put32(out, pixelsAt + std::uint32_t(f) * kSize * kSize);
+  }
+  // Frame 0 fully black, frame 1 a soft edge.
+  for (int i = 0; i < kSize * kSize; ++i) out.push_back(1);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) out.push_back(x + y < kSize ? 1 : 0);
+  return out;
+}
+
+void addHashInputs(GameFolder& folder, const GameFolderOptions& options) {
+  folder.add("shroud.shp", makeShroudShp());
+  folder.add("temperat.ini", theaterIni("clear"));
+  folder.add("snow.ini", theaterIni("clearsno"));
+  folder.add("urban.ini", theaterIni("clearurb"));
+  if (options.expansion) {
+    folder.add("temperatmd.ini", theaterIni("clear"));
+    folder.add("snowmd.ini", theaterIni("clearsno"));
+    folder.add("urbanmd.ini", theaterIni("clearurb"));
+    folder.add("urbannmd.ini", theaterIni("clearubn"));
+    folder.add("desertmd.ini", theaterIni("cleardes"));
+    folder.add("lunarmd.ini", theaterIni("clearlun"));
+  }
+  for (const auto& mode : kModeRules)
+    folder.add(mode.file, "[MultiplayerDialogSettings]\r\n" + std::string(mode.settings));
+  if (options.expansion) folder.add("mpteammd.ini", "[MultiplayerDialogSettings]\r\nAlliesAllowed=yes\r\nMustAlly=no\r\n");
+}
+
+}  // namespace kestrum::gamegen

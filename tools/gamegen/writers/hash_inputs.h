@@ -1,0 +1,26 @@
+#pragma once
+// The files of the synthetic game that the content hash reads besides the
+// rules, art and AI: the shroud sprite, the theater INI files and the rules
+// overrides of the game modes. Small files of the generator's own making,
+// left loose in the folder root (the retail game keeps them in its archives;
+// loose files are found the same way).
+//   shroud.shp                       a 4x4 two-frame SHP (TS layout)
+//   temperat.ini, snow.ini, urban.ini
+//                                    the theater INI files of the base game
+//   temperatmd.ini ... lunarmd.ini   the expansion's six
+//   mpbattle.ini, mpmw.ini, ...      a [MultiplayerDialogSettings] each
+//   mpteammd.ini                     (expansion only)
+#include <cstdint>
+#include <vector>
+
+#include "gamegen/writers/game_folder.h"
+
+namespace kestrum::gamegen {
+
+void addHashInputs(GameFolder& folder, const GameFolderOptions& options);
+
+// A tiny SHP (TS layout): header, one 24-byte header per frame, then each
+// frame's pixels uncompressed.
+std::vector<std::uint8_t> makeShroudShp();
+
+}  // namespace kestrum::gamegen
