@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gamegen/writers/hash_inputs.h"
 #include "gamegen/writers/idx_bag_writer.h"
 #include "gamegen/writers/mix_writer.h"
 
@@ -167,6 +168,7 @@ GameFolder generateGameFolder(const GameFolderOptions& options) {
   folder.add(options.expansion ? "INI/rulesmd.ini" : "INI/rules.ini",
              "[General]\r\nName=Loose rules override\r\n");
   folder.add("keyboard.ini", "[Hotkey]\r\n");
+  addHashInputs(folder, options);
   return folder;
 }
 
