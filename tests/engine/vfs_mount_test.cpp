@@ -335,7 +335,8 @@ TEST(VirtualFileSystem, CampaignArchivesMountOnRequest) {
   auto result = vfs.loadCampaignArchives(contentProfile("yr"), {"missionmd.mix", "../bad.mix", "notes.txt"});
   ASSERT_EQ(result.loaded.size(), 1u);
   EXPECT_TRUE(result.loaded[0].campaignOnly);
-  EXPECT_EQ(result.loaded[0].layer, ResourceLayer::ModCore);  // a root-directory copy
+  EXPECT_EQ(result.loaded[0].layer, ResourceLayer::ModPatch);  // also for the root directory's copy
+  EXPECT_EQ(result.loaded[0].priority, 400);
   EXPECT_EQ(result.skipped, (std::vector<std::string>{"../bad.mix", "notes.txt"}));
   EXPECT_EQ(vfs.discoveredCampaignFiles(), (std::vector<std::string>{"BattleClient.ini"}));
   EXPECT_EQ(vfs.listFiles(), (std::vector<std::string>{"BattleClient.ini"}));

@@ -460,7 +460,8 @@ void VirtualFileSystem::loadNestedMixFiles(EngineType engine, const ContentProfi
   loadAudioBagFiles();
 }
 
-bool VirtualFileSystem::mountRfsCopies(std::string_view name, const ContentProfile& profile) {
+bool VirtualFileSystem::mountRfsCopies(std::string_view name, const ContentProfile& profile,
+                                       std::optional<ResourceLayer> layer, bool campaignOnly) {
   const auto* index = rfsIndex();
   if (!index) return false;
   const std::string leaf(leafOf(normalizeGamePath(name)));
@@ -487,8 +488,9 @@ bool VirtualFileSystem::mountRfsCopies(std::string_view name, const ContentProfi
         continue;
       }
       ArchiveMetadata metadata;
-      metadata.layer = dir == 0 ? ResourceLayer::ModCore : ResourceLayer::ModPatch;
+      metadata.layer = layer ? *layer : dir == 0 ? ResourceLayer::ModCore : ResourceLayer::ModPatch;
       metadata.source = "mod";
+      if (campaignOnly) metadata.campaignOnly = true;
       metadata.profile = profile.id;
       metadata.id = leaf + ":" + entry->path + ":" + std::to_string(dir);
       metadata.provenance = {"real-file-system", entry->path};
@@ -715,14 +717,9 @@ CampaignArchiveResult VirtualFileSystem::loadCampaignArchives(const ContentProfi
       metadata.source = "mod";
       metadata.profile = profile.id;
       metadata.campaignOnly = isCampaignArchiveName(name);
-      bool mounted = mountRfsCopies(name, profile);
-      if (mounted) {
-        // Copies are mounted at their directory's layer; campaign ones keep the flag.
-        for (auto& a : archives_)
-          if (equalsIgnoreCase(a.descriptor.filename, name)) a.descriptor.campaignOnly = *metadata.campaignOnly;
-      } else {
-        mounted = addMixFile(name, metadata);
-      }
+      // Campaign archives sit at ModPatch whichever directory they come from.
+      bool mounted = mountRfsCopies(name, profile, ResourceLayer::ModPatch, *metadata.campaignOnly) ||
+                     addMixFile(name, metadata);
       if (mounted) {
         mountedAny = true;
         for (const auto& a : archives_)

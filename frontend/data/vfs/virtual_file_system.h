@@ -147,7 +147,10 @@ class VirtualFileSystem {
   std::optional<Located> locateArchiveFile(std::string_view name) const;
   std::optional<VirtualFile> readLoose(const RfsIndexedEntry& entry) const;
   bool profileDeferralApplies(const ContentProfile& profile) const;
-  bool mountRfsCopies(std::string_view name, const ContentProfile& profile);
+  // One copy of `name` per directory (the highest copy index); without a
+  // layer, the root's copy at ModCore and the others at ModPatch.
+  bool mountRfsCopies(std::string_view name, const ContentProfile& profile,
+                      std::optional<ResourceLayer> layer = std::nullopt, bool campaignOnly = false);
   bool isDeferred(std::string_view name) const;
   void sortArchives();
   std::vector<const MountedArchive*> archivesContaining(std::string_view normalisedName) const;
