@@ -63,15 +63,6 @@ struct MountedGame {
   ~MountedGame() { Engine::destroy(); }
 };
 
-// Everything the content hash reads that the generated folder lacks.
-GameFolder hashableGameFolder() {
-  GameFolder folder = generateGameFolder();
-  folder.add("shroud.shp", std::vector<std::uint8_t>{1, 2, 3});
-  for (const char* theater : {"temperat.ini", "snow.ini", "urban.ini", "temperatmd.ini", "snowmd.ini", "urbanmd.ini",
-                              "urbannmd.ini", "desertmd.ini", "lunarmd.ini"})
-    folder.add(theater, "[General]\r\n");
-  return folder;
-}
 
 std::vector<std::string> codesOf(const IniIncludeGraph& graph) {
   std::vector<std::string> codes;
@@ -279,7 +270,7 @@ TEST(EngineIni, RulesLayerPerProfile) {
       {"mental-omega", "MO rules", {"Confederation"}},
   };
   for (const auto& c : cases) {
-    GameFolder folder = hashableGameFolder();
+    GameFolder folder = generateGameFolder();
     folder.remove("INI/rulesmd.ini");
     folder.add("rules.ini", "[General]\nName=RA2 rules\n[Countries]\n0=Americans\n1=Russians\n"
                             "[E1]\nBounty.Value=1\nBounty.EliteValue=9\n[BuildingTypes]\n0=GAPOWR\n");
@@ -320,7 +311,7 @@ TEST(EngineIni, RulesLayerPerProfile) {
 }
 
 TEST(EngineIni, MissingFilesAndEmptyFallbacks) {
-  GameFolder folder = hashableGameFolder();
+  GameFolder folder = generateGameFolder();
   MountedGame game(folder, "yr");
   LogCapture log;
   EXPECT_EQ(Engine::getIni("nothing.ini")->sectionCount(), 0u);
@@ -341,7 +332,7 @@ TEST(EngineIni, MissingFilesAndEmptyFallbacks) {
 TEST(EngineIni, ContentHashOverTheListedFiles) {
   // Loose files override the engine's own and the archives', so that the
   // hashed text is small enough to write down.
-  GameFolder folder = hashableGameFolder();
+  GameFolder folder = generateGameFolder();
   folder.remove("INI/rulesmd.ini");
   folder.add("rulestk.ini", "[General]\nParadropPlane=PDPLANE");
   folder.add("arttk.ini", "[WRENCH]\nRate=150");
@@ -355,6 +346,8 @@ TEST(EngineIni, ContentHashOverTheListedFiles) {
   for (const char* theater : {"temperatmd.ini", "snowmd.ini", "urbanmd.ini", "urbannmd.ini", "desertmd.ini", "lunarmd.ini"})
     folder.add(theater, "[General]");
   folder.add("mpbattle.ini", "[MultiplayerDialogSettings]\nMoney=10000");
+  folder.add("shroud.shp", std::vector<std::uint8_t>{1, 2, 3});
+  folder.remove("mpduel.ini");
 
   auto hashOf = [](const GameFolder& f) {
     MountedGame game(f, "yr");

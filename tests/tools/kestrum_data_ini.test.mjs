@@ -2,7 +2,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync, readFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -29,10 +29,6 @@ before(() => {
   game = join(work, 'game');
   const g = spawnSync(generator, [game], { encoding: 'utf8' });
   assert.equal(g.status, 0, g.stderr);
-  // What the content hash reads besides the INI files the generator writes.
-  writeFileSync(join(game, 'shroud.shp'), Buffer.from([1, 2, 3]));
-  for (const theater of ['temperatmd', 'snowmd', 'urbanmd', 'urbannmd', 'desertmd', 'lunarmd'])
-    writeFileSync(join(game, `${theater}.ini`), '[General]\r\n');
   writeFileSync(join(game, 'INI', 'rulesmd.ini'), '[General]\r\nName=Loose\r\n[#include]\r\n1=extra.ini\r\n2=gone.ini\r\n');
   writeFileSync(join(game, 'extra.ini'), '[General]\nName = Extra ; from the include\n');
 });
@@ -66,12 +62,22 @@ test('ini explain names the winning file with its chain, then what it shadows', 
   assert.equal(lines[4], '  shadows Loose');
 });
 
-test('modhash prints eight hex digits that follow the listed files only', () => {
-  const first = run('modhash', game, '--profile', 'yr');
-  assert.equal(first.status, 0, first.stderr);
-  assert.match(first.stdout, /^[0-9a-f]{8}\n$/);
-  writeFileSync(join(game, 'unlisted.ini'), '[Anything]\r\nK=v\r\n');
-  assert.equal(run('modhash', game, '--profile', 'yr').stdout, first.stdout);
-  writeFileSync(join(game, 'shroud.shp'), Buffer.from([1, 2, 4]));
-  assert.notEqual(run('modhash', game, '--profile', 'yr').stdout, first.stdout);
+test('modhash of a freshly generated folder: eight hex digits that follow the listed files only', () => {
+  for (const [profile, flags] of [['yr', []], ['ra2', ['--ra2-only']]]) {
+    const fresh = join(work, `fresh-${profile}`);
+    const g = spawnSync(generator, [fresh, ...flags], { encoding: 'utf8' });
+    assert.equal(g.status, 0, g.stderr);
+    const first = run('modhash', fresh, '--profile', profile);
+    assert.equal(first.status, 0, first.stderr);
+    assert.match(first.stdout, /^[0-9a-f]{8}\n$/);
+    writeFileSync(join(fresh, 'unlisted.ini'), '[Anything]\r\nK=v\r\n');
+    assert.equal(run('modhash', fresh, '--profile', profile).stdout, first.stdout, profile);
+    // One byte of a listed file (the last pixel of shroud.shp, read as INI text).
+    const shroud = readFileSync(join(fresh, 'shroud.shp'));
+    shroud[shroud.length - 1] ^= 2;
+    writeFileSync(join(fresh, 'shroud.shp'), shroud);
+    const changed = run('modhash', fresh, '--profile', profile);
+    assert.equal(changed.status, 0, changed.stderr);
+    assert.notEqual(changed.stdout, first.stdout, profile);
+  }
 });
