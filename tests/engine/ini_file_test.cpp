@@ -250,7 +250,7 @@ TEST(IniAccessors, Enumerations) {
     bool warns;
   } cases[] = {
       {"Fast", false, Speed::Fast, false}, {" Warp ", false, Speed::Warp, false}, {"fast", false, Speed::Slow, true},
-      {"fast", true, Speed::Fast, false},  {"Quick", false, Speed::Fast, false},  {"quick", true, Speed::Fast, false},
+      {"fast", true, Speed::Fast, false},  {"Quick", false, Speed::Fast, false},  {"quick", true, Speed::Slow, true},
       {"Ludicrous", true, Speed::Slow, true}, {"", false, Speed::Slow, true},
   };
   for (const auto& c : cases) {

@@ -281,8 +281,9 @@ int IniSection::getEnum(std::string_view key, std::span<const IniEnumMember> enu
   if (!value) return defaultValue;
   const std::string text = textOf(*value);
   std::string_view name = ini_text::trim(text, encoding_);
+  // Aliases match exactly; only the member lookup may ignore case.
   for (const auto& alias : aliases) {
-    if (namesMatch(alias.from, name, ignoreCase)) {
+    if (alias.from == name) {
       name = alias.to;
       break;
     }
