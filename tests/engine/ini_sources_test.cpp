@@ -105,6 +105,7 @@ TEST(IniIncludes, IncludedFilesMergeAfterTheirIncluderDepthFirst) {
   EXPECT_EQ(std::get<std::string>(x.shadowed[1].value), "a");
   EXPECT_EQ(x.shadowed[2].chain, (std::vector<std::string>{"ROOT.INI", "a.ini", "c.ini"}));
   EXPECT_FALSE(effective->explain("General", "Absent").winner);
+  EXPECT_FALSE(effective->explain("#Include", "1").winner);  // never part of the effective file
 }
 
 TEST(IniIncludes, ProblemsAreDiagnosticsAndNeverStopLoading) {
@@ -229,7 +230,7 @@ TEST(GameModes, MalformedEntriesAndUnreadableSettings) {
       "[MultiplayerDialogSettings]\nMoney=10000\nMaxMoney=lots\nCrates=maybe\nShortGame=yes\n"
       "AlliesAllowed=maybe\nBridgeDestruction=no"));
   EXPECT_EQ(settings.money, 10000);
-  EXPECT_FALSE(settings.maxMoney);
+  EXPECT_EQ(settings.maxMoney, 0);  // present but unreadable: getNumber's default
   EXPECT_EQ(settings.crates, false);
   EXPECT_EQ(settings.shortGame, true);
   EXPECT_EQ(settings.alliesAllowed, true);

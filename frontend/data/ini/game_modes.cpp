@@ -1,7 +1,5 @@
 #include "data/ini/game_modes.h"
 
-#include <cmath>
-
 #include "data/js_number.h"
 
 namespace kestrum::data {
@@ -25,11 +23,11 @@ GameModeType typeOfSection(std::string_view name) {
   return GameModeType::Battle;
 }
 
+// A present key is read as getNumber reads it: an unreadable value warns and
+// gives getNumber's default, 0. Only an absent key stays unset.
 std::optional<double> optionalNumber(const IniSection& s, std::string_view key) {
   if (!s.has(key)) return std::nullopt;
-  const double value = s.getNumber(key, std::nan(""));
-  if (std::isnan(value)) return std::nullopt;  // invalid (already warned about)
-  return value;
+  return s.getNumber(key);
 }
 
 std::optional<bool> optionalBool(const IniSection& s, std::string_view key, bool unreadable) {

@@ -45,7 +45,7 @@ IniExplanation EffectiveIni::explain(std::string_view section, std::string_view 
   IniExplanation out;
   out.section = std::string(section);
   out.key = std::string(key);
-  if (section == "#include") return out;
+  if (ini_text::equalsIgnoreCase(section, "#include")) return out;  // never merged
   if (parsed_.size() != files_.size()) {
     parsed_.clear();
     parsed_.reserve(files_.size());
