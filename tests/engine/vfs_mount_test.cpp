@@ -147,12 +147,30 @@ TEST(VirtualFileSystem, DuplicateMountsAndGenerations) {
 
 TEST(VirtualFileSystem, AddMixFileFindsLooseThenNestedAndReports) {
   GameFolder folder;
-  folder.add("outer.mix", mixWith({}));
+  folder.add("outer.mix", writeMix({{"inner.mix", std::nullopt, writeMix({{"x.txt", std::nullopt, textBytes("x")}})},
+                                    {"expand01.mix", std::nullopt, writeMix({})}}));
   VirtualFileSystem vfs(rfsOf(folder));
   LogCapture log;
-  EXPECT_TRUE(vfs.addMixFile("outer.mix"));
+  EXPECT_TRUE(vfs.addMixFile("outer.mix", {.layer = ResourceLayer::Expansion}));
   EXPECT_TRUE(vfs.addMixFile("OUTER.MIX"));
   EXPECT_TRUE(log.contains("Archive \"OUTER.MIX\" already loaded, skipping."));
+  // Found inside outer.mix: its place is inherited unless the caller gives a layer, which brings its own priority.
+  EXPECT_TRUE(vfs.addMixFile("inner.mix"));
+  EXPECT_TRUE(vfs.addMixFile("expand01.mix", extraArchiveMetadata("expand01.mix", "ra2")));
+  struct Expected {
+    const char* name;
+    ResourceLayer layer;
+    int priority;
+  };
+  for (const auto& e : {Expected{"inner.mix", ResourceLayer::Expansion, 100},
+                        Expected{"expand01.mix", ResourceLayer::ModPatch, 400}}) {
+    SCOPED_TRACE(e.name);
+    auto d = vfs.getArchiveDescriptor(e.name);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->layer, e.layer);
+    EXPECT_EQ(d->priority, e.priority);
+    EXPECT_EQ(d->provenance, (std::vector<std::string>{"real-file-system", "outer.mix", e.name}));
+  }
   EXPECT_FALSE(vfs.addMixFile("absent.mix"));
   EXPECT_TRUE(log.contains("File \"absent.mix\" not found in VFS, returning undefined"));
   EXPECT_TRUE(log.contains("Could not open \"absent.mix\" via RFS to add as archive."));

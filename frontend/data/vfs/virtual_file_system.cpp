@@ -51,9 +51,15 @@ bool containsName(const std::vector<std::string>& names, std::string_view name) 
   return false;
 }
 
-// Caller's metadata over `base`: set fields win.
+// Caller's metadata over `base`: set fields win. A layer given without a
+// priority brings its own number: an inherited priority belongs to the
+// inherited layer, and keeping it would rank, say, a patch archive found
+// inside ra2.mix with the base game.
 ArchiveMetadata overlay(ArchiveMetadata base, const ArchiveMetadata& top) {
-  if (top.layer) base.layer = top.layer;
+  if (top.layer) {
+    base.layer = top.layer;
+    base.priority = top.priority;
+  }
   if (top.priority) base.priority = top.priority;
   if (top.source) base.source = top.source;
   if (top.profile) base.profile = top.profile;
