@@ -8,6 +8,7 @@
 #include "data/vfs/file_errors.h"
 #include "data/vfs/virtual_file_system.h"
 #include "gamegen/writers/game_folder.h"
+#include "gamegen/writers/idx_bag_writer.h"
 #include "gamegen/writers/mix_writer.h"
 
 using namespace kestrum::data;
@@ -313,8 +314,14 @@ TEST(VirtualFileSystem, MissingAndCorruptArchivesAtStartUp) {
     auto folder = generateGameFolder();
     folder.add("expand02.mix", std::vector<std::uint8_t>{0, 0, 0, 0, 9});  // cut off after its flags
     folder.add("audio02.bag", std::vector<std::uint8_t>(64, 0));            // no audio02.idx beside it
+    auto loosePair = kestrum::gamegen::writeIdxBag({{"loose01", 22050, kestrum::gamegen::kIdxFlagPcm16, 512, {1, 2}}});
+    folder.add("Sounds/audio03.bag", loosePair.bag);
+    folder.add("Sounds/audio03.idx", loosePair.idx);
     LogCapture log;
     MountedGame game(folder, "yr");
+    EXPECT_EQ(game.vfs().openFile("loose01.wav").getSize(), 46u);
+    EXPECT_EQ(game.vfs().getArchiveDescriptor("audio03.bag")->provenance,
+              (std::vector<std::string>{"real-file-system", "Sounds/audio03.bag", "audio03.bag"}));
     EXPECT_TRUE(log.contains("Failed to create archive from \"expand02.mix\":"));
     EXPECT_FALSE(game.vfs().hasArchive("expand02.mix"));
     EXPECT_TRUE(log.contains("IDX file \"audio02.idx\" not found for BAG file \"audio02.bag\"."));

@@ -403,6 +403,7 @@ void VirtualFileSystem::loadAudioBagFiles() {
       if (!bag) throw FileNotFoundError("File " + inQuotes(bagName) + " not found");
       ArchiveMetadata metadata = defaultArchiveMetadata(bagName);
       if (bag->parent) metadata = overlay(std::move(metadata), inheritedFrom(*bag->parent));
+      else if (const auto* entry = findLooseFile(bagName)) metadata.provenance = {"real-file-system", entry->path};
       auto archive = std::make_shared<AudioBagFile>(AudioBagFile::fromVirtualFile(std::move(bag->file), std::move(entries)));
       addArchive(std::move(archive), bagName, metadata);
     } catch (const std::exception& error) {
