@@ -25,31 +25,28 @@ total_fail=0
 logdir=build/test-logs
 mkdir -p "$logdir"
 
-# Adds the counts of one GoogleTest run (its output in $1, exit status $2).
-count_gtest() {
-  local log="$1" status="$2" pass fail
-  pass=$(grep -Eo '^\[  PASSED  \] [0-9]+' "$log" | grep -Eo '[0-9]+$' | tail -1)
-  fail=$(grep -Eo '^\[  FAILED  \] [0-9]+ tests?, listed below' "$log" | grep -Eo '[0-9]+' | head -1)
-  pass=${pass:-0}
-  fail=${fail:-0}
-  # A crash or a runner failure with nothing counted still fails the suite.
+# add_counts NAME STATUS PASSED FAILED: adds one suite's counts to the totals.
+# A crash or a runner failure with nothing counted still fails the suite.
+add_counts() {
+  local name="$1" status="$2" pass="${3:-0}" fail="${4:-0}"
   if [ "$status" -ne 0 ] && [ "$fail" -eq 0 ]; then fail=1; fi
   total_pass=$((total_pass + pass))
   total_fail=$((total_fail + fail))
-  echo "== $3: $pass passed, $fail failed"
+  echo "== $name: $pass passed, $fail failed"
 }
 
-# Adds the counts of one node:test run.
+# The counts of one GoogleTest run (its output in $1, exit status $2).
+count_gtest() {
+  add_counts "$3" "$2" \
+    "$(grep -Eo '^\[  PASSED  \] [0-9]+' "$1" | grep -Eo '[0-9]+$' | tail -1)" \
+    "$(grep -Eo '^\[  FAILED  \] [0-9]+ tests?, listed below' "$1" | grep -Eo '[0-9]+' | head -1)"
+}
+
+# The counts of one node:test run.
 count_node() {
-  local log="$1" status="$2" pass fail
-  pass=$(grep -Eo '^(ℹ|#) pass [0-9]+' "$log" | grep -Eo '[0-9]+$' | tail -1)
-  fail=$(grep -Eo '^(ℹ|#) fail [0-9]+' "$log" | grep -Eo '[0-9]+$' | tail -1)
-  pass=${pass:-0}
-  fail=${fail:-0}
-  if [ "$status" -ne 0 ] && [ "$fail" -eq 0 ]; then fail=1; fi
-  total_pass=$((total_pass + pass))
-  total_fail=$((total_fail + fail))
-  echo "== $3: $pass passed, $fail failed"
+  add_counts "$3" "$2" \
+    "$(grep -Eo '^(ℹ|#) pass [0-9]+' "$1" | grep -Eo '[0-9]+$' | tail -1)" \
+    "$(grep -Eo '^(ℹ|#) fail [0-9]+' "$1" | grep -Eo '[0-9]+$' | tail -1)"
 }
 
 # run_gtest NAME BINARY COMMAND...: BINARY must exist (the build made it).
