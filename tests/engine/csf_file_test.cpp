@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "data/log.h"
 #include "data/strings/csf_file.h"
 #include "gamegen/writers/csf_writer.h"
@@ -65,6 +68,14 @@ TEST(CsfFile, TextBytesAreComplemented) {
   bytes[bytes.size() - 2] = 0xBE;
   bytes[bytes.size() - 1] = 0xFF;
   EXPECT_EQ(text(CsfFile::read(bytes), "X"), "A");
+}
+
+TEST(CsfFile, UnpairedSurrogatesInATextBecomeReplacementCharacters) {
+  // Units D800 'A' DC00, complemented: a lone high surrogate, a letter, a lone low one.
+  std::vector<std::uint8_t> bytes = writeCsf(csfDocument(0, {{"X", "???"}}));
+  const std::uint8_t units[] = {0xFF, 0x27, 0xBE, 0xFF, 0xFF, 0x23};
+  std::copy(std::begin(units), std::end(units), bytes.end() - 6);
+  EXPECT_EQ(text(CsfFile::read(bytes), "X"), "\xEF\xBF\xBD" "A" "\xEF\xBF\xBD");
 }
 
 TEST(CsfFile, LanguageIsDetectedFromTheIntroThemeWhenUnset) {

@@ -86,7 +86,7 @@ GameModes GameModes::fromIni(const IniFile& modes, const RulesOverrideLookup& lo
       mode.type = type;
       mode.label = items[0];
       mode.description = items[1];
-      mode.rulesOverride = ini_text::toLower(items[2]);
+      mode.rulesOverride = asciiLower(items[2]);
       mode.mapFilter = items[3];
       mode.randomMapsAllowed = items[4];
       mode.aiAllowed = mode.id < 3;

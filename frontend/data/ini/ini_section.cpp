@@ -221,7 +221,7 @@ bool IniSection::getBool(std::string_view key, bool defaultValue) const {
   const IniValue* value = get(key);
   const auto* text = value ? std::get_if<std::string>(value) : nullptr;
   if (!text) return defaultValue;
-  const std::string t = ini_text::toLower(ini_text::trim(*text, encoding_));
+  const std::string t = asciiLower(ini_text::trim(*text, encoding_));
   if (t == "yes" || t == "1" || t == "true" || t == "on") return true;
   if (t == "no" || t == "0" || t == "false" || t == "off") return false;
   return defaultValue;

@@ -90,7 +90,7 @@ class IniSourceLoader::Builder {
       record("ARES_INCLUDE_UNSAFE", "Unsafe Ares include path \"" + requested + "\"", requested, chain);
       return;
     }
-    const std::string key = ini_text::toLower(name);
+    const std::string key = asciiLower(name);
     const bool onChain = std::any_of(chain.begin(), chain.end(),
                                      [&](const std::string& c) { return ini_text::equalsIgnoreCase(c, name); });
     if (onChain) {
@@ -177,7 +177,7 @@ std::shared_ptr<const EffectiveIni> IniSourceLoader::loadEffectiveIni(std::strin
   } catch (const InvalidGamePathError&) {
     return nullptr;
   }
-  const std::string key = ini_text::toLower(root);
+  const std::string key = asciiLower(root);
   if (const auto it = cache_.find(key); it != cache_.end()) return it->second;
   if (!vfs_->fileExists(root)) return nullptr;
 

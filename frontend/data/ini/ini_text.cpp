@@ -91,16 +91,10 @@ std::string_view trim(std::string_view text, IniTextEncoding encoding) {
   return text.substr(begin, end - begin);
 }
 
-std::string toLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = lowerAscii(c);
-  return out;
-}
-
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
   return true;
 }
 
@@ -114,7 +108,7 @@ std::optional<double> parseNumber(std::string_view text, IniTextEncoding encodin
     if (s == "Infinity" || s == "+Infinity" || s == "-Infinity") return true;
     if (s.size() > 2 && s[0] == '0') {
       const std::string_view digits = s.substr(2);
-      switch (lowerAscii(s[1])) {
+      switch (asciiLower(s[1])) {
         case 'x': return allOf(digits, isHexDigit);
         case 'o': return allOf(digits, isOctDigit);
         case 'b': return allOf(digits, isBinDigit);
@@ -143,7 +137,7 @@ std::size_t CaseInsensitiveHash::operator()(std::string_view text) const noexcep
   // FNV-1a over the lower-cased bytes.
   std::uint64_t h = 14695981039346656037ULL;
   for (char c : text) {
-    h ^= static_cast<unsigned char>(lowerAscii(c));
+    h ^= static_cast<unsigned char>(asciiLower(c));
     h *= 1099511628211ULL;
   }
   return static_cast<std::size_t>(h);

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "data/streams/ascii_case.h"
+
 namespace kestrum::data {
 
 enum class IniTextEncoding { Latin1, Utf8 };
@@ -30,8 +32,7 @@ std::size_t spaceLengthBefore(std::string_view text, std::size_t end, IniTextEnc
 
 std::string_view trim(std::string_view text, IniTextEncoding encoding);
 
-constexpr char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-std::string toLower(std::string_view text);
+// Case folding is data::asciiLower (data/streams/ascii_case.h).
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 
 // The accessor number syntax: optional sign, digits with an optional point

@@ -12,6 +12,6 @@ IniFile buildMatchRules(const IniFile& rules, const IniFile* modeRules, std::spa
   return out;
 }
 
-std::string mixinRulesFileName(std::string_view mixin) { return ini_text::toLower(mixin) + ".ini"; }
+std::string mixinRulesFileName(std::string_view mixin) { return asciiLower(mixin) + ".ini"; }
 
 }  // namespace kestrum::data

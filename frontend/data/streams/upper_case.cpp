@@ -12,16 +12,6 @@ using upper_case_detail::kUpperRanges;
 using upper_case_detail::kUpperSpecialCount;
 using upper_case_detail::kUpperSpecials;
 
-void appendUnits(std::u16string& out, char32_t c) {
-  if (c >= 0x10000) {
-    c -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(c));
-  }
-}
-
 void appendUpper(std::u16string& out, char32_t c) {
   if (c >= 'a' && c <= 'z') {
     out.push_back(static_cast<char16_t>(c - 32));
@@ -36,7 +26,7 @@ void appendUpper(std::u16string& out, char32_t c) {
                                          [](const auto& s, char32_t v) { return s.codePoint < v; });
   if (special != specialsEnd && special->codePoint == c) {
     for (std::uint32_t u : special->upper) {
-      if (u) appendUnits(out, u);
+      if (u) appendUtf16(out, u);
     }
     return;
   }
@@ -46,11 +36,11 @@ void appendUpper(std::u16string& out, char32_t c) {
   if (range != kUpperRanges) {
     --range;
     if (c <= range->last && (c - range->first) % range->stride == 0) {
-      appendUnits(out, static_cast<char32_t>(static_cast<std::int64_t>(c) + range->delta));
+      appendUtf16(out, static_cast<char32_t>(static_cast<std::int64_t>(c) + range->delta));
       return;
     }
   }
-  appendUnits(out, c);
+  appendUtf16(out, c);
 }
 
 }  // namespace
@@ -58,14 +48,7 @@ void appendUpper(std::u16string& out, char32_t c) {
 std::u16string toUpperCaseJs(std::u16string_view text) {
   std::u16string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    }
-    appendUpper(out, c);
-  }
+  for (std::size_t i = 0; i < text.size();) appendUpper(out, nextCodePoint(text, i));
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include "data/strings/csf_file.h"
 
 #include "data/log.h"
+#include "data/streams/ascii_case.h"
 #include "data/streams/virtual_file.h"
 #include "data/strings/utf.h"
 
@@ -51,7 +52,7 @@ std::string entryPrefix(std::size_t index, std::size_t count) {
 }
 
 std::string decodeText(std::span<const std::uint8_t> bytes) {
-  std::vector<char16_t> units(bytes.size() / 2);
+  std::u16string units(bytes.size() / 2, u'\0');
   for (std::size_t i = 0; i < units.size(); ++i) {
     const auto lo = static_cast<std::uint8_t>(~bytes[2 * i]);
     const auto hi = static_cast<std::uint8_t>(~bytes[2 * i + 1]);
@@ -183,8 +184,7 @@ CsfFile CsfFile::read(std::span<const std::uint8_t> bytes) {
       break;
     }
     const auto nameBytes = in.take(static_cast<std::size_t>(*nameLength));
-    const std::string name =
-        latin1ToUtf8(std::string_view(reinterpret_cast<const char*>(nameBytes.data()), nameBytes.size()));
+    const std::string name = latin1ToUtf8(nameBytes);
     const bool lastLabel = i + 1 == labelCount;
 
     if (*pairs == 1) {

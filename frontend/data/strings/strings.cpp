@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "data/log.h"
-#include "data/strings/utf.h"
+#include "data/streams/ascii_case.h"
 
 namespace kestrum::data::strings {
 

@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "data/strings/utf.h"
+#include "data/streams/utf.h"
 
 namespace kestrum::data::strings {
 
@@ -124,14 +123,7 @@ std::string printNumber(const Spec& spec, double value) {
         // A character code; codes that are not characters give nothing.
         std::string out;
         if (whole > 0 && whole <= 0x10FFFF && !(whole >= 0xD800 && whole <= 0xDFFF)) {
-          std::vector<char16_t> units;
-          if (whole >= 0x10000) {
-            units = {static_cast<char16_t>(0xD800 + ((whole - 0x10000) >> 10)),
-                     static_cast<char16_t>(0xDC00 + ((whole - 0x10000) & 0x3FF))};
-          } else {
-            units = {static_cast<char16_t>(whole)};
-          }
-          out = utf16ToUtf8(units);
+          appendCodePoint(out, static_cast<char32_t>(whole));
         }
         return pad(out, spec);
       }
