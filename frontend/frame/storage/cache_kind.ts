@@ -2,14 +2,17 @@
 // Each file is one cached response whose request URL is a fixed base plus
 // the file's path (segments percent-encoded); each folder is an empty
 // response whose URL ends in "/". The root folder always exists.
-import type { StorageDirectoryHandle, StorageFileHandle, StorageHandle, StorageWritable } from './handles';
+import {
+  bufferedWritable,
+  notFoundError,
+  type StorageDirectoryHandle,
+  type StorageFileHandle,
+  type StorageHandle,
+  type StorageWritable,
+} from './handles';
 
 export const CACHE_NAME = 'sandboxed-fs';
 const BASE = 'https://sandboxed-fs.invalid/';
-
-function notFound(): DOMException {
-  return new DOMException('A requested file or directory could not be found at the time an operation was processed.', 'NotFoundError');
-}
 
 function checkName(name: string): void {
   if (name === '' || name === '.' || name === '..' || name.includes('/') || name.includes('\\')) throw new TypeError('Name is not allowed.');
@@ -59,7 +62,7 @@ class CacheDirectory implements StorageDirectoryHandle {
   ) {}
 
   private async check(): Promise<void> {
-    if (this.segments.length > 0 && !(await exists(this.cache, folderUrl(this.segments)))) throw notFound();
+    if (this.segments.length > 0 && !(await exists(this.cache, folderUrl(this.segments)))) throw notFoundError();
   }
 
   async getDirectoryHandle(name: string, options: { create?: boolean } = {}): Promise<StorageDirectoryHandle> {
@@ -68,7 +71,7 @@ class CacheDirectory implements StorageDirectoryHandle {
     const path = [...this.segments, name];
     if (await exists(this.cache, fileUrl(this.segments, name))) throw new DOMException('The path supplied exists, but was not an entry of requested type.', 'TypeMismatchError');
     if (!(await exists(this.cache, folderUrl(path)))) {
-      if (!options.create) throw notFound();
+      if (!options.create) throw notFoundError();
       await this.cache.put(folderUrl(path), new Response(''));
     }
     return new CacheDirectory(this.cache, path, name);
@@ -80,7 +83,7 @@ class CacheDirectory implements StorageDirectoryHandle {
     if (await exists(this.cache, folderUrl([...this.segments, name]))) throw new DOMException('The path supplied exists, but was not an entry of requested type.', 'TypeMismatchError');
     const url = fileUrl(this.segments, name);
     if (!(await exists(this.cache, url))) {
-      if (!options.create) throw notFound();
+      if (!options.create) throw notFoundError();
       await this.cache.put(url, new Response(new Blob([])));
     }
     return new CacheFile(this.cache, url, name);
@@ -91,7 +94,7 @@ class CacheDirectory implements StorageDirectoryHandle {
     const file = fileUrl(this.segments, name);
     if (await this.cache.delete(file)) return;
     const folder = folderUrl([...this.segments, name]);
-    if (!(await exists(this.cache, folder))) throw notFound();
+    if (!(await exists(this.cache, folder))) throw notFoundError();
     const inside = (await this.cache.keys()).filter((r) => r.url.startsWith(folder) && r.url !== folder);
     if (inside.length > 0 && !options.recursive) throw new DOMException('The directory is not empty.', 'InvalidModificationError');
     for (const req of inside) await this.cache.delete(req);
@@ -117,28 +120,13 @@ class CacheFile implements StorageFileHandle {
 
   async getFile(): Promise<File> {
     const response = await this.cache.match(this.url);
-    if (!response) throw notFound();
+    if (!response) throw notFoundError();
     return new File([await response.blob()], this.name);
   }
 
-  createWritable = async (options: { keepExistingData?: boolean } = {}): Promise<StorageWritable> => {
-    const parts: BlobPart[] = options.keepExistingData ? [await this.getFile()] : [];
-    let open = true;
-    return {
-      write: async (data) => {
-        if (!open) throw new TypeError('The stream is closed.');
-        parts.push(data instanceof Uint8Array ? data.slice() : (data as BlobPart));
-      },
-      close: async () => {
-        if (!open) throw new TypeError('The stream is closed.');
-        open = false;
-        if (!(await exists(this.cache, this.url))) throw notFound();
-        await this.cache.put(this.url, new Response(new Blob(parts)));
-      },
-      abort: async () => {
-        open = false;
-        parts.length = 0;
-      },
-    };
-  };
+  createWritable = async (options: { keepExistingData?: boolean } = {}): Promise<StorageWritable> =>
+    bufferedWritable(options.keepExistingData ? [await this.getFile()] : [], async (parts) => {
+      if (!(await exists(this.cache, this.url))) throw notFoundError();
+      await this.cache.put(this.url, new Response(new Blob(parts)));
+    });
 }

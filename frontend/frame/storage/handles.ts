@@ -32,6 +32,34 @@ export interface StorageDirectoryHandle {
 
 export type StorageHandle = StorageFileHandle | StorageDirectoryHandle;
 
+// What the storage kinds written here raise for an entry that is not there,
+// as the browser's own file system words it.
+export function notFoundError(): DOMException {
+  return new DOMException('A requested file or directory could not be found at the time an operation was processed.', 'NotFoundError');
+}
+
+// A writable that collects the data in memory and hands it to `store` on
+// close, so an aborted or failed write changes nothing. `parts` is what the
+// file starts with (its old contents when those are kept).
+export function bufferedWritable(parts: BlobPart[], store: (parts: BlobPart[]) => Promise<void>): StorageWritable {
+  let open = true;
+  return {
+    write: async (data) => {
+      if (!open) throw new TypeError('The stream is closed.');
+      parts.push(data instanceof Uint8Array ? data.slice() : (data as BlobPart));
+    },
+    close: async () => {
+      if (!open) throw new TypeError('The stream is closed.');
+      open = false;
+      await store(parts);
+    },
+    abort: async () => {
+      open = false;
+      parts.length = 0;
+    },
+  };
+}
+
 // The origin-private file system's root, typed as the subset above.
 export function asStorageDirectory(handle: FileSystemDirectoryHandle): StorageDirectoryHandle {
   return handle as unknown as StorageDirectoryHandle;

@@ -8,17 +8,20 @@
 // disagree after a failure. A record that a folder names but that is gone
 // answers "NotFoundError", which the browser check takes as a broken
 // database.
-import type { StorageDirectoryHandle, StorageFileHandle, StorageHandle, StorageWritable } from './handles';
+import {
+  bufferedWritable,
+  notFoundError,
+  type StorageDirectoryHandle,
+  type StorageFileHandle,
+  type StorageHandle,
+  type StorageWritable,
+} from './handles';
 
 export const DATABASE_NAME = 'fileSystem';
 const STORE = 'entries';
 const ROOT_KEY = 1;
 
 type FolderRecord = Map<string, [number, boolean]>;
-
-function notFound(): DOMException {
-  return new DOMException('A requested file or directory could not be found at the time an operation was processed.', 'NotFoundError');
-}
 
 function typeMismatch(): DOMException {
   return new DOMException('The path supplied exists, but was not an entry of requested type.', 'TypeMismatchError');
@@ -64,7 +67,7 @@ export async function openDatabaseRoot(name: string): Promise<StorageDirectoryHa
   const root = await request(store.get(ROOT_KEY));
   if (root === undefined) {
     const count = await request(store.count());
-    if (count > 0) throw notFound();
+    if (count > 0) throw notFoundError();
     store.put(new Map() as FolderRecord, ROOT_KEY);
   }
   await done(tx);
@@ -100,7 +103,7 @@ async function inTransaction<T>(db: IDBDatabase, mode: IDBTransactionMode, body:
 
 async function folder(store: IDBObjectStore, id: number): Promise<FolderRecord> {
   const record: unknown = await request(store.get(id));
-  if (!(record instanceof Map)) throw notFound();
+  if (!(record instanceof Map)) throw notFoundError();
   return record as FolderRecord;
 }
 
@@ -131,7 +134,7 @@ class DatabaseDirectory implements StorageDirectoryHandle {
     return inTransaction(this.db, 'readwrite', async (store) => {
       const entries = await folder(store, this.id);
       const entry = entries.get(name);
-      if (!entry) throw notFound();
+      if (!entry) throw notFoundError();
       const [childId, isFile] = entry;
       if (!isFile && !options.recursive && (await folder(store, childId)).size > 0) {
         throw new DOMException('The directory is not empty.', 'InvalidModificationError');
@@ -160,7 +163,7 @@ class DatabaseDirectory implements StorageDirectoryHandle {
         if (entry[1] !== isFile) throw typeMismatch();
         return entry[0];
       }
-      if (!create) throw notFound();
+      if (!create) throw notFoundError();
       const id = Number(await request(store.add(isFile ? new Blob([]) : (new Map() as FolderRecord))));
       entries.set(name, [id, isFile]);
       store.put(entries, this.id);
@@ -184,40 +187,25 @@ class DatabaseFile implements StorageFileHandle {
 
   private async fileId(store: IDBObjectStore): Promise<number> {
     const entry = (await folder(store, this.parentId)).get(this.name);
-    if (!entry || !entry[1]) throw notFound();
+    if (!entry || !entry[1]) throw notFoundError();
     return entry[0];
   }
 
   getFile(): Promise<File> {
     return inTransaction(this.db, 'readonly', async (store) => {
       const record: unknown = await request(store.get(await this.fileId(store)));
-      if (!(record instanceof Blob)) throw notFound();
+      if (!(record instanceof Blob)) throw notFoundError();
       return new File([record], this.name, { lastModified: record instanceof File ? record.lastModified : Date.now() });
     });
   }
 
   // The data is collected in memory and stored in one transaction on close,
   // so an aborted or failed write changes nothing.
-  createWritable = async (options: { keepExistingData?: boolean } = {}): Promise<StorageWritable> => {
-    const parts: BlobPart[] = options.keepExistingData ? [await this.getFile()] : [];
-    let open = true;
-    return {
-      write: async (data) => {
-        if (!open) throw new TypeError('The stream is closed.');
-        parts.push(data instanceof Uint8Array ? data.slice() : (data as BlobPart));
-      },
-      close: async () => {
-        if (!open) throw new TypeError('The stream is closed.');
-        open = false;
-        const file = new File(parts, this.name, { lastModified: Date.now() });
-        await inTransaction(this.db, 'readwrite', async (store) => {
-          store.put(file, await this.fileId(store));
-        });
-      },
-      abort: async () => {
-        open = false;
-        parts.length = 0;
-      },
-    };
-  };
+  createWritable = async (options: { keepExistingData?: boolean } = {}): Promise<StorageWritable> =>
+    bufferedWritable(options.keepExistingData ? [await this.getFile()] : [], async (parts) => {
+      const file = new File(parts, this.name, { lastModified: Date.now() });
+      await inTransaction(this.db, 'readwrite', async (store) => {
+        store.put(file, await this.fileId(store));
+      });
+    });
 }
