@@ -134,6 +134,38 @@ export function modCopyProgressText(event: {
   return `Copying mod files... ${mb} (${files})`;
 }
 
+// A size as a mod importer lists it; anything but a finite number reads as 0.
+function listedSize(size: unknown): number {
+  return typeof size === 'number' && Number.isFinite(size) ? size : 0;
+}
+
+// A mod source whose files the host serves over HTTP. Each read fetches
+// fileUrl(the listed spelling) of the named file, matched without regard to
+// letter case; `importer` names the importer in the read error.
+function servedModSource(
+  win: ShellWindow,
+  kind: ModSourceKind,
+  name: unknown,
+  files: ContentSourceFile[],
+  byKey: Map<string, string>,
+  fileUrl: (stored: string) => string,
+  importer: string,
+  dispose: () => Promise<void>,
+): ContentSource {
+  return {
+    kind,
+    ...(typeof name === 'string' && name ? { name } : {}),
+    files,
+    readFile: async (path: string) => {
+      const stored = byKey.get(gamePathKey(path)) ?? normalizeGamePath(path);
+      const response = await win.fetch(fileUrl(stored), { cache: 'no-store' });
+      if (!response.ok || !response.body) throw new Error(`${importer} mod file could not be read (${path})`);
+      return response.body;
+    },
+    dispose,
+  };
+}
+
 function encodePath(path: string): string {
   return path.split('/').map(encodeURIComponent).join('/');
 }
@@ -408,28 +440,25 @@ export class NativeShell {
 
     const files: ContentSourceFile[] = listed.map((file) => ({
       path: normalizeGamePath(String(file.path ?? '')),
-      size: typeof file.size === 'number' && Number.isFinite(file.size) ? file.size : 0,
+      size: listedSize(file.size),
     }));
     const byKey = new Map(files.map((file) => [gamePathKey(file.path), file.path]));
-    const name = typeof result?.sourceName === 'string' && result.sourceName ? result.sourceName : undefined;
-    return {
+    return servedModSource(
+      this.win,
       kind,
-      ...(name !== undefined ? { name } : {}),
+      result?.sourceName,
       files,
-      readFile: async (path: string) => {
-        const stored = byKey.get(gamePathKey(path)) ?? normalizeGamePath(path);
-        const response = await this.win.fetch(this.modImportFileUrl(token, stored), { cache: 'no-store' });
-        if (!response.ok || !response.body) throw new Error(`Desktop mod file could not be read (${path})`);
-        return response.body;
-      },
-      dispose: disposeOnce(async () => {
+      byKey,
+      (stored) => this.modImportFileUrl(token, stored),
+      'Desktop',
+      disposeOnce(async () => {
         try {
           await host.invoke('delete_mod_import', { token });
         } catch (error) {
           log.warn(`${TAG} Could not clean up desktop mod import`, error);
         }
       }),
-    };
+    );
   }
 
   private async pickModSourceOnAndroid(
@@ -490,21 +519,18 @@ export class NativeShell {
         const key = gamePathKey(path);
         if (byKey.has(key)) throw new Error(`Native mod manifest contains duplicate path: ${path}`);
         byKey.set(key, path);
-        files.push({ path, size: typeof entry.size === 'number' && Number.isFinite(entry.size) ? entry.size : 0 });
+        files.push({ path, size: listedSize(entry.size) });
       }
-      const name = typeof manifest.name === 'string' && manifest.name ? manifest.name : undefined;
-      return {
+      return servedModSource(
+        win,
         kind,
-        ...(name !== undefined ? { name } : {}),
+        manifest.name,
         files,
-        readFile: async (path: string) => {
-          const stored = byKey.get(gamePathKey(path)) ?? normalizeGamePath(path);
-          const file = await win.fetch(`${base}/${encodePath(stored)}`, { cache: 'no-store' });
-          if (!file.ok || !file.body) throw new Error(`Native mod file could not be read (${path})`);
-          return file.body;
-        },
-        dispose: disposeOnce(release),
-      };
+        byKey,
+        (stored) => `${base}/${encodePath(stored)}`,
+        'Native',
+        disposeOnce(release),
+      );
     } catch (error) {
       release();
       this.finishAndroidModImport();
