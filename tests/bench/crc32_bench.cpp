@@ -6,21 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_bytes.h"
 #include "data/streams/crc32.h"
 
 namespace {
 
-std::vector<std::uint8_t> benchBytes(std::size_t n) {
-  std::vector<std::uint8_t> bytes(n);
-  std::uint32_t x = 2463534242u;
-  for (auto& b : bytes) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    b = static_cast<std::uint8_t>(x);
-  }
-  return bytes;
-}
+using kestrum::bench::benchBytes;
 
 void BM_Crc32Bytewise(benchmark::State& state) {
   const auto bytes = benchBytes(static_cast<std::size_t>(state.range(0)));

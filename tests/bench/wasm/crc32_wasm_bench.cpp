@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "../bench_bytes.h"
 #include "data/streams/crc32.h"
 
 using kestrum::data::Crc32;
@@ -24,14 +25,7 @@ double megabytesPerSecond(F f, const std::vector<std::uint8_t>& bytes, int round
 }  // namespace
 
 int main() {
-  std::vector<std::uint8_t> bytes(1 << 20);
-  std::uint32_t x = 2463534242u;
-  for (auto& b : bytes) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    b = static_cast<std::uint8_t>(x);
-  }
+  const std::vector<std::uint8_t> bytes = kestrum::bench::benchBytes(1 << 20);
   const auto bytewise = [](const std::vector<std::uint8_t>& v) { return Crc32::updateBytewise(0xFFFFFFFFu, v); };
   const auto sliced = [](const std::vector<std::uint8_t>& v) { return Crc32::calculateCrc(v); };
   if ((bytewise(bytes) ^ 0xFFFFFFFFu) != sliced(bytes)) {
