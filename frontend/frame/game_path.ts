@@ -1,9 +1,9 @@
 // Game path normalisation, shared by every piece of the page that handles a
 // file path it did not make itself (picked folders, archives, host listings,
 // mod manifests). A normalised path is relative, uses "/" and has no empty,
-// "." or ".." segment; its lookup key is the normalised path lower-cased with
-// English rules (A-Z only), which is how two names are compared everywhere,
-// in the page and in the engine alike.
+// "." or ".." segment; its lookup key is the normalised path lower-cased for
+// the locale "en-US" (the full Unicode mapping), which is how two names are
+// compared everywhere, in the page and in the engine alike.
 
 export class GamePathError extends Error {
   override name = 'GamePathError';
@@ -28,11 +28,12 @@ export function normalizeGamePath(path: string): string {
   return segments.join('/');
 }
 
-// English case folding: only A-Z change, exactly as the engine folds names.
-export function lowerEnglish(text: string): string {
-  return text.replace(/[A-Z]+/g, (run) => run.toLowerCase());
+// The lower-case form of a name, not normalised: "ÄRT.INI" is "ärt.ini",
+// "ΟΔΟΣ" is "οδος", "ß" stays "ß". The engine lower-cases names the same way.
+export function lookupKey(name: string): string {
+  return name.toLocaleLowerCase('en-US');
 }
 
 export function gamePathKey(path: string): string {
-  return lowerEnglish(normalizeGamePath(path));
+  return lookupKey(normalizeGamePath(path));
 }

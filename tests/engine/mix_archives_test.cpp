@@ -42,6 +42,10 @@ TEST(MemArchive, NamesDifferingOnlyInCaseCollide) {
   EXPECT_EQ(archive.openFile("ini/art.INI").readAsString(), "d");
   EXPECT_EQ(archive.listFiles(), (std::vector<std::string>{"INI/Art.ini", "Rules.ini"}));
   EXPECT_THROW(archive.openFile("missing.ini"), FileNotFoundError);
+  // Letters beyond A-Z fold too ("\xC3\x84" is Ä, "\xC3\xA4" is ä).
+  archive.addFile(VirtualFile::fromBytes(ByteBuffer{'e'}, "\xC3\x84rt.ini"));
+  EXPECT_EQ(archive.openFile("\xC3\xA4RT.INI").readAsString(), "e");
+  EXPECT_THROW(archive.addFile(VirtualFile::fromBytes(ByteBuffer{'f'}, "\xC3\xA4rt.ini")), std::runtime_error);
 }
 
 TEST(AudioBagFile, SynthesisesWavHeadersAsTheIndexDescribes) {

@@ -44,6 +44,33 @@ TEST(GamePath, NormalisesOrRefusesWithTheExactMessage) {
   EXPECT_EQ(gamePathKey("INI\\RulesMD.ini"), "ini/rulesmd.ini");
 }
 
+TEST(GamePath, NamesCompareThroughTheFullLowerCase) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"\xC3\x84RT.INI", "\xC3\xA4rt.ini", true},                   // Ä, ä
+      {"\xE2\x84\xAA.map", "K.MAP", true},                            // Kelvin sign against plain ASCII
+      {"\xC4\xB0", "i\xCC\x87", true},                               // İ is i and a combining dot
+      {"\xCE\x91\xCE\xA3", "\xCE\xB1\xCF\x82", true},                // ΑΣ is ας at the end of a word
+      {"\xCE\x91\xCE\xA3", "\xCE\xB1\xCF\x83", false},               // not ασ
+      {"STRASSE", "stra\xC3\x9F" "e", false},                         // ß keeps its own key
+      {"\xD0\x93\xD0\x9E\xD0\xA0\xD0\x9E\xD0\x94", "\xD0\xB3\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB4", true},  // ГОРОД
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(equalsIgnoreCase(c.a, c.b), c.equal);
+    EXPECT_EQ(nameKey(c.a) == nameKey(c.b), c.equal);
+  }
+  EXPECT_TRUE(endsWithIgnoreCase("\xD0\x9A\xD0\x90\xD0\xA0\xD0\xA2\xD0\x90.MIX", ".mix"));
+  EXPECT_TRUE(containsIgnoreCase("MODS/\xC3\x9C" "BER", "\xC3\xBC" "ber"));
+  // Ordered by the lower-case forms: "Å" sorts after "ä" only once folded to "å".
+  EXPECT_TRUE(lessIgnoreCase("\xC3\xA4", "\xC3\x85"));
+  EXPECT_FALSE(lessIgnoreCase("\xC3\x85", "\xC3\xA4"));
+}
+
 TEST(GamePath, CopySegments) {
   struct Case {
     const char* segment;
@@ -111,6 +138,21 @@ TEST(RfsEntryIndex, PreferenceAndLookupByPathThenLeaf) {
   EXPECT_EQ(index.find("rulesmd.ini")->path, "rulesmd.ini");
   EXPECT_EQ(index.find("Other/ART.INI")->path, "art.ini");  // no such path: by leaf anywhere
   EXPECT_EQ(index.find("nothere.ini"), nullptr);
+}
+
+TEST(RfsEntryIndex, NonAsciiNamesMatchInAnyCase) {
+  RfsEntryIndex index({{"\xD0\x9A\xD0\x90\xD0\xA0\xD0\xA2\xD0\xAB/\xD0\x93\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB4.map", 1, 0},  // КАРТЫ/Город.map
+                       {"\xC3\x84pfel.mix", 1, 0},                                                   // Äpfel.mix
+                       {"\xC3\xA4pfel (1).mix", 1, 0},                                               // äpfel (1).mix
+                       {"Stra\xC3\x9F" "e.ini", 1, 0}});
+  const auto* city = index.find("\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD1\x8B/\xD0\x93\xD0\x9E\xD0\xA0\xD0\x9E\xD0\x94.MAP");  // карты/ГОРОД.MAP
+  ASSERT_NE(city, nullptr);
+  EXPECT_EQ(city->path, "\xD0\x9A\xD0\x90\xD0\xA0\xD0\xA2\xD0\xAB/\xD0\x93\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB4.map");
+  EXPECT_EQ(paths(index.byLeaf("\xD0\xB3\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB4.map")).size(), 1u);
+  // A copy whose name differs from the original only in a non-ASCII letter's case.
+  EXPECT_EQ(paths(index.byPath("\xC3\xA4pfel.mix")), (std::vector<std::string>{"\xC3\xA4pfel (1).mix", "\xC3\x84pfel.mix"}));
+  EXPECT_EQ(index.find("STRASSE.INI"), nullptr);
+  ASSERT_NE(index.find("STRA\xC3\x9F" "E.INI"), nullptr);
 }
 
 TEST(ContentProfile, ResolvesTheNameToLoadForAStandardFile) {

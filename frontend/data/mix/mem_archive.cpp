@@ -12,7 +12,7 @@ void MemArchive::addFile(VirtualFile file) {
 
 void MemArchive::addFile(VirtualFile file, std::string_view name) {
   std::string normalised = normalizeGamePath(name);
-  std::string key = toLowerAscii(normalised);
+  std::string key = nameKey(normalised);
   auto it = files_.find(key);
   if (it != files_.end() && it->second.name != normalised)
     throw std::runtime_error("Case-insensitive filename collision in archive: " + it->second.name + " and " +

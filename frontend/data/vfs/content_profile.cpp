@@ -102,7 +102,7 @@ bool ContentProfile::isRequired(std::string_view fileName) const {
 }
 
 bool isBattleClientIni(std::string_view name) {
-  std::string lower = toLowerAscii(leafOf(name));
+  std::string lower = nameKey(leafOf(name));
   if (lower.rfind("battleclient", 0) != 0 || !endsWithIgnoreCase(lower, ".ini")) return false;
   std::string_view middle = std::string_view(lower).substr(12, lower.size() - 12 - 4);
   for (char c : middle)
@@ -116,7 +116,7 @@ std::string engineFileNameVariant(EngineType engine, std::string_view name) {
   auto slash = out.rfind('/');
   auto dot = out.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = out.size();
-  std::string stem = toLowerAscii(out.substr(0, dot));
+  std::string stem = nameKey(out.substr(0, dot));
   if (stem.size() >= 2 && stem.compare(stem.size() - 2, 2, "md") == 0) return out;
   out.insert(dot, "md");
   return out;
@@ -125,7 +125,7 @@ std::string engineFileNameVariant(EngineType engine, std::string_view name) {
 std::string ContentProfile::resolveCanonicalFile(std::string_view standardName,
                                                  const std::function<bool(std::string_view)>& exists) const {
   std::string_view trimmed = trim(standardName);
-  std::string key = toLowerAscii(trimmed);
+  std::string key = nameKey(trimmed);
   if (const auto* target = lookup(fileNameOverrides, key)) return *target;
   if (const auto* target = lookup(optionalFileNameOverrides, key); target && exists(*target)) return *target;
   if (const auto* target = lookup(campaignFileNameOverrides, key); target && exists(*target)) return *target;

@@ -2,10 +2,17 @@
 
 #include <algorithm>
 
+#include "data/streams/ascii_case.h"
+#include "data/streams/lower_case.h"
+
 namespace kestrum::data {
 namespace {
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+// Pure ASCII text lower-cases letter by letter; anything else goes through the
+// full mapping.
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -13,33 +20,33 @@ std::string inQuotes(std::string_view name) { return "\"" + std::string(name) + 
 
 }  // namespace
 
-std::string toLowerAscii(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) c = lowerAscii(c);
-  return out;
-}
+std::string nameKey(std::string_view name) { return toLowerCaseJs(name); }
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
+  if (isAscii(a) && isAscii(b)) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    return true;
+  }
+  return a == b || nameKey(a) == nameKey(b);
 }
 
 bool endsWithIgnoreCase(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && equalsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
+  if (isAscii(text) && isAscii(suffix))
+    return text.size() >= suffix.size() && equalsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
+  return nameKey(text).ends_with(nameKey(suffix));
 }
 
 bool containsIgnoreCase(std::string_view text, std::string_view needle) {
-  return toLowerAscii(text).find(toLowerAscii(needle)) != std::string::npos;
+  return nameKey(text).find(nameKey(needle)) != std::string::npos;
 }
 
 bool lessIgnoreCase(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) {
-                                        return static_cast<unsigned char>(lowerAscii(x)) <
-                                               static_cast<unsigned char>(lowerAscii(y));
-                                      });
+  if (isAscii(a) && isAscii(b))
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return asciiLower(x) < asciiLower(y); });
+  return nameKey(a) < nameKey(b);  // std::string compares bytes unsigned
 }
 
 std::string normalizeGamePath(std::string_view name) {
@@ -66,7 +73,7 @@ std::string normalizeGamePath(std::string_view name) {
   return out;
 }
 
-std::string gamePathKey(std::string_view name) { return toLowerAscii(normalizeGamePath(name)); }
+std::string gamePathKey(std::string_view name) { return nameKey(normalizeGamePath(name)); }
 
 std::string_view leafOf(std::string_view normalizedPath) {
   auto slash = normalizedPath.rfind('/');

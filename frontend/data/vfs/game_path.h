@@ -3,8 +3,11 @@
 //
 // Every name is normalised before use: "\" becomes "/", empty and "." segments
 // are dropped; absolute names, ".." and segments with NUL or ":" are refused.
-// Names compare case-insensitively through their lower-case form (English
-// rules: only A-Z are folded, other bytes are kept as they are).
+// Names compare case-insensitively through their lower-case form, lower-cased
+// exactly as the page's toLocaleLowerCase("en-US") does (the full Unicode
+// mapping: "Ä" is "ä", "İ" becomes "i" and a combining dot above, a capital
+// sigma that ends a word is "ς"; "ß" stays as it is), so the page and the
+// engine agree on every key.
 //
 // A segment "<stem> (<n>)<extension>" with n >= 1 is a copy of
 // "<stem><extension>" with copy index n (what file managers make of a second
@@ -32,11 +35,13 @@ std::string normalizeGamePath(std::string_view name);
 // Lower-cased normalised path: the key every lookup uses.
 std::string gamePathKey(std::string_view name);
 
-std::string toLowerAscii(std::string_view text);
+// The lower-case form of a name, as is (not normalised): what the comparisons
+// below and every name-keyed table use.
+std::string nameKey(std::string_view name);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 bool endsWithIgnoreCase(std::string_view text, std::string_view suffix);
 bool containsIgnoreCase(std::string_view text, std::string_view needle);
-// Case-insensitive ordering (lower-cased byte order), for sorted listings.
+// Case-insensitive ordering (byte order of the lower-case forms), for sorted listings.
 bool lessIgnoreCase(std::string_view a, std::string_view b);
 
 // The last segment of an already normalised path.

@@ -227,12 +227,12 @@ const RealFileEntry* RealFileSystem::findEntryByLeaf(std::string_view name) cons
     for (std::size_t dir = directories_.size(); dir-- > 0;) {
       for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].directoryIndex != dir) continue;
-        byLeaf_.emplace(toLowerAscii(leafOf(entries[i].path)), i);
+        byLeaf_.emplace(nameKey(leafOf(entries[i].path)), i);
       }
     }
     byLeafBuilt_ = true;
   }
-  auto it = byLeaf_.find(toLowerAscii(leafOf(name)));
+  auto it = byLeaf_.find(nameKey(leafOf(name)));
   return it != byLeaf_.end() ? &entries[it->second] : nullptr;
 }
 

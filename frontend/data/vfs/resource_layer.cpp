@@ -36,7 +36,7 @@ std::string_view resourceLayerName(ResourceLayer layer) {
 }
 
 ArchiveMetadata defaultArchiveMetadata(std::string_view name) {
-  std::string lower = toLowerAscii(name);
+  std::string lower = nameKey(name);
   ArchiveMetadata m;
   if (isPatchArchiveName(lower)) {
     m.layer = ResourceLayer::ModPatch;
@@ -55,7 +55,7 @@ ArchiveMetadata defaultArchiveMetadata(std::string_view name) {
 }
 
 ArchiveMetadata extraArchiveMetadata(std::string_view name, std::string_view profileId) {
-  std::string lower = toLowerAscii(name);
+  std::string lower = nameKey(name);
   ArchiveMetadata m;
   if (lower.find("mo") != std::string::npos) m.layer = ResourceLayer::ModPatch;
   else if (lower.find("md") != std::string::npos) m.layer = ResourceLayer::ModCore;

@@ -36,7 +36,7 @@ RfsEntryIndex::RfsEntryIndex(const std::vector<RealFileEntry>& files) {
       logWarning("Ignoring unsafe real-file-system entry \"" + file.path + "\".");
       continue;
     }
-    std::string lower = toLowerAscii(path);
+    std::string lower = nameKey(path);
     filesByDir[file.directoryIndex].insert(lower);
     for (auto slash = lower.find('/'); slash != std::string::npos; slash = lower.find('/', slash + 1))
       foldersByDir[file.directoryIndex].insert(lower.substr(0, slash));
@@ -52,7 +52,7 @@ RfsEntryIndex::RfsEntryIndex(const std::vector<RealFileEntry>& files) {
     for (std::size_t i = 0; i < segments.size(); ++i) {
       std::string segment = segments[i];
       if (auto copy = parseCopySegment(segment)) {
-        std::string candidate = toLowerAscii(effective.empty() ? copy->canonical : effective + "/" + copy->canonical);
+        std::string candidate = nameKey(effective.empty() ? copy->canonical : effective + "/" + copy->canonical);
         bool last = i + 1 == segments.size();
         if (last ? dirFiles.count(candidate) > 0 : dirFolders.count(candidate) > 0) {
           segment = copy->canonical;
@@ -67,8 +67,8 @@ RfsEntryIndex::RfsEntryIndex(const std::vector<RealFileEntry>& files) {
 
   auto byPreference = [](const RfsIndexedEntry* a, const RfsIndexedEntry* b) { return preferEntry(*a, *b); };
   for (const auto& entry : all_) {
-    byPath_[toLowerAscii(entry.effectivePath)].push_back(&entry);
-    byLeaf_[toLowerAscii(leafOf(entry.effectivePath))].push_back(&entry);
+    byPath_[nameKey(entry.effectivePath)].push_back(&entry);
+    byLeaf_[nameKey(leafOf(entry.effectivePath))].push_back(&entry);
   }
   for (auto& [key, list] : byPath_) {
     std::stable_sort(list.begin(), list.end(), byPreference);

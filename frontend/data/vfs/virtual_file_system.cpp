@@ -99,7 +99,7 @@ std::vector<std::string> getExtraMixNames(EngineType engine, const ContentProfil
   std::vector<std::string> names;
   std::set<std::string> seen;
   auto add = [&](std::string name) {
-    if (seen.insert(toLowerAscii(name)).second) names.push_back(std::move(name));
+    if (seen.insert(nameKey(name)).second) names.push_back(std::move(name));
   };
   for (std::string_view prefix : {"ecache", "expand", "elocal"}) {
     for (int n = 99; n >= 0; --n) {
@@ -113,7 +113,7 @@ std::vector<std::string> getExtraMixNames(EngineType engine, const ContentProfil
 }
 
 bool isCampaignArchiveName(std::string_view name) {
-  std::string lower = toLowerAscii(leafOf(name));
+  std::string lower = nameKey(leafOf(name));
   if (!endsWithIgnoreCase(lower, ".mix")) return false;
   std::string_view stem = std::string_view(lower).substr(0, lower.size() - 4);
   while (!stem.empty() && stem.back() >= '0' && stem.back() <= '9') stem.remove_suffix(1);
@@ -235,9 +235,9 @@ std::vector<std::string> VirtualFileSystem::listFiles() const {
   std::map<std::string, std::string> names;  // lower-cased -> first spelling seen
   for (const auto& a : archives_) {
     if (!a.archive->canListFiles()) continue;
-    for (auto& n : a.archive->listFiles()) names.emplace(toLowerAscii(n), std::move(n));
+    for (auto& n : a.archive->listFiles()) names.emplace(nameKey(n), std::move(n));
   }
-  for (const auto& n : campaignFiles_) names.emplace(toLowerAscii(n), n);
+  for (const auto& n : campaignFiles_) names.emplace(nameKey(n), n);
   std::vector<std::string> out;
   out.reserve(names.size());
   for (auto& [key, n] : names) out.push_back(std::move(n));
@@ -519,7 +519,7 @@ void VirtualFileSystem::loadExtraMixFiles(EngineType engine, const ContentProfil
   std::size_t deferredCount = 0, skippedCampaign = 0;
 
   for (const auto& name : getExtraMixNames(engine, profile)) {
-    if (hasArchive(name) || index->byLeaf(toLowerAscii(name)).empty()) continue;
+    if (hasArchive(name) || index->byLeaf(nameKey(name)).empty()) continue;
     if (defer) {
       if (!isDeferred(name)) {
         deferred_.push_back({name, extraArchiveMetadata(name, profile.id)});
@@ -634,7 +634,7 @@ void VirtualFileSystem::loadStandaloneFiles(const std::vector<std::string>& excl
     for (std::size_t i = 0; i < segments.size(); ++i) {
       std::string tail;
       for (std::size_t j = i; j < segments.size(); ++j) tail += (tail.empty() ? "" : "/") + segments[j];
-      auto key = toLowerAscii(tail);
+      auto key = nameKey(tail);
       auto it = claims.find(key);
       if (it == claims.end()) claims.emplace(key, std::make_pair(tail, entry));
       else if (it->second.second != entry && preferEntry(*entry, *it->second.second)) it->second = {tail, entry};
@@ -680,7 +680,7 @@ CampaignArchiveResult VirtualFileSystem::loadCampaignArchives(const ContentProfi
   std::vector<std::string> candidates;
   std::set<std::string> seenCandidates;
   auto addCandidate = [&](const std::string& name) {
-    if (seenCandidates.insert(toLowerAscii(name)).second) candidates.push_back(name);
+    if (seenCandidates.insert(nameKey(name)).second) candidates.push_back(name);
   };
   if (!requestedNames.empty()) {
     for (const auto& name : requestedNames) {
@@ -752,12 +752,12 @@ CampaignArchiveResult VirtualFileSystem::loadCampaignArchives(const ContentProfi
     for (const auto& name : profile.campaignIniFiles) iniNames.push_back(name);
     for (const auto& [from, to] : profile.campaignFileNameOverrides) iniNames.push_back(to);
     std::set<std::string> known;
-    for (const auto& name : campaignFiles_) known.insert(toLowerAscii(name));
+    for (const auto& name : campaignFiles_) known.insert(nameKey(name));
     for (const auto& name : iniNames) {
-      if (known.count(toLowerAscii(name))) continue;
+      if (known.count(nameKey(name))) continue;
       if (fileExists(name) || looseFileExists(name)) {
         campaignFiles_.push_back(name);
-        known.insert(toLowerAscii(name));
+        known.insert(nameKey(name));
       }
     }
   }

@@ -1,8 +1,8 @@
 // Paths inside page storage are game paths (game_path.ts): "/"-separated,
 // relative, with no "..", NUL or ":" segment. Every storage operation
 // normalises its path first and compares names through their lower-cased
-// form (English rules).
-import { normalizeGamePath } from '../game_path';
+// form (lookupKey, locale "en-US").
+import { lookupKey, normalizeGamePath } from '../game_path';
 
 export const normalizeStoragePath = normalizeGamePath;
 
@@ -10,6 +10,4 @@ export function storageSegments(path: string): string[] {
   return normalizeGamePath(path).split('/');
 }
 
-export function lookupKey(name: string): string {
-  return name.toLocaleLowerCase('en-US');
-}
+export { lookupKey };
