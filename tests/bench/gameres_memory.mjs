@@ -104,7 +104,10 @@ function pageScript(concurrency) {
           if (done) break;
           got += value.byteLength;
           if (${values.verify}) {
-            for (let i = 0; i < value.length; i++) { a += value[i]; b += a; }
+            for (let i = 0; i < value.length; i++) {
+              a += value[i]; b += a;
+              if ((i & 4095) === 4095) { a %= 65521; b %= 65521; }  // chunks can be megabytes
+            }
             a %= 65521; b %= 65521;
           }
         }
