@@ -97,7 +97,14 @@ void afterSnapshot(Run* run, WebKitWebView* view, const std::string& resultJson)
 void evaluate(Run* run, WebKitWebView* view) {
   // The result is turned into JSON text inside the page: handing an object
   // across to the host loses the order of its members.
-  const std::string wrapped = "const __kestrumResult = await (async () => {\n" + run->script +
+  // The page counts as loaded once its entry module has published
+  // window.__KESTRUM_PAGE__ (a busy machine can report the load as finished
+  // before that); a page without it is evaluated after ten seconds anyway.
+  const std::string wrapped =
+      "for (let i = 0; i < 200 && (document.readyState !== 'complete' || !window.__KESTRUM_PAGE__); i++) {\n"
+      "  await new Promise((resolve) => setTimeout(resolve, 50));\n"
+      "}\n"
+      "const __kestrumResult = await (async () => {\n" + run->script +
                               "\n})();\nreturn __kestrumResult === undefined ? 'null' : JSON.stringify(__kestrumResult);";
   webkit_web_view_call_async_javascript_function(
       view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
