@@ -1,28 +1,46 @@
-# The engine library: every .cpp under frontend/data and frontend/sim.
+# The engine library in three layers, each its own target:
+#   kestrum_base  frontend/base  numbers as JavaScript computes them, bits, log,
+#                                file errors, game paths, UTF-8/UTF-16 and case
+#                                helpers, hashing, containers
+#   kestrum_data  frontend/data  game formats, the resource file system, INI,
+#                                strings and the `Engine` resource facade
+#   kestrum_sim   frontend/sim   the deterministic world
+# The simulation may use base and the read-only data models, never the
+# resource file system or the facade (scripts/check-sources.sh checks it).
 # New source files are picked up without editing this file.
-
-file(GLOB_RECURSE KESTRUM_ENGINE_SOURCES CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/frontend/data/*.cpp
-  ${PROJECT_SOURCE_DIR}/frontend/sim/*.cpp)
-
-add_library(kestrum_engine STATIC ${KESTRUM_ENGINE_SOURCES})
-target_include_directories(kestrum_engine PUBLIC ${PROJECT_SOURCE_DIR}/frontend)
-target_compile_definitions(kestrum_engine PUBLIC
-  KESTRUM_VERSION="${KESTRUM_PRODUCT_VERSION}"
-  KESTRUM_PRODUCT_NAME="${KESTRUM_PRODUCT_NAME}")
 
 # Determinism: no contraction of a*b+c into FMA, no fast-math, no host-specific ISA.
 set(KESTRUM_DETERMINISM_FLAGS -ffp-contract=off -fno-fast-math)
-target_compile_options(kestrum_engine PUBLIC ${KESTRUM_DETERMINISM_FLAGS})
-# The library is created before wasm.cmake sets its directory options, so it
-# needs real WebAssembly exceptions here: without them a catch inside the
-# engine never matches and every handled error escapes to the caller.
-if(EMSCRIPTEN)
-  target_compile_options(kestrum_engine PUBLIC -fwasm-exceptions)
-endif()
-if(NOT EMSCRIPTEN)
-  target_compile_options(kestrum_engine PRIVATE -Wall -Wextra)
-endif()
+
+# kestrum_engine_layer(NAME FOLDER [DEPENDS...]): one layer from the .cpp files under FOLDER.
+function(kestrum_engine_layer name folder)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/frontend/${folder}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/frontend)
+  target_compile_options(${name} PUBLIC ${KESTRUM_DETERMINISM_FLAGS})
+  # Each layer is created before wasm.cmake sets its directory options, so
+  # it needs real WebAssembly exceptions here: without them a catch inside
+  # the engine never matches and every handled error escapes to the caller.
+  if(EMSCRIPTEN)
+    target_compile_options(${name} PUBLIC -fwasm-exceptions)
+  else()
+    target_compile_options(${name} PRIVATE -Wall -Wextra)
+  endif()
+  if(ARGN)
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  endif()
+endfunction()
+
+kestrum_engine_layer(kestrum_base base)
+target_compile_definitions(kestrum_base PRIVATE
+  KESTRUM_VERSION="${KESTRUM_PRODUCT_VERSION}"
+  KESTRUM_PRODUCT_NAME="${KESTRUM_PRODUCT_NAME}")
+kestrum_engine_layer(kestrum_data data kestrum_base)
+kestrum_engine_layer(kestrum_sim sim kestrum_base kestrum_data)
+
+# The whole engine, for the door, tools and tests.
+add_library(kestrum_engine INTERFACE)
+target_link_libraries(kestrum_engine INTERFACE kestrum_sim kestrum_data kestrum_base)
 
 # Engine tests: every tests/engine/*.cpp; the same sources run natively and
 # (compiled with Emscripten) under Node.

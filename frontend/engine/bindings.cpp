@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "data/engine_version.h"
+#include "base/version.h"
 
 namespace {
 
-std::string engineVersionText() { return std::string(kestrum::data::engineVersion()); }
-std::string productNameText() { return std::string(kestrum::data::productName()); }
+std::string engineVersionText() { return std::string(kestrum::engineVersion()); }
+std::string productNameText() { return std::string(kestrum::productName()); }
 
 }  // namespace
 

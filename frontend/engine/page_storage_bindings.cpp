@@ -26,17 +26,17 @@
 #include <utility>
 #include <vector>
 
-#include "data/engine/engine.h"
+#include "data/content/engine.h"
 #include "data/vfs/content_profile.h"
-#include "data/vfs/file_errors.h"
+#include "base/file_errors.h"
 #include "data/vfs/real_file_system.h"
 
 namespace {
 
 using emscripten::val;
 using kestrum::data::Engine;
-using kestrum::data::FileNotFoundError;
-using kestrum::data::IOError;
+using kestrum::FileNotFoundError;
+using kestrum::IOError;
 using kestrum::data::RealFileInfo;
 using kestrum::data::RealFileSystemDir;
 

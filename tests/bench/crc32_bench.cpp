@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench_bytes.h"
-#include "data/streams/crc32.h"
+#include "base/hash/crc32.h"
 
 namespace {
 
@@ -16,14 +16,14 @@ using kestrum::bench::benchBytes;
 void BM_Crc32Bytewise(benchmark::State& state) {
   const auto bytes = benchBytes(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(kestrum::data::Crc32::updateBytewise(0xFFFFFFFFu, bytes));
+    benchmark::DoNotOptimize(kestrum::Crc32::updateBytewise(0xFFFFFFFFu, bytes));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
 void BM_Crc32Sliced(benchmark::State& state) {
   const auto bytes = benchBytes(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(kestrum::data::Crc32::calculateCrc(bytes));
+  for (auto _ : state) benchmark::DoNotOptimize(kestrum::Crc32::calculateCrc(bytes));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 

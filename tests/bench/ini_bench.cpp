@@ -14,6 +14,7 @@
 
 namespace {
 
+using namespace kestrum;
 using namespace kestrum::data;
 
 // About 1.8 MB: 3000 object sections of 30 keys and a 5000-entry index list.

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "data/js_number.h"
+#include "base/js_number.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ std::vector<double> benchValues() {
 void BM_NumberToString(benchmark::State& state) {
   const auto values = benchValues();
   for (auto _ : state) {
-    for (double v : values) benchmark::DoNotOptimize(kestrum::data::numberToString(v));
+    for (double v : values) benchmark::DoNotOptimize(kestrum::numberToString(v));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
 }

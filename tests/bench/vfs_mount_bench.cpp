@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "data/engine/engine.h"
-#include "data/log.h"
+#include "data/content/engine.h"
+#include "base/log.h"
 #include "data/mix/mix_file.h"
 
 namespace {
 
+using namespace kestrum;
 using namespace kestrum::data;
 
 const char* benchGame() { return std::getenv("KESTRUM_BENCH_GAME"); }

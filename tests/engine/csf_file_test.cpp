@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "data/log.h"
+#include "base/log.h"
 #include "data/strings/csf_file.h"
 #include "gamegen/writers/csf_writer.h"
 
@@ -46,7 +46,7 @@ TEST(CsfFile, ReadsWhatTheWriterWrote) {
       CsfLabel{"gui:loadingex", {CsfString{"Later wins", std::nullopt}}},
   };
   const auto bytes = writeCsf(doc);
-  kestrum::data::LogCapture log;
+  kestrum::LogCapture log;
   const auto file = CsfFile::read(bytes);
 
   EXPECT_EQ(file.language(), 2);
@@ -130,7 +130,7 @@ TEST(CsfFile, DamagedDataStopsTheReadAndKeepsEarlierLabels) {
       {"label count beyond the data", patched(8, 3), "Entry 2/3: Not enough data for LBL magic."},
   };
   for (const auto& c : cases) {
-    kestrum::data::LogCapture log;
+    kestrum::LogCapture log;
     const auto file = CsfFile::read(c.bytes);
     EXPECT_TRUE(log.contains(c.message)) << c.what;
     EXPECT_EQ(text(file, "FIRST"), "kept") << c.what;
@@ -146,7 +146,7 @@ TEST(CsfFile, ExtraValuesAreSkippedAndAMissingFinalExtraLengthOnlyWarns) {
   auto bytes = writeCsf(doc);
   EXPECT_EQ(text(CsfFile::read(bytes), "A"), "a");
   bytes.resize(bytes.size() - 4);  // the last string's extra length is missing
-  kestrum::data::LogCapture log;
+  kestrum::LogCapture log;
   const auto file = CsfFile::read(bytes);
   EXPECT_EQ(text(file, "B"), "b");
   EXPECT_TRUE(hasMessage(file, CsfMessage::Level::Warning, "Missing extra length of label 'B'"));

@@ -5,12 +5,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include "data/bits.h"
-#include "sim/hash/fnv.h"
+#include "base/bits.h"
+#include "base/hash/fnv.h"
 #include "sim/math/det_math.h"
 #include "sim/math/sine_table.h"
 #include "sim/math/vector.h"
 
+using namespace kestrum;
 using namespace kestrum::sim;
 
 namespace {
@@ -19,7 +20,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = det::kPi;
 
-double entry(std::size_t i) { return kestrum::data::bitCast<double>(kSineTableBits[i]); }
+double entry(std::size_t i) { return kestrum::bitCast<double>(kSineTableBits[i]); }
 
 }  // namespace
 

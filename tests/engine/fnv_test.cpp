@@ -4,9 +4,9 @@
 #include <limits>
 #include <stdexcept>
 
-#include "sim/hash/fnv.h"
+#include "base/hash/fnv.h"
 
-using namespace kestrum::sim;
+using namespace kestrum;
 
 TEST(Fnv, NumberListForm) {
   EXPECT_EQ(fnv32a({}), 2166136261u);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/vfs/game_path.h"
+#include "base/game_path.h"
 
 namespace {
 
@@ -50,16 +50,16 @@ TEST(GamePathTable, EngineAgreesWithThePage) {
     const std::string& input = row[0];
     if (row[1] == "error") {
       try {
-        kestrum::data::normalizeGamePath(input);
+        kestrum::normalizeGamePath(input);
         ADD_FAILURE() << "accepted: " << input;
-      } catch (const kestrum::data::InvalidGamePathError& error) {
+      } catch (const kestrum::InvalidGamePathError& error) {
         // what() is a C string: a message quoting a NUL ends there.
         EXPECT_EQ(std::string(error.what()), row[2].substr(0, row[2].find('\0'))) << input;
       }
     } else {
       ASSERT_EQ(row.size(), 4u) << input;
-      EXPECT_EQ(kestrum::data::normalizeGamePath(input), row[2]) << input;
-      EXPECT_EQ(kestrum::data::gamePathKey(input), row[3]) << input;
+      EXPECT_EQ(kestrum::normalizeGamePath(input), row[2]) << input;
+      EXPECT_EQ(kestrum::gamePathKey(input), row[3]) << input;
     }
   }
 }

@@ -2,12 +2,13 @@
 
 #include <memory>
 
-#include "data/log.h"
+#include "base/log.h"
 #include "data/mix/mem_archive.h"
 #include "data/strings/game_strings.h"
 #include "data/vfs/virtual_file_system.h"
 #include "gamegen/writers/csf_writer.h"
 
+using namespace kestrum;
 using namespace kestrum::data;
 using namespace kestrum::data::strings;
 using kestrum::gamegen::csfDocument;

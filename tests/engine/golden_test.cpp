@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "data/bits.h"
-#include "data/js_number.h"
+#include "base/bits.h"
+#include "base/js_number.h"
 #include "data/streams/hash_filename.h"
-#include "sim/hash/fnv.h"
+#include "base/hash/fnv.h"
 #include "sim/math/det_math.h"
 #include "sim/math/sine_table.h"
 #include "sim/random/prng.h"
@@ -36,7 +36,7 @@ std::string hex32(std::uint32_t v) {
 
 std::string hex64(double d) {
   char text[24];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(kestrum::data::bitCast<std::uint64_t>(d)));
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(kestrum::bitCast<std::uint64_t>(d)));
   return text;
 }
 
@@ -54,7 +54,7 @@ void addPrngDraws(std::ostringstream& out) {
                                    {"skirmish:\xC3\xA9t\xC3\xA9", 0}};
   for (const Seed& s : seeds) {
     sim::Prng prng = sim::Prng::factory(s.id, s.timestamp);
-    out << "prng seed " << s.id << " " << data::numberToString(s.timestamp) << " -> "
+    out << "prng seed " << s.id << " " << kestrum::numberToString(s.timestamp) << " -> "
         << hex32(sim::Prng::seedFor(s.id, s.timestamp)) << "\n";
     for (int line = 0; line < 64; ++line) {
       out << "prng draws";
@@ -62,7 +62,7 @@ void addPrngDraws(std::ostringstream& out) {
       out << "\n";
     }
     out << "prng ints";
-    for (int k = 0; k < 64; ++k) out << " " << data::numberToString(prng.generateRandomInt(-50, 50));
+    for (int k = 0; k < 64; ++k) out << " " << kestrum::numberToString(prng.generateRandomInt(-50, 50));
     out << "\nprng hash " << hex32(prng.getHash()) << " index " << prng.index() << "\n";
   }
 }
@@ -73,7 +73,7 @@ void addMath(std::ostringstream& out) {
     halves.push_back(static_cast<std::uint32_t>(bits));
     halves.push_back(static_cast<std::uint32_t>(bits >> 32));
   }
-  out << "sine table hash " << hex32(sim::fnv32a(halves)) << "\n";
+  out << "sine table hash " << hex32(kestrum::fnv32a(halves)) << "\n";
   for (int i = -40; i <= 40; ++i) {
     const double x = i * 0.37 + 1e-3 * i * i;
     out << "math " << hex64(x) << " sin " << hex64(sim::det::sin(x)) << " cos " << hex64(sim::det::cos(x))
@@ -84,7 +84,7 @@ void addMath(std::ostringstream& out) {
     out << "sqrt " << hex64(x) << " " << hex64(sim::det::sqrt(x)) << "\n";
   }
   for (double e = -3; e <= 40; e += 1) {
-    out << "pow 3 " << data::numberToString(e) << " " << hex64(sim::det::pow(3, e)) << " 1.25 "
+    out << "pow 3 " << kestrum::numberToString(e) << " " << hex64(sim::det::pow(3, e)) << " 1.25 "
         << hex64(sim::det::pow(1.25, e)) << "\n";
   }
 }
@@ -94,10 +94,10 @@ void addHashes(std::ostringstream& out) {
       {}, {0}, {1, 2, 3}, {-1, 4294967296.0, 4294967297.0}, {1.9, -1.9, 1e20, -0.0}, {2147483648.0, 0.5}};
   for (const auto& list : lists) {
     out << "fnv32a";
-    for (double v : list) out << " " << data::numberToString(v);
-    out << " -> " << hex32(sim::fnv32a(list)) << "\n";
+    for (double v : list) out << " " << kestrum::numberToString(v);
+    out << " -> " << hex32(kestrum::fnv32a(list)) << "\n";
   }
-  const std::vector<std::vector<sim::HashItem>> items = {
+  const std::vector<std::vector<kestrum::HashItem>> items = {
       {},
       {"MapRadiationTrait"},
       {"UnitOrderTrait", 12, -1, 0.5},
@@ -108,9 +108,9 @@ void addHashes(std::ostringstream& out) {
   for (const auto& list : items) {
     out << "fnv32aStrings";
     for (const auto& item : list) {
-      out << " " << (item.isNumber() ? data::numberToString(item.number()) : "\"" + std::string(item.text()) + "\"");
+      out << " " << (item.isNumber() ? kestrum::numberToString(item.number()) : "\"" + std::string(item.text()) + "\"");
     }
-    out << " -> " << hex32(sim::fnv32aStrings(std::span<const sim::HashItem>(list))) << "\n";
+    out << " -> " << hex32(kestrum::fnv32aStrings(std::span<const kestrum::HashItem>(list))) << "\n";
   }
 }
 
@@ -118,10 +118,10 @@ void addNumberTexts(std::ostringstream& out) {
   const std::vector<double> values = {0.1, 1e21, 1e-7, 123456789012345680000.0, -0.0, 5e-324,
                                       1.7976931348623157e308, 1.0 / 3, 2.0 / 3, 0.1 + 0.2, 1e-6, 999999999999999900000.0,
                                       2.2250738585072014e-308, 4.35, 9007199254740993.0, 1e23, 5e-7, 123e-20};
-  for (double v : values) out << "text " << hex64(v) << " " << data::numberToString(v) << "\n";
+  for (double v : values) out << "text " << hex64(v) << " " << kestrum::numberToString(v) << "\n";
   for (int e = -30; e <= 30; e += 3) {
     const double v = 1.2345678901234567 * sim::det::pow(10, e);
-    out << "text " << hex64(v) << " " << data::numberToString(v) << "\n";
+    out << "text " << hex64(v) << " " << kestrum::numberToString(v) << "\n";
   }
 }
 

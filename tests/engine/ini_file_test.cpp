@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "data/ini/ini_file.h"
-#include "data/log.h"
+#include "base/log.h"
 
+using namespace kestrum;
 using namespace kestrum::data;
 
 namespace {

@@ -5,17 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "data/engine/engine.h"
+#include "data/content/engine.h"
 #include "data/ini/game_modes.h"
 #include "data/ini/ini_file.h"
 #include "data/ini/ini_source_loader.h"
 #include "data/ini/match_rules.h"
-#include "data/js_number.h"
-#include "data/log.h"
+#include "base/js_number.h"
+#include "base/log.h"
 #include "data/mix/mem_archive.h"
-#include "data/vfs/file_errors.h"
+#include "base/file_errors.h"
 #include "gamegen/writers/game_folder.h"
 
+using namespace kestrum;
 using namespace kestrum::data;
 using kestrum::gamegen::GameFolder;
 using kestrum::gamegen::generateGameFolder;

@@ -6,18 +6,18 @@
 #include <limits>
 #include <string>
 
-#include "data/bits.h"
-#include "data/js_number.h"
+#include "base/bits.h"
+#include "base/js_number.h"
 #include "engine/json_text.h"
 
-using namespace kestrum::data;
+using namespace kestrum;
 
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::uint64_t bitsOf(double d) { return kestrum::data::bitCast<std::uint64_t>(d); }
+std::uint64_t bitsOf(double d) { return kestrum::bitCast<std::uint64_t>(d); }
 
 }  // namespace
 
@@ -117,13 +117,13 @@ TEST(JsNumber, AgreesWithJavaScript) {
     const std::uint64_t bits = std::stoull(line.substr(2, 16), nullptr, 16);
     const std::string rest = line.substr(19);
     if (line[0] == 'N') {
-      const double value = kestrum::data::bitCast<double>(bits);
+      const double value = kestrum::bitCast<double>(bits);
       ASSERT_EQ(numberToString(value), rest) << line;
       ASSERT_EQ(bitsOf(stringToNumber(rest)), bitsOf(value == 0 ? 0.0 : value)) << line;
       ++texts;
     } else {
       const double parsed = stringToNumber(kestrum::test::unescapeJson(rest));
-      if (std::isnan(kestrum::data::bitCast<double>(bits))) {
+      if (std::isnan(kestrum::bitCast<double>(bits))) {
         ASSERT_TRUE(std::isnan(parsed)) << line;
       } else {
         ASSERT_EQ(bitsOf(parsed), bits) << line;

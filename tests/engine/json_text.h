@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/streams/utf.h"
+#include "base/text/utf.h"
 
 namespace kestrum::test {
 
@@ -23,7 +23,7 @@ inline std::string unescapeJson(std::string_view quoted) {
       case 'b': out.push_back('\b'); break;
       case 'f': out.push_back('\f'); break;
       case 'u':
-        data::appendCodePoint(out, static_cast<char32_t>(std::stoul(std::string(quoted.substr(i + 1, 4)), nullptr, 16)));
+        kestrum::appendCodePoint(out, static_cast<char32_t>(std::stoul(std::string(quoted.substr(i + 1, 4)), nullptr, 16)));
         i += 4;
         break;
       default: out.push_back(c);

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
-#include "data/streams/lower_case.h"
+#include "base/text/lower_case.h"
 #include "engine/json_text.h"
 
-using namespace kestrum::data;
+using namespace kestrum;
 
 namespace {
 

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "data/audio_data/idx_bag_file.h"
-#include "data/log.h"
+#include "base/log.h"
 #include "data/mix/mem_archive.h"
-#include "data/vfs/file_errors.h"
+#include "base/file_errors.h"
 #include "gamegen/writers/idx_bag_writer.h"
 
+using namespace kestrum;
 using namespace kestrum::data;
 using kestrum::gamegen::BagSound;
 using kestrum::gamegen::writeIdxBag;

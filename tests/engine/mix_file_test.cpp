@@ -2,15 +2,16 @@
 
 #include <cstring>
 
-#include "data/log.h"
+#include "base/log.h"
 #include "data/mix/big_uint.h"
 #include "data/mix/blowfish.h"
 #include "data/mix/mix_file.h"
 #include "data/mix/mix_key.h"
 #include "data/streams/hash_filename.h"
-#include "data/vfs/file_errors.h"
+#include "base/file_errors.h"
 #include "gamegen/writers/mix_writer.h"
 
+using namespace kestrum;
 using namespace kestrum::data;
 using kestrum::gamegen::MixWriterLayout;
 using kestrum::gamegen::MixWriterEntry;

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "data/streams/crc32.h"
-#include "sim/hash/fnv.h"
+#include "base/hash/crc32.h"
+#include "base/hash/fnv.h"
 #include "sim/random/prng.h"
 
 using kestrum::sim::Prng;
@@ -62,7 +62,7 @@ TEST(Prng, FactorySeedingRules) {
     double timestamp;
     std::uint32_t seed;
   };
-  const std::uint32_t crcOfName = kestrum::data::Crc32::calculateCrc("player-1");
+  const std::uint32_t crcOfName = kestrum::Crc32::calculateCrc("player-1");
   for (const Case& c : std::vector<Case>{{"0", 1000, 1000},
                                          {"12", 34, 1234},
                                          {"player-1", 5, crcOfName},
@@ -74,7 +74,7 @@ TEST(Prng, FactorySeedingRules) {
     EXPECT_EQ(Prng::seedFor(c.id, c.timestamp), c.seed) << c.id;
   }
   // Characters are taken as bytes (code & 0xFF): "é" is the one byte 0xE9.
-  EXPECT_EQ(Prng::seedFor("\xC3\xA9", 0), kestrum::data::Crc32::calculateCrc("\xE9"));
+  EXPECT_EQ(Prng::seedFor("\xC3\xA9", 0), kestrum::Crc32::calculateCrc("\xE9"));
   Prng a = Prng::factory("0", 1000);
   Prng b(1000);
   EXPECT_EQ(a.generateRandom(), b.generateRandom());
@@ -147,7 +147,7 @@ TEST(Prng, HashCoversMagicIndexAndWords) {
   std::vector<std::uint32_t> words = {Prng::kHashMagic, 624};
   const PrngState s = prng.captureState();
   for (double w : s.state) words.push_back(static_cast<std::uint32_t>(w));
-  EXPECT_EQ(prng.getHash(), kestrum::sim::fnv32a(words));
+  EXPECT_EQ(prng.getHash(), kestrum::fnv32a(words));
   const std::uint32_t before = prng.getHash();
   prng.generateRandom();
   EXPECT_NE(prng.getHash(), before);

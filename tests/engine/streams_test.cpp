@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "data/log.h"
+#include "base/log.h"
 #include "data/streams/binary_string.h"
-#include "data/streams/crc32.h"
+#include "base/hash/crc32.h"
 #include "data/streams/data_stream.h"
 #include "data/streams/hash_filename.h"
-#include "data/streams/upper_case.h"
+#include "base/text/upper_case.h"
 #include "data/streams/virtual_file.h"
 #include "engine/json_text.h"
 
+using namespace kestrum;
 using namespace kestrum::data;
 
 namespace {

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "data/log.h"
+#include "base/log.h"
 #include "data/strings/csf_file.h"
 #include "data/strings/strings.h"
 #include "data/strings/text_format.h"
 #include "gamegen/writers/csf_writer.h"
 
+using namespace kestrum;
 using namespace kestrum::data::strings;
 
 namespace {
@@ -53,7 +54,7 @@ TEST(Strings, LayersDecideTheWinnerAndKeysIgnoreCase) {
 }
 
 TEST(Strings, MissingKeysShowTheKeyAndNostrCarriesPlainText) {
-  kestrum::data::LogCapture log;
+  kestrum::LogCapture log;
   Strings strings;
   EXPECT_EQ(strings.get("NOSTR:My own map"), "My own map");
   EXPECT_EQ(strings.get("nostr:x"), "x");
@@ -70,7 +71,7 @@ TEST(Strings, MissingKeysShowTheKeyAndNostrCarriesPlainText) {
 }
 
 TEST(Strings, FormatsArgumentsAndReportsMismatches) {
-  kestrum::data::LogCapture log;
+  kestrum::LogCapture log;
   Strings strings;
   strings.setValue("TXT_TWO", "%d of %d");
   strings.setValue("TXT_HS", "Player %hs joined");

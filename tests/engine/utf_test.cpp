@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "data/streams/utf.h"
+#include "base/text/utf.h"
 
-using namespace kestrum::data;
+using namespace kestrum;
 
 namespace {
 

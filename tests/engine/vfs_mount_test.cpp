@@ -2,15 +2,16 @@
 
 #include <algorithm>
 
-#include "data/engine/engine.h"
-#include "data/log.h"
+#include "data/content/engine.h"
+#include "base/log.h"
 #include "data/mix/mem_archive.h"
-#include "data/vfs/file_errors.h"
+#include "base/file_errors.h"
 #include "data/vfs/virtual_file_system.h"
 #include "gamegen/writers/game_folder.h"
 #include "gamegen/writers/idx_bag_writer.h"
 #include "gamegen/writers/mix_writer.h"
 
+using namespace kestrum;
 using namespace kestrum::data;
 using kestrum::gamegen::GameFolder;
 using kestrum::gamegen::generateGameFolder;

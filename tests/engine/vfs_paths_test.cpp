@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "data/log.h"
+#include "base/log.h"
 #include "data/vfs/content_profile.h"
-#include "data/vfs/game_path.h"
+#include "base/game_path.h"
 #include "data/vfs/resource_layer.h"
 #include "data/vfs/rfs_entry_index.h"
 #include "data/vfs/virtual_file_system.h"
 
+using namespace kestrum;
 using namespace kestrum::data;
 
 TEST(GamePath, NormalisesOrRefusesWithTheExactMessage) {

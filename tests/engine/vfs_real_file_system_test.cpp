@@ -4,9 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "data/vfs/file_errors.h"
+#include "base/file_errors.h"
 #include "data/vfs/real_file_system.h"
 
+using namespace kestrum;
 using namespace kestrum::data;
 
 namespace {

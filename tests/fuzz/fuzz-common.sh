@@ -24,6 +24,6 @@ fuzz_compile() {
 fuzz_compile_engine() {
   fuzz_compile -ffp-contract=off \
     -I"$root/frontend" -DKESTRUM_VERSION='"fuzz"' -DKESTRUM_PRODUCT_NAME='"Kestrum"' \
-    "$here/$1_fuzz.cpp" $(find "$root/frontend/data" -name '*.cpp' | sort) \
+    "$here/$1_fuzz.cpp" $(find "$root/frontend/base" "$root/frontend/data" -name '*.cpp' | sort) \
     -o "$out/$1_fuzz"
 }

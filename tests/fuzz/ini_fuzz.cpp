@@ -9,11 +9,12 @@
 
 #include "data/ini/ini_file.h"
 #include "data/ini/ini_source_loader.h"
-#include "data/log.h"
+#include "base/log.h"
 #include "data/mix/mem_archive.h"
 
 namespace {
 
+using namespace kestrum;
 using namespace kestrum::data;
 
 constexpr IniEnumMember kMembers[] = {{"Alpha", 0}, {"Beta", 1}, {"Gamma", -3}};

@@ -8,12 +8,13 @@
 #include <exception>
 
 #include "data/audio_data/idx_bag_file.h"
-#include "data/engine/engine.h"
-#include "data/log.h"
+#include "data/content/engine.h"
+#include "base/log.h"
 #include "data/mix/mix_file.h"
 
 namespace {
 
+using namespace kestrum;
 using namespace kestrum::data;
 
 void quiet(LogLevel, std::string_view) {}

@@ -8,8 +8,8 @@
 #include "commands.h"
 #include "data/mix/mix_file.h"
 #include "data/streams/hash_filename.h"
-#include "data/vfs/file_errors.h"
-#include "data/vfs/game_path.h"
+#include "base/file_errors.h"
+#include "base/game_path.h"
 #include "data/vfs/virtual_file_system.h"
 #include "game_mount.h"
 #include "known_names.h"
@@ -17,6 +17,7 @@
 namespace kestrum::tools {
 namespace {
 
+using namespace kestrum;
 using namespace kestrum::data;
 
 std::string hex8(std::uint32_t value) {

@@ -4,18 +4,18 @@
 #include <filesystem>
 
 #include "commands.h"
-#include "data/engine/engine.h"
-#include "data/log.h"
-#include "data/vfs/file_errors.h"
+#include "data/content/engine.h"
+#include "base/log.h"
+#include "base/file_errors.h"
 
 namespace kestrum::tools {
 namespace {
 
 bool verboseLogging = false;
 
-void toolSink(data::LogLevel level, std::string_view message) {
-  if (level == data::LogLevel::Info && !verboseLogging) return;
-  std::fprintf(stderr, "%s%.*s\n", level == data::LogLevel::Warning ? "warning: " : "",
+void toolSink(kestrum::LogLevel level, std::string_view message) {
+  if (level == kestrum::LogLevel::Info && !verboseLogging) return;
+  std::fprintf(stderr, "%s%.*s\n", level == kestrum::LogLevel::Warning ? "warning: " : "",
                static_cast<int>(message.size()), message.data());
 }
 
@@ -23,7 +23,7 @@ void toolSink(data::LogLevel level, std::string_view message) {
 
 void setVerboseLogging(bool verbose) {
   verboseLogging = verbose;
-  data::setLogSink(&toolSink);
+  kestrum::setLogSink(&toolSink);
 }
 
 const data::ContentProfile& profileFromOption(const std::string* id) {
@@ -35,7 +35,7 @@ const data::ContentProfile& profileFromOption(const std::string* id) {
 data::VirtualFileSystem& mountGameFolder(const std::string& folder, const data::ContentProfile& profile,
                                          const std::string& engineResourceFolder) {
   std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) throw data::FileNotFoundError("No game folder at \"" + folder + "\"");
+  if (!std::filesystem::is_directory(folder, ec)) throw kestrum::FileNotFoundError("No game folder at \"" + folder + "\"");
   data::Engine::destroy();
   auto root = data::openFolderDirectory(folder, "gameres");
   auto& rfs = data::Engine::initRfs(root);

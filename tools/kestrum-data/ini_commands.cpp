@@ -10,15 +10,16 @@
 #include <iostream>
 
 #include "commands.h"
-#include "data/engine/engine.h"
+#include "data/content/engine.h"
 #include "data/ini/ini_file.h"
 #include "data/ini/ini_source_loader.h"
-#include "data/vfs/file_errors.h"
+#include "base/file_errors.h"
 #include "game_mount.h"
 
 namespace kestrum::tools {
 namespace {
 
+using namespace kestrum;
 using namespace kestrum::data;
 
 constexpr std::string_view kFolderOptions[] = {"--profile", "--engine-res"};

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "data/log.h"
+#include "base/log.h"
 #include "game_mount.h"
 
 namespace kestrum::tools {

@@ -1,9 +1,9 @@
 #include "data/audio_data/idx_bag_file.h"
 
-#include "data/log.h"
-#include "data/streams/utf.h"
-#include "data/vfs/file_errors.h"
-#include "data/vfs/game_path.h"
+#include "base/log.h"
+#include "base/text/utf.h"
+#include "base/file_errors.h"
+#include "base/game_path.h"
 
 namespace kestrum::data {
 namespace {

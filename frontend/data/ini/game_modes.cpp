@@ -1,6 +1,6 @@
 #include "data/ini/game_modes.h"
 
-#include "data/js_number.h"
+#include "base/js_number.h"
 
 namespace kestrum::data {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "data/log.h"
+#include "base/log.h"
 
 namespace kestrum::data {
 

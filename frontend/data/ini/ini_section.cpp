@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "data/log.h"
-#include "data/js_number.h"
+#include "base/log.h"
+#include "base/js_number.h"
 
 namespace kestrum::data {
 

@@ -14,7 +14,7 @@
 //   entries after the target's highest index instead of overwriting them.
 //
 // Every accessor returns its default when the key is absent. An unreadable
-// value logs one "[IniSection: <name>] ..." warning (data/log.h)
+// value logs one "[IniSection: <name>] ..." warning (base/log.h)
 // and gives the default; nothing here throws on bad data.
 #include <cstdint>
 #include <functional>

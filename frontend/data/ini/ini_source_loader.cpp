@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "data/vfs/game_path.h"
+#include "base/game_path.h"
 
 namespace kestrum::data {
 

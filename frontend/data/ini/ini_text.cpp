@@ -1,6 +1,6 @@
 #include "data/ini/ini_text.h"
 
-#include "data/js_number.h"
+#include "base/js_number.h"
 
 namespace kestrum::data::ini_text {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/streams/ascii_case.h"
+#include "base/text/ascii_case.h"
 
 namespace kestrum::data {
 
@@ -32,7 +32,7 @@ std::size_t spaceLengthBefore(std::string_view text, std::size_t end, IniTextEnc
 
 std::string_view trim(std::string_view text, IniTextEncoding encoding);
 
-// Case folding is data::asciiLower (data/streams/ascii_case.h).
+// Case folding is kestrum::asciiLower (base/text/ascii_case.h).
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 
 // The accessor number syntax: optional sign, digits with an optional point

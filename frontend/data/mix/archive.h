@@ -4,7 +4,7 @@
 // in-memory archives of loose files, and IDX/BAG sound banks.
 //
 // Names handed to an archive are already normalised game paths (see
-// data/vfs/game_path.h); archives compare them ignoring letter case. A file
+// base/game_path.h); archives compare them ignoring letter case. A file
 // opened from an archive is a window into bytes the archive already holds,
 // never a copy, except where the archive has to synthesise the file (a WAV
 // header in front of a sound's samples).

@@ -1,7 +1,7 @@
 #include "data/mix/mem_archive.h"
 
-#include "data/vfs/file_errors.h"
-#include "data/vfs/game_path.h"
+#include "base/file_errors.h"
+#include "base/game_path.h"
 
 namespace kestrum::data {
 

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "data/log.h"
+#include "base/log.h"
 #include "data/mix/blowfish.h"
 #include "data/mix/mix_key.h"
 #include "data/streams/hash_filename.h"
-#include "data/vfs/file_errors.h"
+#include "base/file_errors.h"
 
 namespace kestrum::data {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "data/js_number.h"
-#include "data/log.h"
-#include "data/streams/utf.h"
+#include "base/js_number.h"
+#include "base/log.h"
+#include "base/text/utf.h"
 
 namespace kestrum::data {
 namespace {

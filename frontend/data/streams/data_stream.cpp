@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/streams/utf.h"
+#include "base/text/utf.h"
 
 namespace kestrum::data {
 namespace {

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "data/log.h"
+#include "base/log.h"
 #include "data/streams/binary_string.h"
-#include "data/streams/crc32.h"
-#include "data/streams/upper_case.h"
-#include "data/streams/utf.h"
+#include "base/hash/crc32.h"
+#include "base/text/upper_case.h"
+#include "base/text/utf.h"
 
 namespace kestrum::data {
 namespace {

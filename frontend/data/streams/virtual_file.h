@@ -17,15 +17,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_errors.h"
 #include "data/streams/data_stream.h"
 
 namespace kestrum::data {
-
-// A platform read failure: File "<name>" could not be read (<error name>).
-class IOError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 class VirtualFile {
  public:

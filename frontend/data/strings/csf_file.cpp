@@ -1,7 +1,7 @@
 #include "data/strings/csf_file.h"
 
-#include "data/log.h"
-#include "data/streams/ascii_case.h"
+#include "base/log.h"
+#include "base/text/ascii_case.h"
 #include "data/streams/virtual_file.h"
 #include "data/strings/utf.h"
 

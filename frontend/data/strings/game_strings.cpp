@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "data/log.h"
+#include "base/log.h"
 #include "data/strings/csf_file.h"
 #include "data/vfs/virtual_file_system.h"
 

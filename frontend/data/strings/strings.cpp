@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "data/log.h"
-#include "data/streams/ascii_case.h"
+#include "base/log.h"
+#include "base/text/ascii_case.h"
 
 namespace kestrum::data::strings {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "data/streams/utf.h"
+#include "base/text/utf.h"
 
 namespace kestrum::data::strings {
 

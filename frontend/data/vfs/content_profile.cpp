@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "data/vfs/game_path.h"
+#include "base/game_path.h"
 
 namespace kestrum::data {
 namespace {

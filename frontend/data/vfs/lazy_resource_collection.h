@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/log.h"
+#include "base/log.h"
 #include "data/vfs/virtual_file_system.h"
 
 namespace kestrum::data {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "data/vfs/file_errors.h"
-#include "data/vfs/game_path.h"
+#include "base/file_errors.h"
+#include "base/game_path.h"
 
 namespace kestrum::data {
 namespace {

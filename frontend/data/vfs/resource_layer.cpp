@@ -1,6 +1,6 @@
 #include "data/vfs/resource_layer.h"
 
-#include "data/vfs/game_path.h"
+#include "base/game_path.h"
 
 namespace kestrum::data {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "data/log.h"
-#include "data/vfs/game_path.h"
+#include "base/log.h"
+#include "base/game_path.h"
 
 namespace kestrum::data {
 

@@ -6,12 +6,12 @@
 #include <map>
 
 #include "data/audio_data/idx_bag_file.h"
-#include "data/log.h"
+#include "base/log.h"
 #include "data/mix/mem_archive.h"
 #include "data/mix/mix_file.h"
 #include "data/streams/hash_filename.h"
-#include "data/vfs/file_errors.h"
-#include "data/vfs/game_path.h"
+#include "base/file_errors.h"
+#include "base/game_path.h"
 
 namespace kestrum::data {
 namespace {

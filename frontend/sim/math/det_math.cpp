@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "data/bits.h"
-#include "data/js_number.h"
+#include "base/bits.h"
+#include "base/js_number.h"
 #include "sim/math/sine_table.h"
 
 namespace kestrum::sim::det {
@@ -18,7 +18,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-double entry(std::size_t i) { return kestrum::data::bitCast<double>(kSineTableBits[i]); }
+double entry(std::size_t i) { return kestrum::bitCast<double>(kSineTableBits[i]); }
 
 // --- sqrt ------------------------------------------------------------------------
 
@@ -196,7 +196,7 @@ double integerPowSigned(double a, double n) {
   return sign * roundReciprocal(power(m, count), scale);
 }
 
-bool isOddInteger(double v) { return data::isInteger(v) && std::fmod(v, 2) != 0; }
+bool isOddInteger(double v) { return kestrum::isInteger(v) && std::fmod(v, 2) != 0; }
 
 // JavaScript's ** when an operand is not finite.
 double nonFinitePow(double a, double b) {
@@ -301,8 +301,8 @@ double sqrt(double x) {
 
 double pow(double a, double b) {
   if (!std::isfinite(a) || !std::isfinite(b)) return nonFinitePow(a, b);
-  if (data::isSafeInteger(a) && data::isSafeInteger(b)) return integerPowSigned(a, b);
-  if (!data::isSafeInteger(b)) throw std::domain_error("Exponent must be a safe integer");
+  if (kestrum::isSafeInteger(a) && kestrum::isSafeInteger(b)) return integerPowSigned(a, b);
+  if (!kestrum::isSafeInteger(b)) throw std::domain_error("Exponent must be a safe integer");
   constexpr double kScale = 1e6;
   // a * 10^6 overflows for |a| above about 1.8e302; the power of that infinity
   // follows the non-finite rules.

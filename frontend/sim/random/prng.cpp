@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "data/js_number.h"
-#include "data/streams/crc32.h"
-#include "data/streams/utf.h"
-#include "sim/hash/fnv.h"
+#include "base/js_number.h"
+#include "base/hash/crc32.h"
+#include "base/text/utf.h"
+#include "base/hash/fnv.h"
 
 namespace kestrum::sim {
 namespace {
@@ -31,19 +31,19 @@ Prng::Prng(std::uint32_t seed) {
 }
 
 std::uint32_t Prng::seedFor(std::string_view id, double timestamp) {
-  if (std::isnan(data::stringToNumber(id))) {
+  if (std::isnan(kestrum::stringToNumber(id))) {
     // Characters taken as bytes: each UTF-16 unit's low byte.
     std::vector<std::uint8_t> bytes;
-    for (char16_t unit : data::utf8ToUtf16(id)) bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-    return data::Crc32::calculateCrc(bytes);
+    for (char16_t unit : kestrum::utf8ToUtf16(id)) bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+    return kestrum::Crc32::calculateCrc(bytes);
   }
-  const std::string text = std::string(id) + data::numberToString(timestamp);
-  return data::toUint32(data::stringToNumber(text));
+  const std::string text = std::string(id) + kestrum::numberToString(timestamp);
+  return kestrum::toUint32(kestrum::stringToNumber(text));
 }
 
 Prng Prng::factory(std::string_view id, double timestamp) { return Prng(seedFor(id, timestamp)); }
 
-Prng Prng::factory(double id, double timestamp) { return factory(data::numberToString(id), timestamp); }
+Prng Prng::factory(double id, double timestamp) { return factory(kestrum::numberToString(id), timestamp); }
 
 void Prng::twist() {
   for (int i = 0; i < kN; ++i) {
@@ -88,12 +88,12 @@ void Prng::restoreState(const PrngState* state) {
 }
 
 void Prng::restoreState(const PrngState& s) {
-  if (s.version != 1) reject("Unsupported PRNG state version: " + data::numberToString(s.version));
-  if (!data::isInteger(s.index) || s.index < 0 || s.index > kN) reject("Invalid PRNG state: index");
+  if (s.version != 1) reject("Unsupported PRNG state version: " + kestrum::numberToString(s.version));
+  if (!kestrum::isInteger(s.index) || s.index < 0 || s.index > kN) reject("Invalid PRNG state: index");
   if (s.state.size() != static_cast<std::size_t>(kN)) reject("Invalid PRNG state: state must contain 624 words");
   for (int i = 0; i < kN; ++i) {
     const double w = s.state[i];
-    if (!data::isSafeInteger(w) || w < 0 || w > 4294967295.0) reject("Invalid PRNG state: word " + std::to_string(i));
+    if (!kestrum::isSafeInteger(w) || w < 0 || w > 4294967295.0) reject("Invalid PRNG state: word " + std::to_string(i));
   }
   if (s.lastRandom && !std::isfinite(*s.lastRandom)) reject("Invalid PRNG state: lastRandom");
   for (int i = 0; i < kN; ++i) mt_[i] = static_cast<std::uint32_t>(s.state[i]);

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "../bench_bytes.h"
-#include "data/streams/crc32.h"
+#include "base/hash/crc32.h"
 
-using kestrum::data::Crc32;
+using kestrum::Crc32;
 
 namespace {
 

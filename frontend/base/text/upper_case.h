@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestrum::data {
+namespace kestrum {
 
 std::u16string toUpperCaseJs(std::u16string_view text);
 // Engine text (UTF-8) in, engine text out.
@@ -33,4 +33,4 @@ extern const UpperSpecial kUpperSpecials[];
 extern const std::size_t kUpperSpecialCount;
 }  // namespace upper_case_detail
 
-}  // namespace kestrum::data
+}  // namespace kestrum

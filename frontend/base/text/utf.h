@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestrum::data {
+namespace kestrum {
 
 // How utf8ToUtf16 reads its input.
 enum class Utf8Input {
@@ -57,4 +57,4 @@ void appendUtf16(std::u16string& out, char32_t codePoint);
 // pair is combined, any other unit (a lone surrogate too) is taken as it is.
 char32_t nextCodePoint(std::u16string_view units, std::size_t& i);
 
-}  // namespace kestrum::data
+}  // namespace kestrum

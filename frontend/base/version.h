@@ -4,9 +4,9 @@
 // engine it is running.
 #include <string_view>
 
-namespace kestrum::data {
+namespace kestrum {
 
 std::string_view engineVersion();
 std::string_view productName();
 
-}  // namespace kestrum::data
+}  // namespace kestrum

@@ -1,11 +1,11 @@
-#include "data/vfs/game_path.h"
+#include "base/game_path.h"
 
 #include <algorithm>
 
-#include "data/streams/ascii_case.h"
-#include "data/streams/lower_case.h"
+#include "base/text/ascii_case.h"
+#include "base/text/lower_case.h"
 
-namespace kestrum::data {
+namespace kestrum {
 namespace {
 
 // Pure ASCII text lower-cases letter by letter; anything else goes through the
@@ -115,4 +115,4 @@ std::optional<CopySegment> parseCopySegment(std::string_view segment) {
   return CopySegment{std::string(segment.substr(0, open)) + std::string(extension), n};
 }
 
-}  // namespace kestrum::data
+}  // namespace kestrum

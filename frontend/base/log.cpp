@@ -1,4 +1,4 @@
-#include "data/log.h"
+#include "base/log.h"
 
 #include <cstdio>
 #include <string>
@@ -7,7 +7,7 @@
 #include <emscripten/console.h>
 #endif
 
-namespace kestrum::data {
+namespace kestrum {
 namespace {
 
 LogSink& installedSink() {
@@ -65,4 +65,4 @@ bool LogCapture::contains(std::string_view text) const {
   return false;
 }
 
-}  // namespace kestrum::data
+}  // namespace kestrum

@@ -1,12 +1,12 @@
-#include "sim/hash/fnv.h"
+#include "base/hash/fnv.h"
 
 #include <cmath>
 #include <stdexcept>
 
-#include "data/js_number.h"
-#include "data/streams/utf.h"
+#include "base/js_number.h"
+#include "base/text/utf.h"
 
-namespace kestrum::sim {
+namespace kestrum {
 namespace {
 
 std::uint32_t mix(std::uint32_t hash, std::uint32_t value) { return (hash ^ value) * kFnvPrime; }
@@ -20,7 +20,7 @@ std::uint32_t mixBytes(std::uint32_t hash, std::string_view bytes) {
 
 std::uint32_t fnv32a(std::span<const double> values) {
   std::uint32_t hash = kFnvOffsetBasis;
-  for (double v : values) hash = mix(hash, data::toUint32(v));
+  for (double v : values) hash = mix(hash, kestrum::toUint32(v));
   return hash;
 }
 
@@ -36,7 +36,7 @@ std::uint32_t fnv32aStrings(std::span<const HashItem> items) {
   std::uint32_t hash = kFnvOffsetBasis;
   for (const HashItem& item : items) {
     const std::string bytes =
-        item.isNumber() ? data::numberToString(item.number()) : data::encodeUtf8(item.text());
+        item.isNumber() ? kestrum::numberToString(item.number()) : kestrum::encodeUtf8(item.text());
     const auto n = static_cast<std::uint32_t>(bytes.size());
     for (int shift = 0; shift < 32; shift += 8) hash = mix(hash, (n >> shift) & 0xFF);
     hash = mixBytes(hash, bytes);
@@ -53,4 +53,4 @@ double canonicalFloat64(double value, std::string_view label) {
   return value == 0 ? 0.0 : value;
 }
 
-}  // namespace kestrum::sim
+}  // namespace kestrum

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kestrum::data {
+namespace kestrum {
 
 // Raised for names that cannot be a game path; the message names the input.
 class InvalidGamePathError : public std::invalid_argument {
@@ -57,4 +57,4 @@ struct CopySegment {
 // The copy form of one segment, or nothing when the segment is not a copy.
 std::optional<CopySegment> parseCopySegment(std::string_view segment);
 
-}  // namespace kestrum::data
+}  // namespace kestrum

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestrum::data {
+namespace kestrum {
 
 std::u16string toLowerCaseJs(std::u16string_view text);
 // Engine text (UTF-8) in, engine text out.
@@ -45,4 +45,4 @@ extern const SigmaContextRange kSigmaContextRanges[];
 extern const std::size_t kSigmaContextRangeCount;
 }  // namespace lower_case_detail
 
-}  // namespace kestrum::data
+}  // namespace kestrum

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestrum::data {
+namespace kestrum {
 
 std::int32_t toInt32(double value);
 std::uint32_t toUint32(double value);
@@ -36,4 +36,4 @@ bool isSafeInteger(double value);
 std::string numberToString(double value);
 double stringToNumber(std::string_view text);
 
-}  // namespace kestrum::data
+}  // namespace kestrum

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kestrum::data {
+namespace kestrum {
 
 enum class LogLevel { Info, Warning };
 
@@ -47,4 +47,4 @@ class LogCapture {
   LogSink previous_;
 };
 
-}  // namespace kestrum::data
+}  // namespace kestrum

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestrum::data {
+namespace kestrum {
 
 constexpr char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 constexpr char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -22,4 +22,4 @@ inline std::string asciiUpper(std::string_view text) {
   return out;
 }
 
-}  // namespace kestrum::data
+}  // namespace kestrum

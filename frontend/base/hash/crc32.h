@@ -13,7 +13,7 @@
 #include <span>
 #include <string_view>
 
-namespace kestrum::data {
+namespace kestrum {
 
 class Crc32 {
  public:
@@ -36,4 +36,4 @@ class Crc32 {
   std::uint32_t register_;
 };
 
-}  // namespace kestrum::data
+}  // namespace kestrum

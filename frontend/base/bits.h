@@ -3,7 +3,7 @@
 // Both compilers provide the builtin behind it, so it stays constexpr.
 #include <type_traits>
 
-namespace kestrum::data {
+namespace kestrum {
 
 template <typename To, typename From>
 constexpr To bitCast(const From& from) noexcept {
@@ -12,4 +12,4 @@ constexpr To bitCast(const From& from) noexcept {
   return __builtin_bit_cast(To, from);
 }
 
-}  // namespace kestrum::data
+}  // namespace kestrum

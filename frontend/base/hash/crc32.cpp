@@ -1,10 +1,10 @@
-#include "data/streams/crc32.h"
+#include "base/hash/crc32.h"
 
 #include <array>
 #include <bit>
 #include <cstring>
 
-namespace kestrum::data {
+namespace kestrum {
 namespace {
 
 constexpr std::uint32_t kPolynomial = 0xEDB88320u;
@@ -87,4 +87,4 @@ Crc32& Crc32::append(std::span<const std::uint8_t> bytes) {
 
 Crc32& Crc32::append(std::string_view bytes) { return append(asBytes(bytes)); }
 
-}  // namespace kestrum::data
+}  // namespace kestrum

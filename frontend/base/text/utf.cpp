@@ -1,6 +1,6 @@
-#include "data/streams/utf.h"
+#include "base/text/utf.h"
 
-namespace kestrum::data {
+namespace kestrum {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -179,4 +179,4 @@ std::string latin1ToUtf8(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-}  // namespace kestrum::data
+}  // namespace kestrum

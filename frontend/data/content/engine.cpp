@@ -1,11 +1,11 @@
-#include "data/engine/engine.h"
+#include "data/content/engine.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "data/engine_version.h"
-#include "data/log.h"
-#include "data/vfs/game_path.h"
+#include "base/version.h"
+#include "base/log.h"
+#include "base/game_path.h"
 
 namespace kestrum::data {
 namespace {

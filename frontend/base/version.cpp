@@ -1,8 +1,8 @@
-#include "data/engine_version.h"
+#include "base/version.h"
 
-namespace kestrum::data {
+namespace kestrum {
 
 std::string_view engineVersion() { return KESTRUM_VERSION; }
 std::string_view productName() { return KESTRUM_PRODUCT_NAME; }
 
-}  // namespace kestrum::data
+}  // namespace kestrum

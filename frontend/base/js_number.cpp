@@ -1,13 +1,13 @@
-#include "data/js_number.h"
+#include "base/js_number.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <vector>
 
-#include "data/bits.h"
+#include "base/bits.h"
 
-namespace kestrum::data {
+namespace kestrum {
 namespace {
 
 constexpr double kTwo32 = 4294967296.0;
@@ -422,4 +422,4 @@ double stringToNumber(std::string_view text) {
   return parseDecimal(text);
 }
 
-}  // namespace kestrum::data
+}  // namespace kestrum

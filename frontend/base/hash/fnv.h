@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestrum::sim {
+namespace kestrum {
 
 inline constexpr std::uint32_t kFnvOffsetBasis = 2166136261u;
 inline constexpr std::uint32_t kFnvPrime = 16777619u;
@@ -56,4 +56,4 @@ std::uint32_t fnv32aStrings(std::initializer_list<HashItem> items);
 
 double canonicalFloat64(double value, std::string_view label);
 
-}  // namespace kestrum::sim
+}  // namespace kestrum

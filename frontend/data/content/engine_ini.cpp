@@ -8,14 +8,14 @@
 #include <optional>
 #include <stdexcept>
 
-#include "data/engine/engine.h"
+#include "data/content/engine.h"
 #include "data/ini/game_modes.h"
 #include "data/ini/ini_file.h"
 #include "data/ini/ini_source_loader.h"
-#include "data/log.h"
-#include "data/streams/crc32.h"
-#include "data/vfs/file_errors.h"
-#include "data/vfs/game_path.h"
+#include "base/log.h"
+#include "base/hash/crc32.h"
+#include "base/file_errors.h"
+#include "base/game_path.h"
 
 namespace kestrum::data {
 

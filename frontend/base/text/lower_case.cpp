@@ -1,12 +1,12 @@
-#include "data/streams/lower_case.h"
+#include "base/text/lower_case.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "data/streams/ascii_case.h"
-#include "data/streams/utf.h"
+#include "base/text/ascii_case.h"
+#include "base/text/utf.h"
 
-namespace kestrum::data {
+namespace kestrum {
 namespace {
 
 using lower_case_detail::kLowerRangeCount;
@@ -120,4 +120,4 @@ std::string toLowerCaseJs(std::string_view text) {
   return utf16ToUtf8(toLowerCaseJs(utf8ToUtf16(text)));
 }
 
-}  // namespace kestrum::data
+}  // namespace kestrum

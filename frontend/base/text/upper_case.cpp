@@ -1,10 +1,10 @@
-#include "data/streams/upper_case.h"
+#include "base/text/upper_case.h"
 
 #include <algorithm>
 
-#include "data/streams/utf.h"
+#include "base/text/utf.h"
 
-namespace kestrum::data {
+namespace kestrum {
 namespace {
 
 using upper_case_detail::kUpperRangeCount;
@@ -54,4 +54,4 @@ std::u16string toUpperCaseJs(std::u16string_view text) {
 
 std::string toUpperCaseJs(std::string_view text) { return utf16ToUtf8(toUpperCaseJs(utf8ToUtf16(text))); }
 
-}  // namespace kestrum::data
+}  // namespace kestrum
