@@ -5,7 +5,8 @@
 #
 #   scripts/test.sh                 every suite
 #   scripts/test.sh engine host     only the named suites
-# Suites: engine (native), engine-wasm (the same tests under Node), host,
+# Suites: checks (the source checks over the tree, and their own tests),
+# engine (native), engine-wasm (the same tests under Node), host,
 # frontend (TypeScript unit tests), e2e (the real host under Xvfb, and the
 # page in headless Chromium).
 # Set KESTRUM_SKIP_BUILD=1 to run against an existing build.
@@ -18,7 +19,7 @@ if [ "${KESTRUM_SKIP_BUILD:-0}" != "1" ]; then
 fi
 
 suites=("$@")
-[ "${#suites[@]}" -gt 0 ] || suites=(engine engine-wasm host frontend e2e)
+[ "${#suites[@]}" -gt 0 ] || suites=(checks engine engine-wasm host frontend e2e)
 
 total_pass=0
 total_fail=0
@@ -71,8 +72,25 @@ run_node() {
   count_node "$log" "$status" "$name"
 }
 
+# The source checks over the tree count as one test: every finding is printed.
+run_source_checks() {
+  local checker=build/native/bin/kestrum-check-sources
+  echo "== source checks"
+  if [ ! -e "$checker" ]; then
+    echo "== source checks: missing $checker"; total_fail=$((total_fail + 1)); return
+  fi
+  if "$checker" . > "$logdir/source-checks.log" 2>&1; then
+    tail -1 "$logdir/source-checks.log"; total_pass=$((total_pass + 1)); echo "== source checks: passed"
+  else
+    head -40 "$logdir/source-checks.log"; total_fail=$((total_fail + 1)); echo "== source checks: failed"
+  fi
+}
+
 for suite in "${suites[@]}"; do
   case "$suite" in
+    checks)
+      run_source_checks
+      run_gtest checks build/native/kestrum_check_tests build/native/kestrum_check_tests --gtest_brief=1 ;;
     engine) run_gtest engine build/native/kestrum_engine_tests build/native/kestrum_engine_tests --gtest_brief=1 ;;
     engine-wasm)
       run_gtest engine-wasm build/wasm/kestrum_engine_tests.cjs node build/wasm/kestrum_engine_tests.cjs --gtest_brief=1 ;;
