@@ -5,6 +5,7 @@ import { build } from 'esbuild';
 import { cpSync, existsSync, mkdirSync, rmSync, copyFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { readProductVersion } from './version.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const out = process.env.KESTRUM_FRONTEND_DIST ?? join(root, 'build', 'frontend-dist');
@@ -34,5 +35,6 @@ await build({
   minify: process.env.KESTRUM_MINIFY !== '0',
   legalComments: 'none',
   logLevel: 'warning',
+  define: { __KESTRUM_VERSION__: JSON.stringify(readProductVersion(root)) },
 });
 console.log(`front end built into ${out}`);

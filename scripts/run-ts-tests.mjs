@@ -6,6 +6,7 @@ import { spawnSync } from 'node:child_process';
 import { readdirSync, rmSync, mkdirSync, statSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { readProductVersion } from './version.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const testRoot = join(root, 'tests', 'frontend');
@@ -49,7 +50,10 @@ await build({
   packages: 'external',
   sourcemap: 'inline',
   logLevel: 'warning',
-  define: { 'process.env.KESTRUM_ROOT': JSON.stringify(root) },
+  define: {
+    'process.env.KESTRUM_ROOT': JSON.stringify(root),
+    __KESTRUM_VERSION__: JSON.stringify(readProductVersion(root)),
+  },
 });
 const outputs = tests.map((file) => join(out, relative(testRoot, file).replace(/\.tsx?$/, '.mjs')));
 const run = spawnSync(process.execPath, ['--test', '--test-reporter=spec', ...outputs], { stdio: 'inherit', cwd: root });

@@ -13,15 +13,15 @@ bool isDigits(std::string_view s) {
   return true;
 }
 
-// The line (1-based) of the first "version" member stating `value`, else 1.
-int lineOfVersion(const std::string& text, const std::string& value) {
+// The line (1-based) of the `nth` line (from 0) holding a "version" member,
+// else 1. npm writes the top-level version first and the root package's second.
+int lineOfVersion(const std::string& text, int nth) {
   int line = 1;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    const std::string_view row(text.data() + start, end - start);
-    if (row.find("\"version\"") != std::string_view::npos && row.find("\"" + value + "\"") != std::string_view::npos)
+    if (std::string_view(text.data() + start, end - start).find("\"version\"") != std::string_view::npos && nth-- == 0)
       return line;
     start = end + 1;
     ++line;
@@ -29,7 +29,7 @@ int lineOfVersion(const std::string& text, const std::string& value) {
   return 1;
 }
 
-void compare(std::vector<Finding>& findings, const std::string& path, const std::string& text,
+void compare(std::vector<Finding>& findings, const std::string& path, const std::string& text, int nth,
              const nlohmann::json& value, const std::string& where, const std::string& expected) {
   if (!value.is_string()) {
     findings.push_back({path, 1, "version", where + " states no version; VERSION says \"" + expected + "\""});
@@ -37,7 +37,7 @@ void compare(std::vector<Finding>& findings, const std::string& path, const std:
   }
   const auto stated = value.get<std::string>();
   if (stated == expected) return;
-  findings.push_back({path, lineOfVersion(text, stated), "version",
+  findings.push_back({path, lineOfVersion(text, nth), "version",
                       where + " is \"" + stated + "\" but VERSION says \"" + expected +
                           "\"; run scripts/set-version.sh " + expected});
 }
@@ -97,10 +97,10 @@ std::vector<Finding> checkVersions(const VersionSources& sources) {
     return json;
   };
   if (auto json = parse(sources.packageJson, "package.json"))
-    compare(findings, "package.json", *sources.packageJson, member(*json, {"version"}), "the version", version);
+    compare(findings, "package.json", *sources.packageJson, 0, member(*json, {"version"}), "the version", version);
   if (auto json = parse(sources.packageLock, "package-lock.json")) {
-    compare(findings, "package-lock.json", *sources.packageLock, member(*json, {"version"}), "the version", version);
-    compare(findings, "package-lock.json", *sources.packageLock, member(*json, {"packages", "", "version"}),
+    compare(findings, "package-lock.json", *sources.packageLock, 0, member(*json, {"version"}), "the version", version);
+    compare(findings, "package-lock.json", *sources.packageLock, 1, member(*json, {"packages", "", "version"}),
             "the root package's version", version);
   }
   return findings;

@@ -1,12 +1,14 @@
 // Helpers for end-to-end tests of the real host: run kestrum-e2e under Xvfb
 // with a private XDG_DATA_HOME, evaluate a script in the page, read the result.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
+// The product version as its one source, the file VERSION, states it.
+export const productVersion = readFileSync(join(repoRoot, 'VERSION'), 'utf8').trim();
 export const e2eBinary = process.env.KESTRUM_E2E_BIN ?? join(repoRoot, 'build', 'native', 'bin', 'kestrum-e2e');
 export const appId = 'dev.kestrum.Kestrum';
 

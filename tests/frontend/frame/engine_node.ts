@@ -1,11 +1,13 @@
 // Loads the engine module built for Node (the synchronous build of the
 // WebAssembly preset). KESTRUM_WASM_BUILD names another build folder.
 import { createRequire } from 'node:module';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { EngineModule } from '../../../frontend/engine/engine_module';
 
 export const repoRoot = process.env.KESTRUM_ROOT ?? process.cwd();
+// The product version as its one source, the file VERSION, states it.
+export const productVersion = readFileSync(join(repoRoot, 'VERSION'), 'utf8').trim();
 
 let engine: EngineModule | undefined;
 
