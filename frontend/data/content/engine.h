@@ -6,9 +6,9 @@
 //
 // Everything else creates its own MountedContent: native tools, tests, the
 // headless match runner and workers mount, read and drop content without
-// touching the page's. A match never reads the facade while it runs: it
-// takes a MatchContent (Engine::content().getMatchContent()) when it starts
-// and keeps it, so re-mounting the page's content cannot change it.
+// touching the page's. A match must not read the facade while it runs: it
+// takes a MatchContent (getMatchContent) when it starts and keeps it, so
+// re-mounting the page's content cannot change it.
 //
 // Set-up order and invariants are those of MountedContent
 // (data/content/mounted_content.h); `destroy` resets the page's instance.

@@ -14,11 +14,11 @@
 // - The caches are derived state: initVfs and reset forget all of them and
 //   the registered collections; changing the engine, profile or mod bumps
 //   activeContentRevision so that prepared match content is rebuilt.
-// - What a match reads is taken out as a MatchContent: immutable objects
-//   shared with the instance. Re-mounting, switching the profile or loading
-//   the rules again builds new objects and never changes handed-out ones,
-//   so a match holds its rules, art, AI, game modes and content hash
-//   independently of what the instance mounts afterwards.
+// - What a match reads is taken out as a MatchContent (match_content.h):
+//   immutable objects shared with the instance. Re-mounting, switching the
+//   profile or loading the rules again builds new objects and never changes
+//   handed-out ones, so a match holds its rules, art, AI, game modes and
+//   content hash independently of what the instance mounts afterwards.
 // - An instance is used from one thread at a time; it is neither copied nor
 //   moved (registered collections point at its file system).
 #include <cstdint>
@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/content/match_content.h"
 #include "data/mix/mem_archive.h"
 #include "data/vfs/content_profile.h"
 #include "data/vfs/lazy_resource_collection.h"
@@ -65,18 +66,6 @@ struct MountOptions {
 
 // The engine's own data files that "engine-resources" holds.
 const std::vector<std::string>& engineResourceFileNames();
-
-// What one match reads from the content, fixed when the rules were loaded.
-// The map and its theater are planned to join here once maps load.
-struct MatchContent {
-  EngineType engine = EngineType::RedAlert2;
-  const ContentProfile* profile = nullptr;  // never null; profiles live for the program
-  std::shared_ptr<const IniFile> rules;
-  std::shared_ptr<const IniFile> art;
-  std::shared_ptr<const IniFile> ai;
-  std::shared_ptr<const GameModes> mpModes;
-  std::uint32_t contentHash = 0;
-};
 
 class MountedContent {
  public:
