@@ -14,7 +14,7 @@
 // - The caches are derived state: initVfs and reset forget all of them and
 //   the registered collections; changing the engine, profile or mod bumps
 //   activeContentRevision so that prepared match content is rebuilt.
-// - What a match reads is taken out as a MatchContent (match_content.h):
+// - What a match reads is taken out as a MatchContent (data/match/):
 //   immutable objects shared with the instance. Re-mounting, switching the
 //   profile or loading the rules again builds new objects and never changes
 //   handed-out ones, so a match holds its rules, art, AI, game modes and
@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/content/match_content.h"
+#include "data/match/match_content.h"
 #include "data/mix/mem_archive.h"
 #include "data/vfs/content_profile.h"
 #include "data/vfs/lazy_resource_collection.h"

@@ -8,7 +8,7 @@
 // with for as long as it holds this, whatever its MountedContent does next.
 // The map and its theater are planned to join here once maps load.
 //
-// The header names no file system, so the simulation may take it.
+// It names no file system and no facade, so the simulation may take it.
 #include <cstdint>
 #include <memory>
 
