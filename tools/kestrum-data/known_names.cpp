@@ -1,6 +1,6 @@
 #include "known_names.h"
 
-#include "data/content/engine.h"
+#include "data/content/mounted_content.h"
 #include "data/vfs/content_profile.h"
 #include "data/vfs/virtual_file_system.h"
 #include "gamegen/writers/game_folder.h"
