@@ -14,6 +14,7 @@
 // with an Error whose message is the host's text, unchanged.
 import type { ContentSource } from './content_source';
 import { log } from './log';
+import { browserModPicker } from './pickers';
 import {
   finishAndroidModImport,
   hasAndroidModPicker,
@@ -321,6 +322,6 @@ let pageShell: NativeShell | undefined;
 
 // The page's own instance, over the real window.
 export function nativeShell(): NativeShell {
-  if (!pageShell) pageShell = new NativeShell(globalThis as unknown as ShellWindow);
+  if (!pageShell) pageShell = new NativeShell(globalThis as unknown as ShellWindow, browserModPicker());
   return pageShell;
 }
