@@ -1,5 +1,5 @@
 // Browser pickers and in-page unpacking: the entry that the game-resource
-// import and the mod screens call (docs/pickers-and-unpacking.md).
+// import and the mod screens call (docs/downloads-and-unpacking.md).
 import type { BrowserModPicker } from '../shell/types';
 import { pickArchives, pickFolder, type PickerWindow } from './browser_pickers';
 import type { UnpackOptions } from './unpack_archives';
