@@ -31,6 +31,7 @@ namespace kestrum::data {
 class IniFile;
 class IniSourceLoader;
 class GameModes;
+class Rules;
 
 struct RfsSettings {
   std::string menuVideoFileName = "ra2ts_l.bik";
@@ -127,6 +128,9 @@ class Engine {
   // (run by prepareMatchContent).
   static void loadRules();
   static std::shared_ptr<const IniFile> getRules();  // "Rules must be loaded first" before loadRules
+  // The rules model of the loaded rules, built on first use and kept until
+  // the rules are loaded again (RulesError when a required section is missing).
+  static std::shared_ptr<const Rules> getRulesModel();
   static std::shared_ptr<const IniFile> getArt();    // "Art must be loaded first"
   static std::shared_ptr<const IniFile> getAi();     // "AI must be loaded first"
   static std::shared_ptr<const IniFile> getUiIni();

@@ -12,6 +12,7 @@
 #include "data/ini/game_modes.h"
 #include "data/ini/ini_file.h"
 #include "data/ini/ini_source_loader.h"
+#include "data/rules/rules.h"
 #include "base/log.h"
 #include "base/hash/crc32.h"
 #include "base/file_errors.h"
@@ -28,6 +29,7 @@ struct IniState final : LazyResourceCollectionBase {
   const VirtualFileSystem* loaderVfs = nullptr;
 
   std::shared_ptr<const IniFile> rules, art, ai;
+  std::shared_ptr<const Rules> rulesModel;
   std::optional<std::uint32_t> modHash;
 
   std::optional<GameModes> modes;
@@ -40,6 +42,7 @@ struct IniState final : LazyResourceCollectionBase {
     loader.reset();
     loaderVfs = nullptr;
     rules.reset();
+    rulesModel.reset();
     art.reset();
     ai.reset();
     modHash.reset();
@@ -158,6 +161,7 @@ void Engine::loadRules() {
   const std::uint32_t hash = computeModHash();
   s.art = std::move(art);
   s.rules = std::move(rules);
+  s.rulesModel.reset();
   s.ai = std::move(ai);
   s.modHash = hash;
 }
@@ -165,6 +169,12 @@ void Engine::loadRules() {
 std::shared_ptr<const IniFile> Engine::getRules() {
   if (!iniState().rules) throw std::logic_error("Rules must be loaded first");
   return iniState().rules;
+}
+
+std::shared_ptr<const Rules> Engine::getRulesModel() {
+  auto& s = iniState();
+  if (!s.rulesModel) s.rulesModel = std::make_shared<const Rules>(IniFile(*getRules()));
+  return s.rulesModel;
 }
 
 std::shared_ptr<const IniFile> Engine::getArt() {

@@ -42,7 +42,7 @@ void JsonWriter::endArray() {
 
 void JsonWriter::key(std::string_view name) {
   separate();
-  value(name);
+  writeString(name);
   out_ += ':';
   afterKey_ = true;
 }
@@ -64,6 +64,10 @@ void JsonWriter::null() {
 
 void JsonWriter::value(std::string_view text) {
   separate();
+  writeString(text);
+}
+
+void JsonWriter::writeString(std::string_view text) {
   out_ += '"';
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);

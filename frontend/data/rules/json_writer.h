@@ -40,6 +40,7 @@ class JsonWriter {
 
  private:
   void separate();
+  void writeString(std::string_view text);
 
   std::string out_;
   std::vector<bool> first_;  // per open container: nothing written yet
