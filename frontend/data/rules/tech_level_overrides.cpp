@@ -142,7 +142,10 @@ void Rules::validateObjectTechLevelOverrideState(const StateValue& state) const 
 void Rules::restoreObjectTechLevelOverrideState(const StateValue& state, bool strict) {
   auto overrides = checkedOverrides(state, strict);
   techLevelOverrides_.clear();
-  for (auto& o : overrides) techLevelOverrides_.set(o.technoTypeName, std::move(o));
+  for (auto& o : overrides) {
+    std::string name = o.technoTypeName;
+    techLevelOverrides_.set(std::move(name), std::move(o));
+  }
 }
 
 std::uint32_t Rules::getObjectTechLevelOverrideHash() const {

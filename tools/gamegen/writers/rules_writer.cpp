@@ -40,9 +40,9 @@ std::string globals() {
                "Gold=40,255,255\r\nDarkRed=0,255,200\r\nDarkBlue=170,255,200\r\nDarkGreen=85,255,180\r\n"
                "Orange=20,255,255\r\nDarkSky=140,200,230\r\nPurple=200,200,200\r\nMagenta=220,255,255\r\n"
                "Grey=0,0,128\r\n");
-  s += section("Sides", "0=Pact\r\n1=Union\r\n2=Civilian\r\n");
-  s += section("Pact", "UIName=Name:Pact\r\nDefaultCountry=Avalon\r\nPresentation=allied\r\n");
-  s += section("Union", "UIName=Name:Union\r\nDefaultCountry=Corvin\r\nPresentation=soviet\r\n");
+  s += section("Sides", "0=GDI\r\n1=Nod\r\n2=Civilian\r\n");
+  s += section("GDI", "UIName=Name:Pact\r\nDefaultCountry=Avalon\r\nPresentation=allied\r\n");
+  s += section("Nod", "UIName=Name:Union\r\nDefaultCountry=Corvin\r\nPresentation=soviet\r\n");
   s += section("Civilian", "UIName=Name:Civilian\r\n");
   s += section("ArmorTypes", "kevlar=80%\r\nduraplate=heavy\r\n");
   s += section("Clear", "Buildable=yes\r\nFoot=100%\r\nTrack=100%\r\nWheel=100%\r\nFloat=0%\r\n");
@@ -53,10 +53,10 @@ std::string globals() {
 
 std::string countries() {
   std::string s = section("Countries", "0=Avalon\r\n1=Borealis\r\n2=Corvin\r\n3=Dunmark\r\n4=Neutral\r\n");
-  s += section("Avalon", "UIName=Name:Avalon\r\nSide=Pact\r\nMultiplay=yes\r\nListIndex=1\r\n");
-  s += section("Borealis", "UIName=Name:Borealis\r\nSide=Pact\r\nMultiplay=yes\r\nListIndex=2\r\n");
-  s += section("Corvin", "UIName=Name:Corvin\r\nSide=Union\r\nMultiplay=yes\r\nListIndex=3\r\n");
-  s += section("Dunmark", "UIName=Name:Dunmark\r\nSide=Union\r\nMultiplay=yes\r\nListIndex=4\r\n");
+  s += section("Avalon", "UIName=Name:Avalon\r\nSide=GDI\r\nMultiplay=yes\r\nListIndex=1\r\n");
+  s += section("Borealis", "UIName=Name:Borealis\r\nSide=GDI\r\nMultiplay=yes\r\nListIndex=2\r\n");
+  s += section("Corvin", "UIName=Name:Corvin\r\nSide=Nod\r\nMultiplay=yes\r\nListIndex=3\r\n");
+  s += section("Dunmark", "UIName=Name:Dunmark\r\nSide=Nod\r\nMultiplay=yes\r\nListIndex=4\r\n");
   s += section("Neutral", "UIName=Name:Neutral\r\nSide=Civilian\r\nMultiplay=no\r\nMultiplayPassive=yes\r\n");
   return s;
 }
