@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "commands.h"
-#include "data/content/engine.h"
+#include "data/content/mounted_content.h"
 #include "data/rules/rules.h"
 #include "data/rules/rules_dump.h"
 #include "game_mount.h"
@@ -37,10 +37,11 @@ int runRules(const std::vector<std::string>& words) {
 
   auto profileId = args.option("--profile");
   const ContentProfile& profile = profileFromOption(profileId ? &*profileId : nullptr);
-  mountGameFolder(args.positional()[0], profile, engineResourceFolder(args));
-  Engine::vfs().loadDeferredExtraMixFiles(Engine::getActiveEngine(), profile);
-  Engine::loadRules();
-  const auto rules = Engine::getRulesModel();
+  MountedContent content;
+  mountGameFolder(content, args.positional()[0], profile, engineResourceFolder(args));
+  content.vfs().loadDeferredExtraMixFiles(content.getActiveEngine(), profile);
+  content.loadRules();
+  const auto rules = content.getRulesModel();
 
   if (list) {
     const auto lines = listKind(*rules, *list);
