@@ -13,8 +13,8 @@ namespace {
 bool verboseLogging = false;
 
 void toolSink(kestrum::LogLevel level, std::string_view message) {
-  if (level == kestrum::LogLevel::Info && !verboseLogging) return;
-  std::fprintf(stderr, "%s%.*s\n", level == kestrum::LogLevel::Warning ? "warning: " : "",
+  if (level != kestrum::LogLevel::Warning && !verboseLogging) return;
+  std::fprintf(stderr, "%s%.*s\n", level == kestrum::LogLevel::Warning ? "warning: " : level == kestrum::LogLevel::Debug ? "debug: " : "",
                static_cast<int>(message.size()), message.data());
 }
 
