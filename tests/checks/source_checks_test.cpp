@@ -47,6 +47,7 @@ TEST(SourceChecks, EachForbiddenFormInTheSimulationIsFound) {
                   {"double f(double x) { return std::sin(x); }", "platform-math"},
                   {"double f(double x) { return pow(x, 2.0); }", "platform-math"},
                   {"float f(float x) { return ::atan2f(x, 1.0f); }", "platform-math"},
+                  {"double f(double x) { return std::sqrt(x); }", "platform-math"},
                   {"double f(double x) {\n  return std::exp(\n    x);\n}", "platform-math"},
                   {"void f(std::vector<int>& v) { std::sort(v.begin(), v.end()); }", "unstable-sort"},
                   {"void f(std::vector<int>& v) { std::ranges::sort(v); }", "unstable-sort"},
@@ -76,7 +77,7 @@ TEST(SourceChecks, EachForbiddenFormInTheSimulationIsFound) {
 TEST(SourceChecks, CleanFormsPass) {
   expectCases("frontend/sim/world/clean.cpp",
               {
-                  {"double f(double x) { return det::sin(x) + det::pow(x, 2) + std::sqrt(x); }", nullptr},
+                  {"double f(double x) { return det::sin(x) + det::pow(x, 2) + det::sqrt(x); }", nullptr},
                   {"double pow(double a, double b);\ndouble sin(double x) { return 0; }", nullptr},
                   {"void f(std::vector<int>& v) { std::stable_sort(v.begin(), v.end()); }", nullptr},
                   {"// std::sort and rand() are named here only in a comment\n/* std::pow(x, y) */ int x;", nullptr},

@@ -39,8 +39,13 @@ constexpr std::string_view kClockWhy =
     "a clock reads differently on every peer; the world's time is its tick count and nothing in it is seeded "
     "from the time";
 
-// std::sqrt is absent on purpose: IEEE 754 requires it correctly rounded, so
-// every C library and WebAssembly's f64.sqrt agree bit for bit.
+// The platform's square root is deterministic (IEEE 754 requires it correctly
+// rounded), but the world's root is the game's own Newton iteration, whose
+// last bits differ from it: a world that mixed the two would drift from the
+// game's numbers.
+constexpr std::string_view kSqrtWhy =
+    "the world's square root is the game's own iteration (det::sqrt in sim/math/det_math.h), whose last bits "
+    "differ from the platform's correctly rounded one";
 constexpr std::string_view kMathNames[] = {
     "sin",   "cos",  "tan",   "asin",  "acos", "atan",  "atan2", "sinh",  "cosh",  "tanh",   "asinh", "acosh",
     "atanh", "exp",  "exp2",  "expm1", "log",  "log2",  "log10", "log1p", "logb",  "pow",    "cbrt",  "hypot",
@@ -111,6 +116,8 @@ const std::map<std::string, ForbiddenName, std::less<>>& forbiddenNames() {
     for (std::string_view base : kMathNames)
       for (std::string_view suffix : {"", "f", "l"})
         names.emplace(std::string(base) + std::string(suffix), ForbiddenName{"platform-math", Match::Call, kMathWhy});
+    for (std::string_view name : {"sqrt", "sqrtf", "sqrtl"})
+      names.emplace(std::string(name), ForbiddenName{"platform-math", Match::Call, kSqrtWhy});
     for (const auto& named : kNamedRules)
       names.emplace(std::string(named.name), ForbiddenName{named.rule, named.match, named.why});
     return names;
