@@ -8,8 +8,9 @@
 #   summary_line          "N passed, N failed, N skipped"
 #
 # A suite fails when its runner failed with nothing counted (a crash, a
-# missing module), and when it ran no test at all: a filter that matches
-# nothing, or a runner that found no test files, must not read as a pass.
+# missing module), and when it ran no test at all (a runner that found no
+# test files must not read as a pass). Under a filter a suite may match
+# nothing, but the whole run fails when no suite matched anything.
 
 total_pass=0
 total_fail=0
@@ -51,10 +52,10 @@ add_suite() {
     fail=1
     note=" (the runner failed with status $status)"
   elif [ "$pass" -eq 0 ] && [ "$fail" -eq 0 ]; then
-    fail=1
     if [ -n "$test_filter" ]; then
       note=" (no test matches the filter \"$test_filter\")"
     else
+      fail=1
       note=" (no test ran)"
     fi
   fi
@@ -67,5 +68,9 @@ add_suite() {
 }
 
 summary_line() {
+  if [ -n "$test_filter" ] && [ "$total_pass" -eq 0 ] && [ "$total_fail" -eq 0 ]; then
+    echo "== no test in the suites run matches the filter \"$test_filter\""
+    total_fail=1
+  fi
   echo "$total_pass passed, $total_fail failed, $total_skip skipped"
 }

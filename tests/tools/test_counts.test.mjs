@@ -42,7 +42,7 @@ const nodeTap = `not ok 2 - slow one
 // Each case: [runner, log text, exit status, filter, expected suite line].
 const cases = [
   ['gtest', gtestLog, 1, '', '== s: 65 passed, 1 failed, 1 skipped; log: LOG'],
-  ['gtest', gtestNothing, 0, 'NoSuch', '== s: 0 passed, 1 failed, 0 skipped (no test matches the filter "NoSuch"); log: LOG'],
+  ['gtest', gtestNothing, 0, 'NoSuch', '== s: 0 passed, 0 failed, 0 skipped (no test matches the filter "NoSuch")'],
   ['gtest', gtestNothing, 0, '', '== s: 0 passed, 1 failed, 0 skipped (no test ran); log: LOG'],
   ['gtest', 'Segmentation fault\n', 139, '', '== s: 0 passed, 1 failed, 0 skipped (the runner failed with status 139); log: LOG'],
   ['node', nodeFiltered, 0, 'alpha', '== s: 1 passed, 0 failed, 1 skipped'],
@@ -64,13 +64,13 @@ test('suite lines and the summary count passed, failed and skipped tests', () =>
     script.push('summary_line');
     const r = spawnSync('bash', ['-c', script.join('\n')], { encoding: 'utf8' });
     assert.equal(r.status, 0, r.stderr);
-    assert.deepEqual(r.stdout.trim().split('\n'), [...expected, '68 passed, 5 failed, 3 skipped']);
+    assert.deepEqual(r.stdout.trim().split('\n'), [...expected, '68 passed, 4 failed, 3 skipped']);
   } finally {
     rmSync(work, { recursive: true, force: true });
   }
 });
 
-test('test.sh fails a filter that matches nothing, naming it', () => {
+test('test.sh fails a filter that matches nothing in any suite, naming it', () => {
   const logs = mkdtempSync(join(tmpdir(), 'kestrum-test-logs-'));
   try {
     const r = spawnSync(join(repoRoot, 'scripts', 'test.sh'), ['--filter', 'NoTestIsNamedLikeThis', 'engine'], {
@@ -78,9 +78,12 @@ test('test.sh fails a filter that matches nothing, naming it', () => {
       env: { ...process.env, KESTRUM_SKIP_BUILD: '1', KESTRUM_TEST_LOG_DIR: logs },
     });
     assert.equal(r.status, 1, r.stdout);
-    const line = `== engine: 0 passed, 1 failed, 0 skipped (no test matches the filter "NoTestIsNamedLikeThis"); log: ${logs}/engine.log`;
-    assert.ok(r.stdout.split('\n').includes(line), r.stdout);
-    assert.match(r.stdout, /^0 passed, 1 failed, 0 skipped$/m);
+    const lines = r.stdout.trim().split('\n');
+    assert.ok(lines.includes('== engine: 0 passed, 0 failed, 0 skipped (no test matches the filter "NoTestIsNamedLikeThis")'), r.stdout);
+    assert.deepEqual(lines.slice(-2), [
+      '== no test in the suites run matches the filter "NoTestIsNamedLikeThis"',
+      '0 passed, 1 failed, 0 skipped',
+    ]);
   } finally {
     rmSync(logs, { recursive: true, force: true });
   }
