@@ -198,7 +198,8 @@ int runResolve(const std::vector<std::string>& words) {
   Arguments args(words, valueOptions, flags);
   args.expectCount(2, 2);
   const auto& profile = profileFromOption(args.option("--profile"));
-  auto& vfs = mountGameFolder(args.positional()[0], profile, args.option("--engine-res"));
+  data::MountedContent content;
+  auto& vfs = mountGameFolder(content, args.positional()[0], profile, args.option("--engine-res"));
   if (args.flag("--match")) {
     // What a match sees: the deferred profile layers and the map archives too.
     vfs.loadDeferredExtraMixFiles(profile.engine, profile);

@@ -7,7 +7,6 @@
 #include "base/file_errors.h"
 #include "base/log.h"
 #include "commands.h"
-#include "data/content/engine.h"
 #include "engine_files.h"
 
 namespace kestrum::tools {
@@ -59,7 +58,7 @@ std::shared_ptr<data::MemArchive> engineResources(const std::optional<std::strin
   if (!std::filesystem::is_directory(*folder, ec))
     throw kestrum::FileNotFoundError("No engine resource folder at \"" + *folder + "\"");
   auto resources = data::openFolderDirectory(*folder, "res");
-  for (const auto& name : data::Engine::engineResourceFileNames()) {
+  for (const auto& name : data::engineResourceFileNames()) {
     if (resources->containsFile(name))
       archive->addFile(data::VirtualFile::fromBytes(resources->readFile(name), name));
   }
@@ -94,28 +93,29 @@ const data::ContentProfile& profileFromOption(const std::optional<std::string>& 
   throw UsageError("unknown profile \"" + *id + "\" (ra2, yr or mental-omega)");
 }
 
-data::VirtualFileSystem& mountGameFolder(const std::string& folder, const data::ContentProfile& profile,
+data::VirtualFileSystem& mountGameFolder(data::MountedContent& content, const std::string& folder,
+                                         const data::ContentProfile& profile,
                                          const std::optional<std::string>& engineResourceFolder) {
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) throw kestrum::FileNotFoundError("No game folder at \"" + folder + "\"");
   data::MountOptions options;
   options.engineResources = engineResources(engineResourceFolder);
-  data::Engine::destroy();
+  content.reset();
   auto root = data::openFolderDirectory(folder, "gameres");
-  auto& rfs = data::Engine::initRfs(root);
+  auto& rfs = content.initRfs(root);
   // The page adds the user's maps folder as a directory of its own (the root
   // listing skips it), so map archives in it are found as the program finds them.
-  if (auto maps = root->subdirectory(data::Engine::rfsSettings.mapDir)) rfs.addDirectory(std::move(maps));
-  data::Engine::initVfs(profile);
+  if (auto maps = root->subdirectory(data::MountedContent::rfsSettings.mapDir)) rfs.addDirectory(std::move(maps));
+  content.initVfs(profile);
 
   try {
-    withRecordsHeld([&] { data::Engine::mountImportedGame(options); });
+    withRecordsHeld([&] { content.mountImportedGame(options); });
   } catch (const kestrum::FileNotFoundError&) {
     const auto missing = missingRequiredFiles(*root, profile);
     if (missing.empty()) throw;
     throw kestrum::FileNotFoundError(notAGameMessage(folder, *root, profile, missing));
   }
-  return data::Engine::vfs();
+  return content.vfs();
 }
 
 }  // namespace kestrum::tools

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/content/mounted_content.h"
 #include "data/vfs/content_profile.h"
 #include "data/vfs/virtual_file_system.h"
 
@@ -25,10 +26,11 @@ inline constexpr std::string_view kFolderOptionsHelp =
 // The profile named by --profile (default "ra2"); UsageError for other names.
 const data::ContentProfile& profileFromOption(const std::optional<std::string>& id);
 
-// Sets up the Engine over `folder` with `profile` and runs the start-up mount
+// Sets up `content` over `folder` with `profile` and runs the start-up mount
 // order. The engine's own files come from `engineResourceFolder` when given,
 // else from the copy built into the program.
-data::VirtualFileSystem& mountGameFolder(const std::string& folder, const data::ContentProfile& profile,
+data::VirtualFileSystem& mountGameFolder(data::MountedContent& content, const std::string& folder,
+                                         const data::ContentProfile& profile,
                                          const std::optional<std::string>& engineResourceFolder = {});
 
 // Engine records: warnings always, information only when verbose.
