@@ -16,6 +16,8 @@ const dist = process.env.KESTRUM_FRONTEND_DIST ?? join(root, 'build', 'frontend-
 const wasmBuild = process.env.KESTRUM_WASM_BUILD ?? join(root, 'build', 'wasm');
 const out = `${dist}.staging-${process.pid}`;
 
+// The staging folder goes however the build ends.
+process.on('exit', () => rmSync(out, { recursive: true, force: true }));
 rmSync(out, { recursive: true, force: true });
 mkdirSync(out, { recursive: true });
 cpSync(join(root, 'frontend', 'static'), out, { recursive: true });
@@ -24,7 +26,6 @@ for (const name of ['kestrum_engine.mjs', 'kestrum_engine.wasm']) {
   const source = join(wasmBuild, name);
   if (!existsSync(source)) {
     console.error(`missing ${source}: build the WebAssembly preset first (cmake --build --preset wasm)`);
-    rmSync(out, { recursive: true, force: true });
     process.exit(1);
   }
   copyFileSync(source, join(out, name));
