@@ -89,11 +89,13 @@ test('the open picker answers from the stub, and the page cannot navigate away',
   });
 });
 
-test('a cancelled pick gives null', async () => {
-  const run = await runHost({
-    env: { KESTRUM_E2E_PICK: 'null' },
-    script: `return await window.__KESTRUM_HOST__.dialog.open({ directory: true });`,
-  });
-  assert.equal(run.code, 0, run.stderr);
-  assert.equal(run.result, null);
+test('the picker stub: JSON null cancels, a bare path is that path', async () => {
+  for (const [pick, expected] of [['null', null], ['/tmp/a game folder', '/tmp/a game folder']]) {
+    const run = await runHost({
+      env: { KESTRUM_E2E_PICK: pick },
+      script: `return await window.__KESTRUM_HOST__.dialog.open({ directory: true });`,
+    });
+    assert.equal(run.code, 0, run.stderr);
+    assert.equal(run.result, expected, pick);
+  }
 });

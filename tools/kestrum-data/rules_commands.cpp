@@ -3,7 +3,6 @@
 //   rules FOLDER --list KIND [--profile P]   one "ID NAME" line per entry, in id order
 //   rules FOLDER NAME [--profile P]          the record of a type or country as JSON
 //   rules FOLDER --general [--profile P]     the global records as JSON
-#include <filesystem>
 #include <iostream>
 
 #include "commands.h"
@@ -20,13 +19,6 @@ using namespace kestrum::data;
 constexpr std::string_view kValueOptions[] = {"--profile", "--engine-res", "--list"};
 constexpr std::string_view kFlagOptions[] = {"--general"};
 
-std::string engineResourceFolder(const Arguments& args) {
-  if (auto folder = args.option("--engine-res")) return *folder;
-  std::error_code ec;
-  const std::filesystem::path fallback = std::filesystem::path("frontend") / "static" / "res";
-  return std::filesystem::is_regular_file(fallback / "rulestk.ini", ec) ? fallback.string() : std::string();
-}
-
 int runRules(const std::vector<std::string>& words) {
   Arguments args(words, kValueOptions, kFlagOptions);
   const auto list = args.option("--list");
@@ -35,10 +27,9 @@ int runRules(const std::vector<std::string>& words) {
   args.expectCount(wanted, wanted);
   if (list && generalOnly) throw UsageError("--list and --general exclude each other");
 
-  auto profileId = args.option("--profile");
-  const ContentProfile& profile = profileFromOption(profileId ? &*profileId : nullptr);
+  const ContentProfile& profile = profileFromOption(args.option("--profile"));
   MountedContent content;
-  mountGameFolder(content, args.positional()[0], profile, engineResourceFolder(args));
+  mountGameFolder(content, args.positional()[0], profile, args.option("--engine-res"));
   content.vfs().loadDeferredExtraMixFiles(content.getActiveEngine(), profile);
   content.loadRules();
   const auto rules = content.getRulesModel();
