@@ -13,6 +13,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "host/fs_util.h"
 #include "host/mod_import.h"
 #include "host/text.h"
 
@@ -31,8 +32,6 @@ struct ZipFileClose {
 };
 using ZipArchive = std::unique_ptr<zip_t, ZipDiscard>;
 using ZipFile = std::unique_ptr<zip_file_t, ZipFileClose>;
-
-std::string osError(int err) { return std::strerror(err); }
 
 std::string zipErrorText(int code) {
   zip_error_t error;
@@ -141,21 +140,21 @@ class ArchiveExtractor {
 Expected<void> ArchiveExtractor::extractArchive(const std::string& archivePath, std::string* sourceName) {
   std::error_code ec;
   const fs::path canonical = fs::canonical(archivePath, ec);
-  if (ec) return makeError("Could not open mod archive " + archivePath + ": " + ec.message());
-  if (!fs::is_regular_file(canonical, ec)) return makeError("The selected mod archive is not a file: " + archivePath);
+  if (ec) return make_error("Could not open mod archive " + archivePath + ": " + ec.message());
+  if (!fs::is_regular_file(canonical, ec)) return make_error("The selected mod archive is not a file: " + archivePath);
   if (sourceName) {
     *sourceName = lossy_utf8(canonical.filename().native());
     if (sourceName->empty()) *sourceName = "imported-mod";
   }
 
   const int fd = ::open(canonical.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return makeError("Could not read mod archive " + archivePath + ": " + osError(errno));
+  if (fd < 0) return make_error("Could not read mod archive " + archivePath + ": " + os_error_text(errno));
   const auto rawNames = rawEntryNames(fd);
   int code = 0;
   ZipArchive archive(zip_fdopen(fd, 0, &code));
   if (!archive) {
     ::close(fd);  // the reader leaves the descriptor alone when it fails
-    return makeError("The selected mod archive is not a valid ZIP: " + zipErrorText(code));
+    return make_error("The selected mod archive is not a valid ZIP: " + zipErrorText(code));
   }
 
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
@@ -164,7 +163,7 @@ Expected<void> ArchiveExtractor::extractArchive(const std::string& archivePath, 
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive.get(), index, 0, &stat) != 0) {
-      return makeError("Could not read mod archive entry: " + std::string(zip_strerror(archive.get())));
+      return make_error("Could not read mod archive entry: " + std::string(zip_strerror(archive.get())));
     }
     std::string name = (stat.valid & ZIP_STAT_NAME) && stat.name ? stat.name : "";
     if (rawNames && rawNames->size() == static_cast<std::size_t>(count)) {
@@ -183,37 +182,37 @@ Expected<void> ArchiveExtractor::extractEntry(zip_t* archive, zip_uint64_t index
   if (!normalised) return Error{normalised.error()};
   if (!normalised.value()) return {};  // a folder entry or a name with no file in it
   const std::string& path = *normalised.value();
-  if (fileEntries_ >= kModFileCountLimit) return makeError("The selected archives contain too many files.");
+  if (fileEntries_ >= kModFileCountLimit) return make_error("The selected archives contain too many files.");
 
-  if (declared > kModFileLimit) return makeError("Mod archive entry is too large: " + name);
+  if (declared > kModFileLimit) return make_error("Mod archive entry is too large: " + name);
   ++fileEntries_;
 
   std::error_code ec;
-  auto [slot, fresh] = taken_.try_emplace(asciiLower(path), path);
+  auto [slot, fresh] = taken_.try_emplace(ascii_lower(path), path);
   if (!fresh) {
     // A later entry of the same path (any letter case) overlays the earlier one.
     const fs::path earlier = mod_destination(staging_, slot->second);
     if (fs::exists(fs::symlink_status(earlier, ec))) {
       fs::remove(earlier, ec);
-      if (ec) return makeError("Could not replace overlaid mod file " + slot->second + ": " + ec.message());
+      if (ec) return make_error("Could not replace overlaid mod file " + slot->second + ": " + ec.message());
     }
     slot->second = path;
   }
 
   const fs::path destination = mod_destination(staging_, path);
   if (fs::is_directory(fs::symlink_status(destination, ec))) {
-    return makeError("A mod archive file conflicts with a folder: " + name);
+    return make_error("A mod archive file conflicts with a folder: " + name);
   }
   fs::create_directories(destination.parent_path(), ec);
-  if (ec) return makeError("Could not create mod folder: " + ec.message());
+  if (ec) return make_error("Could not create mod folder: " + ec.message());
   // The staging folder holds only what this import made (folders and regular
   // files), and O_NOFOLLOW keeps it that way should anything else appear.
   const int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (out < 0) return makeError("Could not create extracted mod file " + path + ": " + osError(errno));
+  if (out < 0) return make_error("Could not create extracted mod file " + path + ": " + os_error_text(errno));
   auto streamed = streamEntry(archive, index, name, out, declared);
   const int closed = ::close(out);
   if (!streamed) return streamed;
-  if (closed != 0) return makeError("Could not write extracted mod file " + name + ": " + osError(errno));
+  if (closed != 0) return make_error("Could not write extracted mod file " + name + ": " + os_error_text(errno));
   return {};
 }
 
@@ -221,7 +220,7 @@ Expected<void> ArchiveExtractor::streamEntry(zip_t* archive, zip_uint64_t index,
                                              std::uint64_t declared) {
   ZipFile file(zip_fopen_index(archive, index, 0));
   if (!file) {
-    return makeError("Could not extract mod archive entry " + name + ": " + std::string(zip_strerror(archive)));
+    return make_error("Could not extract mod archive entry " + name + ": " + std::string(zip_strerror(archive)));
   }
   std::uint64_t produced = 0;
   for (;;) {
@@ -233,28 +232,28 @@ Expected<void> ArchiveExtractor::streamEntry(zip_t* archive, zip_uint64_t index,
       // fault as the size check below and is reported the same way.
       const int code = zip_error_code_zip(zip_file_get_error(file.get()));
       if (code == ZIP_ER_INCONS && produced != declared) break;
-      return makeError("Could not extract mod archive entry " + name + ": " + std::string(zip_file_strerror(file.get())));
+      return make_error("Could not extract mod archive entry " + name + ": " + std::string(zip_file_strerror(file.get())));
     }
     const auto got = static_cast<std::uint64_t>(n);
     const std::uint64_t writable = produced < declared ? std::min(got, declared - produced) : 0;
     produced += got;
     totalBytes_ += got;
     if (produced > kModFileLimit || totalBytes_ > kModTotalLimit) {
-      return makeError("The selected archives exceed the safe extraction limit.");
+      return make_error("The selected archives exceed the safe extraction limit.");
     }
     // Bytes past the declared size are counted but not written: the entry is
     // refused once it ends, and it must not fill the disk on the way there.
     if (writable > 0 && !writeAll(out, block_.data(), static_cast<std::size_t>(writable))) {
-      return makeError("Could not write extracted mod file " + name + ": " + osError(errno));
+      return make_error("Could not write extracted mod file " + name + ": " + os_error_text(errno));
     }
   }
-  if (produced != declared) return makeError("Truncated mod archive entry: " + name);
+  if (produced != declared) return make_error("Truncated mod archive entry: " + name);
   return {};
 }
 
 Expected<void> ArchiveExtractor::finish(std::size_t archiveCount) const {
-  if (archiveCount == 0) return makeError("No mod archive was selected.");
-  if (taken_.empty()) return makeError("The selected archives contain no usable game files.");
+  if (archiveCount == 0) return make_error("No mod archive was selected.");
+  if (taken_.empty()) return make_error("The selected archives contain no usable game files.");
   return {};
 }
 

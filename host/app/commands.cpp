@@ -57,7 +57,7 @@ std::string describeException(std::exception_ptr error) {
 
 }  // namespace
 
-CommandHandlers defaultCommandHandlers() {
+CommandHandlers default_command_handlers() {
   return CommandHandlers{import_game_directory, import_mod_source, delete_mod_import};
 }
 

@@ -31,7 +31,7 @@ struct CommandHandlers {
   std::function<Expected<void>(const std::string& token)> deleteModImport;
 };
 
-CommandHandlers defaultCommandHandlers();
+CommandHandlers default_command_handlers();
 
 struct CommandContext {
   CommandHandlers handlers;

@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "host/fs_util.h"
 #include "host/game_import.h"
 #include "host/gameres_store.h"
 #include "host/mod_import.h"
@@ -26,7 +27,7 @@ Expected<void> createFolderTree(const std::filesystem::path& folder) {
     if (err == EEXIST && ::stat(current.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
     // An existing non-folder in the way reads better as "Not a directory".
     const int reported = err == EEXIST ? ENOTDIR : err;
-    return makeError("Could not create the app data folder " + current.string() + ": " + std::strerror(reported));
+    return make_error("Could not create the app data folder " + current.string() + ": " + os_error_text(reported));
   }
   return {};
 }

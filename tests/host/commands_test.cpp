@@ -14,7 +14,7 @@ using kestrum::host::CommandContext;
 using kestrum::host::CommandReply;
 using kestrum::host::dispatch_command;
 using kestrum::host::Expected;
-using kestrum::host::makeError;
+using kestrum::host::make_error;
 using Json = nlohmann::json;
 
 // A stand-in for the main loop: posted work waits until the test runs it.
@@ -51,7 +51,7 @@ class Commands : public ::testing::Test {
       return result;
     };
     context.handlers.deleteModImport = [](const std::string& token) -> Expected<void> {
-      if (token == "bad") return makeError("Invalid mod import token");
+      if (token == "bad") return make_error("Invalid mod import token");
       return {};
     };
     context.handlers.importModSource = [](const std::vector<std::string>& paths,

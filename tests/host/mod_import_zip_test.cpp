@@ -20,7 +20,7 @@ using ::testing::IsEmpty;
 class ModZipImport : public ModStoreTest {
  protected:
   std::string archive(const std::string& name, const std::string& bytes) {
-    writeBytes(picked(name), bytes);
+    writeFile(picked(name), bytes);
     return picked(name).string();
   }
   Expected<nlohmann::ordered_json> importArchives(const std::vector<std::string>& paths) {
@@ -31,9 +31,9 @@ class ModZipImport : public ModStoreTest {
     std::map<std::string, std::string> files;
     for (const auto& file : result["files"]) {
       const std::string path = file["path"];
-      files[path] = readBytes(store() / std::string(result["token"]) / path);
+      files[path] = readFile(modStore() / std::string(result["token"]) / path);
       EXPECT_EQ(files[path].size(), file["size"].get<std::uint64_t>()) << path;
-      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(store() / std::string(result["token"]) / path)));
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(modStore() / std::string(result["token"]) / path)));
     }
     return files;
   }

@@ -5,38 +5,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data_home_fixture.h"
 #include "host/app/startup.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class Startup : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root = fs::temp_directory_path() / ("kestrum-startup-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root);
-    const char* old = std::getenv("XDG_DATA_HOME");
-    saved = old ? old : "";
-    hadValue = old != nullptr;
-    ::setenv("XDG_DATA_HOME", (root / "data home").c_str(), 1);
-  }
-  void TearDown() override {
-    if (hadValue) {
-      ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    } else {
-      ::unsetenv("XDG_DATA_HOME");
-    }
-    fs::remove_all(root);
-  }
-  fs::path appData() const { return root / "data home" / "dev.kestrum.Kestrum"; }
-
-  fs::path root;
-  std::string saved;
-  bool hadValue = false;
-};
+class Startup : public kestrum::test::DataHomeTest {};
 
 TEST_F(Startup, CreatesTheAppDataFolderAndAnEmptyModStore) {
   const mode_t old = ::umask(022);
