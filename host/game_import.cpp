@@ -214,6 +214,12 @@ const SourceFile* find_required_file(const std::vector<SourceFile>& files, std::
 }
 
 Expected<nlohmann::ordered_json> import_game_directory(const std::string& sourcePath) {
+  // The page sends a string; the file system would read it only up to a NUL
+  // ("/tmp\0/etc" is "/tmp") and resolve a relative one against our working
+  // folder. Neither is a folder the user picked.
+  if (sourcePath.find('\0') != std::string::npos) return make_error("The selected game path contains a NUL character.");
+  if (!sourcePath.starts_with('/')) return make_error("The selected game path is not absolute: " + sourcePath);
+
   const auto root = game_res_root();
   if (!root) return make_error(root.error());
   const fs::path& store = root.value();

@@ -241,6 +241,12 @@ Expected<nlohmann::ordered_json> import_mod_source(const std::vector<std::string
   if (sourceKind != "directory" && sourceKind != "archives") {
     return make_error("Unsupported mod import type: " + sourceKind);
   }
+  // A NUL would cut the path short in the file system, and a relative path
+  // would be resolved against our working folder: neither is what was picked.
+  for (const auto& path : sourcePaths) {
+    if (path.find('\0') != std::string::npos) return make_error("The selected mod path contains a NUL character.");
+    if (!path.starts_with('/')) return make_error("The selected mod path is not absolute: " + path);
+  }
   auto root = mod_store_root();
   if (!root) return Error{root.error()};
   std::error_code ec;

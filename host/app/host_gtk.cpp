@@ -49,6 +49,7 @@ int run_host(const HostOptions& options) {
   state->frontend = options.frontend ? options.frontend : &built_in_frontend();
   state->commands.handlers = default_command_handlers();
   state->commands.pool = &state->pool;
+  state->commands.gameImportLane = &state->gameImportLane;
   state->commands.postToMain = post_to_main_loop;
   gRunning = state.get();
 

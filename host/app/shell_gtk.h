@@ -25,7 +25,8 @@ struct HostState {
   const FileTable* frontend = nullptr;
   GtkWidget* window = nullptr;
   WebKitWebView* webView = nullptr;
-  BlockingPool pool{4};
+  BlockingPool pool{4};            // mod imports
+  BlockingPool gameImportLane{1};  // game imports, one after another
   CommandContext commands;
   bool fullscreen = false;
   int exitStatus = 0;

@@ -305,6 +305,16 @@ TEST_F(GameImport, RefusesWhatIsNotAFolderWithFiles) {
             "Could not open the selected game folder: No such file or directory");
   writeFile(root / "file.txt", "x");
   EXPECT_EQ(import_game_directory((root / "file.txt").string()).error(), "The selected game path is not a folder.");
+
+  // Paths the page sends are checked before anything is touched.
+  makeGame(source());
+  const std::pair<std::string, std::string> refused[] = {
+      {source().string() + std::string("\0/elsewhere", 11), "The selected game path contains a NUL character."},
+      {"source", "The selected game path is not absolute: source"},
+      {"", "The selected game path is not absolute: "},
+  };
+  for (const auto& [path, message] : refused) EXPECT_EQ(import_game_directory(path).error(), message);
+  EXPECT_FALSE(fs::exists(gameStore()));
 }
 
 TEST_F(GameImport, ReimportReplacesTheStoreAndChangesTheGeneration) {

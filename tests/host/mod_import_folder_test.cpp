@@ -141,6 +141,12 @@ TEST_F(ModFolderImport, ArgumentsAreCheckedBeforeAnythingIsCreated) {
   EXPECT_EQ(failure({}), "No mod content was selected.");
   EXPECT_EQ(failure({"/a", "/b"}), "Select exactly one mod folder.");
   EXPECT_EQ(failure({"/a"}, "rar"), "Unsupported mod import type: rar");
+  const std::string cut = picked("mod").string() + std::string("\0/etc", 5);
+  writeFile(picked("mod") / "rules.ini", "a folder that a cut path would name");
+  EXPECT_EQ(failure({cut}), "The selected mod path contains a NUL character.");
+  EXPECT_EQ(failure({"/a.zip", cut}, "archives"), "The selected mod path contains a NUL character.");
+  EXPECT_EQ(failure({"picked/mod"}), "The selected mod path is not absolute: picked/mod");
+  EXPECT_EQ(failure({""}, "archives"), "The selected mod path is not absolute: ");
   EXPECT_FALSE(fs::exists(modStore()));
 }
 
