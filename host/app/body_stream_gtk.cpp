@@ -55,6 +55,8 @@ BodyFlow gBodyFlow;
 struct KestrumBodyStream {
   GInputStream parent;
   int fd;
+  guint64 remaining;    // bytes of the body not yet read from the file
+  void (*onDone)();     // once, when the file is let go; may be null
   WebKitWebView* view;  // owned; null: no flow control
   guint8* ahead;        // kBodyReadAhead bytes once the first block is read
   gsize aheadPos;
@@ -77,30 +79,47 @@ gsize takeAhead(KestrumBodyStream* self, void* buffer, gsize count) {
   return n;
 }
 
-// Refills the read-ahead block; false with errno set on failure.
-bool fillAhead(KestrumBodyStream* self) {
-  if (!self->ahead) self->ahead = static_cast<guint8*>(g_malloc(kBodyReadAhead));
-  for (;;) {
-    const ssize_t got = ::read(self->fd, self->ahead, kBodyReadAhead);
-    if (got >= 0) {
-      self->aheadPos = 0;
-      self->aheadLen = static_cast<gsize>(got);
-      return true;
-    }
-    if (errno != EINTR) return false;
-  }
-}
-
 void setErrno(GError** error, int code) {
   g_set_error(error, G_IO_ERROR, g_io_error_from_errno(code), "%s", g_strerror(code));
 }
 
+// Refills the read-ahead block with at most the bytes still owed. The body is
+// exactly the length the response announced: a file that grew since is cut
+// there, and one that ends early (truncated while it is served) fails the body
+// instead of passing for a complete answer.
+bool fillAhead(KestrumBodyStream* self, GError** error) {
+  if (!self->ahead) self->ahead = static_cast<guint8*>(g_malloc(kBodyReadAhead));
+  self->aheadPos = self->aheadLen = 0;
+  if (self->remaining == 0) return true;
+  const auto want = static_cast<gsize>(std::min<guint64>(kBodyReadAhead, self->remaining));
+  for (;;) {
+    const ssize_t got = ::read(self->fd, self->ahead, want);
+    if (got > 0) {
+      self->aheadLen = static_cast<gsize>(got);
+      self->remaining -= static_cast<guint64>(got);
+      return true;
+    }
+    if (got == 0) {
+      g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT, "The file ended before its announced length");
+      return false;
+    }
+    if (errno != EINTR) {
+      setErrno(error, errno);
+      return false;
+    }
+  }
+}
+
+// Lets the file go and reports it, once.
+void releaseFile(KestrumBodyStream* self) {
+  const int fd = std::exchange(self->fd, -1);
+  if (fd >= 0) ::close(fd);
+  if (auto done = std::exchange(self->onDone, nullptr)) post_to_main_loop(done);
+}
+
 gssize bodyStreamRead(GInputStream* stream, void* buffer, gsize count, GCancellable*, GError** error) {
   auto* self = reinterpret_cast<KestrumBodyStream*>(stream);
-  if (self->aheadPos == self->aheadLen && !fillAhead(self)) {
-    setErrno(error, errno);
-    return -1;
-  }
+  if (self->aheadPos == self->aheadLen && !fillAhead(self, error)) return -1;
   return static_cast<gssize>(takeAhead(self, buffer, count));
 }
 
@@ -169,9 +188,9 @@ void startBodyRead(GTask* task) {
     g_task_run_in_thread(task, [](GTask* task, gpointer source, gpointer data, GCancellable*) {
       auto* self = static_cast<KestrumBodyStream*>(source);
       auto* read = static_cast<BodyRead*>(data);
-      if (!fillAhead(self)) {
-        const int code = errno;
-        g_task_return_new_error(task, G_IO_ERROR, g_io_error_from_errno(code), "%s", g_strerror(code));
+      GError* error = nullptr;
+      if (!fillAhead(self, &error)) {
+        g_task_return_error(task, error);
         return;
       }
       g_task_return_int(task, static_cast<gssize>(takeAhead(self, read->buffer, read->count)));
@@ -205,18 +224,16 @@ gssize bodyStreamReadFinish(GInputStream* stream, GAsyncResult* result, GError**
   return got;
 }
 
-gboolean bodyStreamClose(GInputStream* stream, GCancellable*, GError** error) {
-  auto* self = reinterpret_cast<KestrumBodyStream*>(stream);
-  const int fd = std::exchange(self->fd, -1);
-  if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
-    setErrno(error, errno);
-    return FALSE;
-  }
+gboolean bodyStreamClose(GInputStream* stream, GCancellable*, GError**) {
+  // A read-only descriptor has nothing to flush: its close cannot lose data.
+  releaseFile(reinterpret_cast<KestrumBodyStream*>(stream));
   return TRUE;
 }
 
 void kestrum_body_stream_init(KestrumBodyStream* self) {
   self->fd = -1;
+  self->remaining = 0;
+  self->onDone = nullptr;
   self->view = nullptr;
   self->ahead = nullptr;
   self->aheadPos = self->aheadLen = 0;
@@ -225,7 +242,7 @@ void kestrum_body_stream_init(KestrumBodyStream* self) {
 void kestrum_body_stream_class_init(KestrumBodyStreamClass* klass) {
   G_OBJECT_CLASS(klass)->finalize = [](GObject* object) {
     auto* self = reinterpret_cast<KestrumBodyStream*>(object);
-    if (self->fd >= 0) ::close(self->fd);
+    releaseFile(self);
     g_free(self->ahead);
     if (self->view) g_object_unref(self->view);
     G_OBJECT_CLASS(kestrum_body_stream_parent_class)->finalize(object);
@@ -239,9 +256,11 @@ void kestrum_body_stream_class_init(KestrumBodyStreamClass* klass) {
 
 }  // namespace
 
-GInputStream* new_body_stream(int fd, WebKitWebView* view) {
+GInputStream* new_body_stream(int fd, std::uint64_t length, WebKitWebView* view, void (*onDone)()) {
   auto* self = static_cast<KestrumBodyStream*>(g_object_new(kestrum_body_stream_get_type(), nullptr));
   self->fd = fd;
+  self->remaining = length;
+  self->onDone = onDone;
   self->view = view ? WEBKIT_WEB_VIEW(g_object_ref(view)) : nullptr;
   return G_INPUT_STREAM(self);
 }

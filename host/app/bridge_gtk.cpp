@@ -1,6 +1,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,11 +21,21 @@ constexpr const char* kBridgeHandler = "kestrumHost";
 // The page's view of the host: window.__KESTRUM_HOST__. Every call goes
 // through one script message handler with a reply, so a rejected call reaches
 // the page as an Error whose message is the host's text.
-constexpr const char* kBridgeScript = R"JS((() => {
-  if (window.__KESTRUM_HOST__ || !window.webkit || !window.webkit.messageHandlers ||
-      !window.webkit.messageHandlers.kestrumHost) return;
+//
+// WebKit offers the message handler to every frame of the page, and a message
+// does not say which frame sent it. So the script, injected into the top frame
+// only and only into our own pages, holds a secret made at every start and
+// sends it with every message; the host refuses a message without it. A frame
+// of another origin (a sandboxed or blob: frame the page opened) cannot reach
+// the top frame's variables, so it cannot command the host.
+constexpr std::string_view kBridgeScriptHead = R"JS((() => {
+  if (window.__KESTRUM_HOST__ || window.top !== window || location.protocol !== 'kestrum:' || !window.webkit ||
+      !window.webkit.messageHandlers || !window.webkit.messageHandlers.kestrumHost) return;
   const handler = window.webkit.messageHandlers.kestrumHost;
-  const call = (message) => handler.postMessage(message).then((text) =>
+  const post = handler.postMessage.bind(handler);
+  const secret = ')JS";
+constexpr std::string_view kBridgeScriptTail = R"JS(';
+  const call = (message) => post(Object.assign({}, message, { secret })).then((text) =>
     (text === undefined || text === null || text === '') ? null : JSON.parse(text));
   const host = {
     invoke(command, args) {
@@ -43,6 +57,33 @@ constexpr const char* kBridgeScript = R"JS((() => {
   };
   Object.defineProperty(window, '__KESTRUM_HOST__', { value: Object.freeze(host), enumerable: false });
 })();)JS";
+
+constexpr const char* kRefused = "Host commands are only available to the application's own pages";
+
+// 128 random bits as hex; a start without a random source offers no bridge
+// rather than a guessable one.
+std::string makeBridgeSecret() {
+  unsigned char bytes[16];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return {};
+    got += static_cast<std::size_t>(n);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char byte : bytes) text += {kHex[byte >> 4], kHex[byte & 15]};
+  return text;
+}
+
+// Compares without stopping at the first difference.
+bool sameSecret(std::string_view a, std::string_view b) {
+  if (a.size() != b.size() || a.empty()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
 
 // --- the page's bridge -------------------------------------------------------
 
@@ -157,14 +198,21 @@ CommandReply runMessageBox(HostState& state, const std::string& text, const nloh
 
 gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* state = static_cast<HostState*>(data);
-  // Only pages of our own scheme may reach the host.
+  // Only the top frame of our own pages may reach the host: the page must be
+  // ours, and the message must carry the secret only that frame holds.
   if (!from_app_scheme(webkit_web_view_get_uri(state->webView))) {
-    webkit_script_message_reply_return_error_message(reply, "Host commands are only available to the application's own pages");
+    webkit_script_message_reply_return_error_message(reply, kRefused);
     return TRUE;
   }
   char* jsonText = jsc_value_to_json(value, 0);
   nlohmann::json message = nlohmann::json::parse(jsonText ? jsonText : "null", nullptr, false);
   g_free(jsonText);
+  const auto secret = message.is_object() ? message.find("secret") : message.end();
+  if (secret == message.end() || !secret->is_string() ||
+      !sameSecret(secret->get_ref<const std::string&>(), state->bridgeSecret)) {
+    webkit_script_message_reply_return_error_message(reply, kRefused);
+    return TRUE;
+  }
   if (!message.is_object() || !message.contains("op") || !message["op"].is_string()) {
     webkit_script_message_reply_return_error_message(reply, "Malformed host bridge message");
     return TRUE;
@@ -217,7 +265,10 @@ void install_bridge(WebKitUserContentManager* content, HostState& state) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, nullptr);
   g_signal_connect(content, (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
                    G_CALLBACK(onBridgeMessage), &state);
-  WebKitUserScript* bridge = webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  state.bridgeSecret = makeBridgeSecret();
+  if (state.bridgeSecret.empty()) return;  // every message is refused
+  const std::string script = std::string(kBridgeScriptHead) + state.bridgeSecret + std::string(kBridgeScriptTail);
+  WebKitUserScript* bridge = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, bridge);
   webkit_user_script_unref(bridge);

@@ -36,6 +36,7 @@ void post_to_main_loop(std::function<void()> work) {
 }
 
 int run_host(const HostOptions& options) {
+  raise_descriptor_limit();  // before the web view's processes inherit it
   g_set_prgname(kAppId);
   g_set_application_name(KESTRUM_PRODUCT_NAME);
   if (!gtk_init_check(nullptr, nullptr)) return failStartup("cannot open the display");

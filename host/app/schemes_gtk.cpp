@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "host/app/app_scheme.h"
+#include "host/app/request_gate.h"
 #include "host/app/shell_gtk.h"
 #include "host/gameres_store.h"
 #include "host/modres_scheme.h"
@@ -15,13 +16,26 @@
 namespace kestrum::host {
 namespace {
 
-// --- URI schemes -------------------------------------------------------------
+// Enough to keep the disk and the web process busy, far below the usual
+// limit of 1,024 descriptors (the web view needs its own too).
+constexpr std::size_t kMaxFileRequestsInFlight = 64;
+RequestGate gFileRequests{kMaxFileRequestsInFlight};  // main thread only
 
-void finishRequest(WebKitURISchemeRequest* request, Response response) {
+void releaseFileRequest() { gFileRequests.release(); }
+
+// Hands the answer to the web view. `onDone` runs once the answer no longer
+// holds anything of ours: at once for a body in memory, when its file is
+// closed for a streamed one.
+void finishRequest(WebKitURISchemeRequest* request, Response response, void (*onDone)() = nullptr) {
   GInputStream* stream = nullptr;
   gint64 length = static_cast<gint64>(response.bodyLength());
   if (response.streamsFile()) {
-    stream = new_body_stream(response.file.release(), webkit_uri_scheme_request_get_web_view(request));
+    // The length travels with a streamed body, so that a file cut short while
+    // it is read shows as a failed body rather than a complete one.
+    response.headers.emplace_back("content-length", std::to_string(response.fileLength));
+    stream = new_body_stream(response.file.release(), response.fileLength,
+                             webkit_uri_scheme_request_get_web_view(request), onDone);
+    onDone = nullptr;
   } else {
     auto* bytes = new std::string(std::move(response.body));
     GBytes* data = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
@@ -38,31 +52,38 @@ void finishRequest(WebKitURISchemeRequest* request, Response response) {
   webkit_uri_scheme_request_finish_with_response(request, answer);
   g_object_unref(answer);
   g_object_unref(stream);
+  if (onDone) onDone();
 }
 
 using SchemeFunction = Response (*)(std::string_view method, std::string_view uriPath);
 
-// Every request is computed on a thread of its own and finished on the main
-// thread. A thread that cannot be started answers that one request with 503
+// Every admitted request is computed on a thread of its own and finished on
+// the main thread; at most kMaxFileRequestsInFlight at once, the rest wait in
+// the gate. A thread that cannot be started answers that one request with 503
 // rather than taking the whole program down.
+void startFileRequest(WebKitURISchemeRequest* request, SchemeFunction serve, std::string method, std::string path) {
+  try {
+    std::thread([request, serve, method, path] {
+      auto response = std::make_shared<Response>(serve(method, path));
+      post_to_main_loop([request, response] {
+        finishRequest(request, std::move(*response), releaseFileRequest);
+        g_object_unref(request);
+      });
+    }).detach();
+  } catch (const std::system_error& error) {
+    finishRequest(request, plain_response(503, kTextPlainUtf8, std::string("failed to spawn thread: ") + error.what()),
+                  releaseFileRequest);
+    g_object_unref(request);
+  }
+}
+
 void handleFileScheme(WebKitURISchemeRequest* request, SchemeFunction serve) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
   std::string methodText = method ? method : "GET";
   std::string pathText = path ? path : "/";
   g_object_ref(request);
-  try {
-    std::thread([request, serve, methodText, pathText] {
-      auto response = std::make_shared<Response>(serve(methodText, pathText));
-      post_to_main_loop([request, response] {
-        finishRequest(request, std::move(*response));
-        g_object_unref(request);
-      });
-    }).detach();
-  } catch (const std::system_error& error) {
-    finishRequest(request, plain_response(503, kTextPlainUtf8, std::string("failed to spawn thread: ") + error.what()));
-    g_object_unref(request);
-  }
+  gFileRequests.admit([request, serve, methodText, pathText] { startFileRequest(request, serve, methodText, pathText); });
 }
 
 void onGameresRequest(WebKitURISchemeRequest* request, gpointer) { handleFileScheme(request, serve_game_resource); }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "host/app/blocking_pool.h"
 #include "host/app/commands.h"
@@ -28,6 +29,7 @@ struct HostState {
   BlockingPool pool{4};            // mod imports
   BlockingPool gameImportLane{1};  // game imports, one after another
   CommandContext commands;
+  std::string bridgeSecret;  // made at start; the bridge script sends it with every message
   bool fullscreen = false;
   int exitStatus = 0;
 };
@@ -47,8 +49,10 @@ void register_schemes(WebKitWebContext* context, HostState& state);
 // Adds the bridge script and its message handler to `content`.
 void install_bridge(WebKitUserContentManager* content, HostState& state);
 
-// A stream over the open file `fd` (taken over) from its current offset.
-// When `view` is set, reads are paced by what its web process has taken in.
-GInputStream* new_body_stream(int fd, WebKitWebView* view);
+// A stream of `length` bytes of the open file `fd` (taken over) from its
+// current offset; a file that ends early fails the stream. When `view` is set,
+// reads are paced by what its web process has taken in. `onDone`, when set,
+// runs once on the main thread when the file is closed.
+GInputStream* new_body_stream(int fd, std::uint64_t length, WebKitWebView* view, void (*onDone)());
 
 }  // namespace kestrum::host

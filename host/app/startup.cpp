@@ -1,5 +1,6 @@
 #include "host/app/startup.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -41,6 +42,13 @@ Expected<void> run_startup_hook() {
   if (auto recovered = recover_game_resource_import(); !recovered) return recovered;
   if (auto cleared = recover_mod_imports(); !cleared) return cleared;
   return {};
+}
+
+void raise_descriptor_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 }  // namespace kestrum::host

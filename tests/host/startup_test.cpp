@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -32,6 +33,20 @@ TEST_F(Startup, FailsWhenTheAppDataFolderIsAFile) {
   auto result = kestrum::host::run_startup_hook();
   ASSERT_FALSE(result.ok());
   EXPECT_NE(result.error().find("Not a directory"), std::string::npos) << result.error();
+}
+
+TEST(DescriptorLimit, TheSoftLimitIsRaisedToTheHardOne) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  if (saved.rlim_max <= 256) GTEST_FAIL() << "the hard limit leaves no room to lower the soft one";
+  const rlimit lowered{256, saved.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  kestrum::host::raise_descriptor_limit();
+  rlimit now{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &now), 0);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(now.rlim_cur, saved.rlim_max);
+  EXPECT_EQ(now.rlim_max, saved.rlim_max);
 }
 
 }  // namespace
