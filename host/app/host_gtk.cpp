@@ -24,17 +24,6 @@ int failStartup(const std::string& error) {
 
 }  // namespace
 
-void post_to_main_loop(std::function<void()> work) {
-  auto* boxed = new std::function<void()>(std::move(work));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
-
 int run_host(const HostOptions& options) {
   raise_descriptor_limit();  // before the web view's processes inherit it
   g_set_prgname(kAppId);

@@ -3,6 +3,7 @@
 // and the hand-off to the main thread. Main-thread only unless said otherwise.
 //
 //   host_gtk.cpp         start-up and the event loop
+//   main_loop_gtk.cpp    work handed to the main thread
 //   web_view_gtk.cpp     the window, the web view, its settings and navigation
 //   schemes_gtk.cpp      the app, gameres and modres schemes
 //   body_stream_gtk.cpp  file bodies streamed to the web view
