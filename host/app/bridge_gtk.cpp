@@ -28,8 +28,10 @@ constexpr const char* kBridgeHandler = "kestrumHost";
 // sends it with every message; the host refuses a message without it. A frame
 // of another origin (a sandboxed or blob: frame the page opened) cannot reach
 // the top frame's variables, so it cannot command the host.
-constexpr std::string_view kBridgeScriptHead = R"JS((() => {
-  if (window.__KESTRUM_HOST__ || window.top !== window || location.protocol !== 'kestrum:' || !window.webkit ||
+constexpr std::string_view kBridgeScriptStart = R"JS((() => {
+  if (window.__KESTRUM_HOST__ || window.top !== window || location.protocol !== ')JS";
+// ...the app scheme...
+constexpr std::string_view kBridgeScriptHead = R"JS(:' || !window.webkit ||
       !window.webkit.messageHandlers || !window.webkit.messageHandlers.kestrumHost) return;
   const handler = window.webkit.messageHandlers.kestrumHost;
   const post = handler.postMessage.bind(handler);
@@ -267,7 +269,8 @@ void install_bridge(WebKitUserContentManager* content, HostState& state) {
                    G_CALLBACK(onBridgeMessage), &state);
   state.bridgeSecret = makeBridgeSecret();
   if (state.bridgeSecret.empty()) return;  // every message is refused
-  const std::string script = std::string(kBridgeScriptHead) + state.bridgeSecret + std::string(kBridgeScriptTail);
+  const std::string script = std::string(kBridgeScriptStart) + kAppScheme + std::string(kBridgeScriptHead) +
+                             state.bridgeSecret + std::string(kBridgeScriptTail);
   WebKitUserScript* bridge = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, bridge);
