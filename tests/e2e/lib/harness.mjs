@@ -27,7 +27,8 @@ export function tempDir(prefix = 'kestrum-e2e-') {
 // Runs kestrum-e2e. `script` is the body of an async function evaluated in the
 // page once it has loaded (omit it to run the plain program until `timeout`).
 // Resolves with { code, stdout, stderr, result } where result is the parsed JSON.
-export function runHost({ script, snapshot, dataHome, env = {}, timeout = 60 } = {}) {
+// `fdLimit` runs the host with both descriptor limits set to it (`ulimit -n`).
+export function runHost({ script, snapshot, dataHome, env = {}, timeout = 60, fdLimit } = {}) {
   const home = dataHome ?? tempDir();
   const args = [];
   if (script !== undefined) {
@@ -42,11 +43,14 @@ export function runHost({ script, snapshot, dataHome, env = {}, timeout = 60 } =
       reject(new Error(`missing ${e2eBinary}: build the native preset first`));
       return;
     }
-    const child = spawn(
-      'xvfb-run',
-      ['-a', '-s', '-screen 0 1920x1080x24', e2eBinary, ...args],
-      { env: { ...process.env, XDG_DATA_HOME: home, ...env }, stdio: ['ignore', 'pipe', 'pipe'] },
-    );
+    const xvfbArgs = ['-a', '-s', '-screen 0 1920x1080x24', e2eBinary, ...args];
+    const [command, commandArgs] = fdLimit === undefined
+      ? ['xvfb-run', xvfbArgs]
+      : ['sh', ['-c', `ulimit -n ${Number(fdLimit)} && exec "$0" "$@"`, 'xvfb-run', ...xvfbArgs]];
+    const child = spawn(command, commandArgs, {
+      env: { ...process.env, XDG_DATA_HOME: home, ...env },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
     let stdout = '';
     let stderr = '';
     child.stdout.on('data', (d) => (stdout += d));
