@@ -39,6 +39,29 @@ target_compile_definitions(kestrum_base PRIVATE
 kestrum_engine_layer(kestrum_data data kestrum_base)
 kestrum_engine_layer(kestrum_sim sim kestrum_base kestrum_data)
 
+# LZO1X (map sections): Debian's liblzo2 natively; in WebAssembly the same
+# library's minilzo, compiled from Debian's lzo2 source package, which
+# scripts/setup.sh fetches once into build/third_party/lzo2.
+if(EMSCRIPTEN)
+  set(KESTRUM_LZO_SOURCE_DIR "${PROJECT_SOURCE_DIR}/build/third_party/lzo2" CACHE PATH
+    "Debian's lzo2 source package, unpacked (scripts/setup.sh fetches it)")
+  if(NOT EXISTS "${KESTRUM_LZO_SOURCE_DIR}/minilzo/minilzo.c")
+    message(FATAL_ERROR "No LZO sources at ${KESTRUM_LZO_SOURCE_DIR}: run scripts/setup.sh first "
+                        "(it fetches Debian's lzo2 source package)")
+  endif()
+  add_library(kestrum_lzo STATIC ${KESTRUM_LZO_SOURCE_DIR}/minilzo/minilzo.c)
+  target_include_directories(kestrum_lzo PUBLIC
+    ${KESTRUM_LZO_SOURCE_DIR}/minilzo ${KESTRUM_LZO_SOURCE_DIR}/include/lzo)
+  target_compile_definitions(kestrum_lzo PUBLIC KESTRUM_MINILZO=1)
+  target_compile_options(kestrum_lzo PRIVATE -w)
+else()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(LZO2 REQUIRED IMPORTED_TARGET lzo2)
+  add_library(kestrum_lzo INTERFACE)
+  target_link_libraries(kestrum_lzo INTERFACE PkgConfig::LZO2)
+endif()
+target_link_libraries(kestrum_data PRIVATE kestrum_lzo)
+
 # The whole engine, for the door, tools and tests.
 add_library(kestrum_engine INTERFACE)
 target_link_libraries(kestrum_engine INTERFACE kestrum_sim kestrum_data kestrum_base)

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
-  nlohmann-json3-dev libzip-dev libbrotli-dev
+  nlohmann-json3-dev libzip-dev libbrotli-dev liblzo2-dev dpkg-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   emscripten
   xvfb xauth chromium
@@ -44,4 +44,35 @@ fi
 if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   echo "setup: installing npm packages"
   npm ci --no-audit --no-fund
+fi
+
+# LZO for the WebAssembly build: Debian ships the library only natively, so
+# the engine module compiles minilzo from Debian's own lzo2 source package.
+# Fetched once into build/third_party/lzo2 (the wasm build reads it there).
+lzo_dir=build/third_party/lzo2
+if [ ! -f "$lzo_dir/minilzo/minilzo.c" ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  # The source entry uses the same mirror and suite as the binary packages.
+  if ! apt-get source --print-uris lzo2 >/dev/null 2>&1; then
+    suite="$(. /etc/os-release && echo "$VERSION_CODENAME")"
+    echo "setup: adding a deb-src entry for $suite (Debian's lzo2 source package)"
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+      "$suite" "$suite" | $sudo tee /etc/apt/sources.list.d/kestrum-deb-src.sources >/dev/null
+    $sudo apt-get update -q
+  fi
+  echo "setup: fetching Debian's lzo2 source package"
+  fetch_dir="$(mktemp -d)"
+  chmod 755 "$fetch_dir"   # apt fetches as its own user
+  (cd "$fetch_dir" && apt-get source -q lzo2 >/dev/null)
+  src="$(find "$fetch_dir" -mindepth 1 -maxdepth 1 -type d -name 'lzo2-*' | head -n 1)"
+  if [ -z "$src" ] || [ ! -f "$src/minilzo/minilzo.c" ]; then
+    echo "setup: Debian's lzo2 source package has no minilzo/minilzo.c" >&2
+    rm -rf "$fetch_dir"
+    exit 1
+  fi
+  rm -rf "$lzo_dir"
+  mkdir -p "$(dirname "$lzo_dir")"
+  mv "$src" "$lzo_dir"
+  rm -rf "$fetch_dir"
 fi
