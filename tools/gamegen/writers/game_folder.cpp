@@ -4,6 +4,7 @@
 
 #include "gamegen/writers/hash_inputs.h"
 #include "gamegen/writers/idx_bag_writer.h"
+#include "gamegen/writers/map_writer.h"
 #include "gamegen/writers/mix_writer.h"
 #include "gamegen/writers/rules_writer.h"
 
@@ -88,8 +89,10 @@ std::vector<std::uint8_t> makeLanguageMix() {
 }
 
 std::vector<std::uint8_t> makeMultiMix() {
-  return mix({textEntry("mpmodes.ini", "[Battle]\r\n"), textEntry("missions.pkt", "[MultiMaps]\r\n")},
-             MixWriterLayout::Old);
+  std::vector<MixWriterEntry> entries = {textEntry("mpmodes.ini", "[Battle]\r\n"),
+                                         textEntry("missions.pkt", generatedMissionsPkt())};
+  for (const auto& map : generatedMaps()) entries.push_back(textEntry(map.fileName, writeMapText(map.spec)));
+  return mix(std::move(entries), MixWriterLayout::Old);
 }
 
 // --- expansion -----------------------------------------------------------------
@@ -124,7 +127,7 @@ std::vector<std::uint8_t> makeLangMdMix() {
 }
 
 std::vector<std::uint8_t> makeMultiMdMix() {
-  return mix({textEntry("mpmodesmd.ini", "[Battle]\r\n"), textEntry("missionsmd.pkt", "[MultiMaps]\r\n")},
+  return mix({textEntry("mpmodesmd.ini", "[Battle]\r\n"), textEntry("missionsmd.pkt", generatedMissionsPkt())},
              MixWriterLayout::Old);
 }
 
@@ -183,7 +186,8 @@ std::vector<std::string> generatedArchiveMemberNames() {
           "mpmodes.ini", "missions.pkt", "localmd.mix",  "cachemd.mix",  "conqmd.mix",   "genermd.mix",
           "audiomd.mix", "rulesmd.ini",  "artmd.ini",    "aimd.ini",     "soundmd.ini",  "evamd.ini",
           "thememd.ini", "battlemd.ini", "missionmd.ini", "conqmd.pal",  "genermd.pal",  "audio01.idx",
-          "audio01.bag", "languagemd.ini", "mpmodesmd.ini", "missionsmd.pkt", "patch.txt"};
+          "audio01.bag", "languagemd.ini", "mpmodesmd.ini", "missionsmd.pkt", "patch.txt",
+          "kduel.map",   "kcross.mpr",   "kcamp01.map"};
 }
 
 }  // namespace kestrum::gamegen
