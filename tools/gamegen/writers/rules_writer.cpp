@@ -147,6 +147,8 @@ std::string attacks() {
   s += section("KBolt", "Damage=40\r\nROF=40\r\nRange=6\r\nProjectile=KInvisible\r\nWarhead=KAPWH\r\n");
   s += section("KRocketShot", "Damage=80\r\nROF=60\r\nRange=7\r\nProjectile=KRocket\r\nWarhead=KAPWH\r\n");
   s += section("KPodShot", "Damage=10\r\nROF=10\r\nRange=3\r\nProjectile=KInvisible\r\nWarhead=KSmallWH\r\n");
+  // The rules model always lists the nuke's payload weapon.
+  s += section("NukePayload", "Damage=500\r\nROF=1\r\nRange=1\r\nProjectile=KInvisible\r\nWarhead=KDemoWH\r\n");
   s += section("KInvisible", "Inviso=yes\r\n");
   s += section("KShell", "Arcing=yes\r\n");
   s += section("KRocket", "ROT=1\r\n");
