@@ -20,10 +20,12 @@ fuzz_compile() {
 }
 
 # fuzz_compile_engine TARGET: TARGET_fuzz.cpp with every engine source, built
-# with the engine's floating-point flag.
+# with the engine's floating-point flag and linked with Debian's LZO library.
 fuzz_compile_engine() {
+  # shellcheck disable=SC2046
   fuzz_compile -ffp-contract=off \
     -I"$root/frontend" -DKESTRUM_VERSION='"fuzz"' -DKESTRUM_PRODUCT_NAME='"Kestrum"' \
+    $(pkg-config --cflags lzo2) \
     "$here/$1_fuzz.cpp" $(find "$root/frontend/base" "$root/frontend/data" -name '*.cpp' | sort) \
-    -o "$out/$1_fuzz"
+    $(pkg-config --libs lzo2) -o "$out/$1_fuzz"
 }
