@@ -15,6 +15,25 @@ export interface StringTableBinding {
   delete(): void;
 }
 
+// The embind class behind the picture helpers (images.ts). `pixels` is a view
+// over the engine's memory: valid until the decoder's next call.
+export interface RgbaResult {
+  width: number;
+  height: number;
+  pixels: Uint8Array;
+}
+export interface ShpDescription {
+  width: number;
+  height: number;
+  frames: { x: number; y: number; width: number; height: number; compression: number }[];
+}
+export interface ImageDecoderBinding {
+  describeShp(shp: Uint8Array, name: string): ShpDescription;
+  decodeShp(shp: Uint8Array, palette: Uint8Array, frame: number, name: string): RgbaResult | { error: string };
+  decodePcx(pcx: Uint8Array): RgbaResult | { error: string };
+  delete(): void;
+}
+
 // The INI reader's door (docs/ini.md): sections in file order, "__ROOT__"
 // first; a value is a text, or a list for "key[]=" lines.
 export type IniValueData = string | string[];
@@ -28,6 +47,7 @@ export interface EngineModule {
   engineVersion(): string;
   productName(): string;
   StringTable: new () => StringTableBinding;
+  ImageDecoder: new () => ImageDecoderBinding;
   parseIni(text: string): IniSectionData[];
   serializeIni(data: IniSectionData[] | Record<string, unknown>): string;
 }
