@@ -28,7 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   palette.remap({255, 128, 0});
 
   const ShpFile sprite(bytes, "fuzz.shp");
-  for (const auto& frame : sprite.images()) (void)frameToRgba(frame, palette);
+  // Frames and sheets beyond the picture limit are refused with length_error.
+  for (const auto& frame : sprite.images()) {
+    try {
+      (void)frameToRgba(frame, palette);
+    } catch (const std::length_error&) {
+    }
+  }
   try {
     (void)spriteSheetToRgba(sprite, palette);
   } catch (const std::length_error&) {

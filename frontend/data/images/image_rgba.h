@@ -9,8 +9,9 @@
 //   size: frame i is drawn at (i x sprite width + frame x, frame y); the
 //   parts of a frame outside its cell are cut. A frame without pixels leaves
 //   its cell transparent.
-// - Sheets larger than kMaxSheetPixels are refused with std::length_error
-//   "Sprite sheet too large (<w>x<h>)": sizes come from the file.
+// - Pictures (a frame or a sheet) larger than kMaxSheetPixels are refused
+//   with std::length_error "Sprite sheet too large (<w>x<h>)": sizes come
+//   from the file, and a frame without pixels keeps the size it declared.
 #include <cstdint>
 #include <vector>
 
