@@ -27,10 +27,12 @@ export interface ShpDescription {
   height: number;
   frames: { x: number; y: number; width: number; height: number; compression: number }[];
 }
+// What a guarded binding answers: its value, or the C++ error's class name and text.
+export type BindingResult<T> = { ok: true; value: T } | { ok: false; error: { name: string; message: string } };
 export interface ImageDecoderBinding {
-  describeShp(shp: Uint8Array, name: string): ShpDescription;
-  decodeShp(shp: Uint8Array, palette: Uint8Array, frame: number, name: string): RgbaResult | { error: string };
-  decodePcx(pcx: Uint8Array): RgbaResult | { error: string };
+  describeShp(shp: Uint8Array, name: string): BindingResult<ShpDescription>;
+  decodeShp(shp: Uint8Array, palette: Uint8Array, frame: number, name: string): BindingResult<RgbaResult>;
+  decodePcx(pcx: Uint8Array): BindingResult<RgbaResult>;
   delete(): void;
 }
 

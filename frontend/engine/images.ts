@@ -2,7 +2,7 @@
 // pictures, decoded by the engine to RGBA and handed to the platform as a
 // canvas, a data URL or a PNG blob. Decoding stays in C++; this module only
 // copies the engine's result out of its memory and paints it.
-import type { EngineModule, ImageDecoderBinding, RgbaResult, ShpDescription } from './engine_module';
+import type { BindingResult, EngineModule, ImageDecoderBinding, RgbaResult, ShpDescription } from './engine_module';
 
 // An RGBA picture owned by the page (a copy, safe to keep).
 export interface RgbaPicture {
@@ -11,10 +11,20 @@ export interface RgbaPicture {
   data: Uint8ClampedArray<ArrayBuffer>;
 }
 
-function copied(result: RgbaResult | { error: string }): RgbaPicture {
-  if ('error' in result) throw new Error(result.error);
+// A PCX file the reader refuses ("Not a PCX File", "Unsupported bpp: 4", ...).
+export class PcxError extends Error {
+  override name = 'PcxError';
+}
+
+function unwrap<T>(result: BindingResult<T>): T {
+  if (result.ok) return result.value;
+  throw result.error.name === 'PcxError' ? new PcxError(result.error.message) : new Error(result.error.message);
+}
+
+function copied(result: BindingResult<RgbaResult>): RgbaPicture {
+  const picture = unwrap(result);
   // The engine's view goes stale at its next call or when its memory grows: copy now.
-  return { width: result.width, height: result.height, data: new Uint8ClampedArray(result.pixels) };
+  return { width: picture.width, height: picture.height, data: new Uint8ClampedArray(picture.pixels) };
 }
 
 export class ImageDecoder {
@@ -25,7 +35,7 @@ export class ImageDecoder {
   }
 
   describeShp(shp: Uint8Array, name = 'image.shp'): ShpDescription {
-    return this.decoder.describeShp(shp, name);
+    return unwrap(this.decoder.describeShp(shp, name));
   }
 
   // One frame of a sprite; index 0 of the palette is transparent. Throws
@@ -40,7 +50,7 @@ export class ImageDecoder {
     return copied(this.decoder.decodeShp(shp, palette, -1, name));
   }
 
-  // Throws with the reader's message ("Not a PCX File", ...).
+  // Throws PcxError with the reader's message ("Not a PCX File", ...).
   pcx(bytes: Uint8Array): RgbaPicture {
     return copied(this.decoder.decodePcx(bytes));
   }

@@ -3,7 +3,9 @@
 // memory in one call); the RGBA result crosses out as a typed array over the
 // engine's memory that stays valid only until the decoder's next call or
 // until memory grows, so the page's wrapper copies it at once.
-// Failures travel as {error} values, which the wrapper raises.
+// Every call answers {ok: true, value} or {ok: false, error: {name, message}}
+// (name "PcxError" for a picture the PCX reader refuses, else "Error"); the
+// wrapper raises the error.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -28,18 +30,63 @@ std::vector<std::uint8_t> bytesOf(const val& array) {
   return bytes;
 }
 
-val errorValue(const std::string& message) {
+val ok(const val& value) {
   val out = val::object();
-  out.set("error", message);
+  out.set("ok", true);
+  out.set("value", value);
   return out;
+}
+
+val failed(const char* name, const std::string& message) {
+  val error = val::object();
+  error.set("name", std::string(name));
+  error.set("message", message);
+  val out = val::object();
+  out.set("ok", false);
+  out.set("error", error);
+  return out;
+}
+
+// Runs `call` and wraps what it returns, or what it throws, in the envelope.
+template <typename Call>
+val guarded(Call&& call) {
+  try {
+    return ok(call());
+  } catch (const PcxError& e) {
+    return failed("PcxError", e.what());
+  } catch (const std::exception& e) {
+    return failed("Error", e.what());
+  }
 }
 
 class ImageDecoder {
  public:
   // The sprite's size and frames: {width, height, frames: [{x, y, width, height, compression}]}.
   val describeShp(val shpBytes, const std::string& name) {
-    const auto bytes = bytesOf(shpBytes);
-    const ShpFile sprite(bytes, name);
+    return guarded([&] { return describe(ShpFile(bytesOf(shpBytes), name)); });
+  }
+
+  // One frame (frame >= 0) or, with frame -1, every frame side by side at
+  // its offset inside the sprite's size: {width, height, pixels}.
+  val decodeShp(val shpBytes, val paletteBytes, int frame, const std::string& name) {
+    return guarded([&] {
+      const ShpFile sprite(bytesOf(shpBytes), name);
+      const Palette palette = Palette::fromBytes(bytesOf(paletteBytes));
+      return result(frame < 0 ? spriteSheetToRgba(sprite, palette)
+                              : frameToRgba(sprite.getImage(static_cast<std::size_t>(frame)), palette));
+    });
+  }
+
+  val decodePcx(val pcxBytes) {
+    return guarded([&] {
+      const auto bytes = bytesOf(pcxBytes);
+      PcxFile picture{std::span<const std::uint8_t>(bytes)};
+      return result(RgbaImage{picture.width, picture.height, std::move(picture.data)});
+    });
+  }
+
+ private:
+  static val describe(const ShpFile& sprite) {
     val frames = val::array();
     for (const auto& f : sprite.images()) {
       val frame = val::object();
@@ -57,32 +104,6 @@ class ImageDecoder {
     return out;
   }
 
-  // One frame (frame >= 0) or, with frame -1, every frame side by side at
-  // its offset inside the sprite's size. {width, height, pixels} or {error}.
-  val decodeShp(val shpBytes, val paletteBytes, int frame, const std::string& name) {
-    try {
-      const auto shp = bytesOf(shpBytes);
-      const auto pal = bytesOf(paletteBytes);
-      const ShpFile sprite(shp, name);
-      const Palette palette = Palette::fromBytes(pal);
-      return result(frame < 0 ? spriteSheetToRgba(sprite, palette)
-                              : frameToRgba(sprite.getImage(static_cast<std::size_t>(frame)), palette));
-    } catch (const std::exception& e) {
-      return errorValue(e.what());
-    }
-  }
-
-  val decodePcx(val pcxBytes) {
-    try {
-      const auto bytes = bytesOf(pcxBytes);
-      PcxFile picture{std::span<const std::uint8_t>(bytes)};
-      return result(RgbaImage{picture.width, picture.height, std::move(picture.data)});
-    } catch (const std::exception& e) {
-      return errorValue(e.what());
-    }
-  }
-
- private:
   val result(RgbaImage image) {
     pixels_ = std::move(image.pixels);
     val out = val::object();

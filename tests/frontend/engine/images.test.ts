@@ -2,7 +2,7 @@
 // result out of the engine's memory and raises the engine's messages.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ImageDecoder, renderSpriteSheet } from '../../../frontend/engine/images';
+import { ImageDecoder, PcxError, renderSpriteSheet } from '../../../frontend/engine/images';
 import { nodeEngine } from '../frame/engine_node';
 
 // A 4 x 3 sprite: frame 0 is 2 x 2 raw pixels at (1, 0), frame 1 is empty.
@@ -61,8 +61,8 @@ test('failures carry the engine messages', () => {
     assert.throws(() => decoder.shpFrame(sprite(), palette(), 5, 't.shp'), {
       message: 'Image index out of bounds (file=t.shp, index=5, numImages=2, images.length=2)',
     });
-    assert.throws(() => decoder.pcx(new Uint8Array([1, 2, 3])), { message: 'Not a PCX File' });
-    assert.throws(() => decoder.pcx(new Uint8Array([10, 5, 1, 4])), { message: 'Failed to decode PCX data.' });
+    assert.throws(() => decoder.pcx(new Uint8Array([1, 2, 3])), (e) => e instanceof PcxError && e.message === 'Not a PCX File');
+    assert.throws(() => decoder.pcx(new Uint8Array([10, 5, 1, 4])), { name: 'PcxError', message: 'Failed to decode PCX data.' });
   } finally {
     decoder.dispose();
   }
