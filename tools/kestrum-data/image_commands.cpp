@@ -28,20 +28,20 @@ class PictureSource {
  public:
   explicit PictureSource(const Arguments& args) : profileId_(args.option("--profile")) {}
 
-  VirtualFile open(const std::string& spec) {
+  VirtualFile open(const std::string& location) {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(spec, ec)) return VirtualFile::fromRealFile(spec);
-    const auto colon = spec.rfind(':');
-    if (colon != std::string::npos && colon > 0 && std::filesystem::is_directory(spec.substr(0, colon), ec)) {
-      const std::string folder = spec.substr(0, colon);
+    if (std::filesystem::is_regular_file(location, ec)) return VirtualFile::fromRealFile(location);
+    const auto colon = location.rfind(':');
+    if (colon != std::string::npos && colon > 0 && std::filesystem::is_directory(location.substr(0, colon), ec)) {
+      const std::string folder = location.substr(0, colon);
       if (mounted_ != folder) {
         const auto& profile = profileFromOption(profileId_ ? &*profileId_ : nullptr);
         vfs_ = &mountGameFolder(folder, profile);
         mounted_ = folder;
       }
-      return vfs_->openFile(spec.substr(colon + 1));
+      return vfs_->openFile(location.substr(colon + 1));
     }
-    throw FileNotFoundError("No file at \"" + spec + "\" (give a file, or FOLDER:NAME for a file of a game folder)");
+    throw FileNotFoundError("No file at \"" + location + "\" (give a file, or FOLDER:NAME for a file of a game folder)");
   }
 
  private:
