@@ -23,6 +23,10 @@ for (const name of ['kestrum_engine.mjs', 'kestrum_engine.wasm']) {
   copyFileSync(source, join(out, name));
 }
 
+// The in-page archive reader's binary, served from the embedded table (the
+// page never downloads code).
+copyFileSync(join(root, 'node_modules', '7z-wasm', '7zz.wasm'), join(out, '7zz.wasm'));
+
 await build({
   entryPoints: { main: join(root, 'frontend', 'frame', 'main.ts') },
   outdir: join(out, 'assets'),
@@ -33,6 +37,8 @@ await build({
   sourcemap: false,
   minify: process.env.KESTRUM_MINIFY !== '0',
   legalComments: 'none',
+  // The archive reader's glue names Node's modules on a path the page never takes.
+  external: ['module', 'fs', 'path', 'url', 'crypto'],
   logLevel: 'warning',
 });
 console.log(`front end built into ${out}`);

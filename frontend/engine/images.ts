@@ -2,7 +2,10 @@
 // pictures, decoded by the engine to RGBA and handed to the platform as a
 // canvas, a data URL or a PNG blob. Decoding stays in C++; this module only
 // copies the engine's result out of its memory and paints it.
-import type { BindingResult, EngineModule, ImageDecoderBinding, RgbaResult, ShpDescription } from './engine_module';
+import { unwrap } from './engine_module';
+import type { DoorResult, EngineClasses, ImageDecoderBinding, RgbaResult, ShpDescription } from './engine_module';
+
+export { PcxError } from './engine_module';
 
 // An RGBA picture owned by the page (a copy, safe to keep).
 export interface RgbaPicture {
@@ -11,17 +14,7 @@ export interface RgbaPicture {
   data: Uint8ClampedArray<ArrayBuffer>;
 }
 
-// A PCX file the reader refuses ("Not a PCX File", "Unsupported bpp: 4", ...).
-export class PcxError extends Error {
-  override name = 'PcxError';
-}
-
-function unwrap<T>(result: BindingResult<T>): T {
-  if (result.ok) return result.value;
-  throw result.error.name === 'PcxError' ? new PcxError(result.error.message) : new Error(result.error.message);
-}
-
-function copied(result: BindingResult<RgbaResult>): RgbaPicture {
+function copied(result: DoorResult<RgbaResult>): RgbaPicture {
   const picture = unwrap(result);
   // The engine's view goes stale at its next call or when its memory grows: copy now.
   return { width: picture.width, height: picture.height, data: new Uint8ClampedArray(picture.pixels) };
@@ -30,7 +23,7 @@ function copied(result: BindingResult<RgbaResult>): RgbaPicture {
 export class ImageDecoder {
   private readonly decoder: ImageDecoderBinding;
 
-  constructor(engine: Pick<EngineModule, 'ImageDecoder'>) {
+  constructor(engine: Pick<EngineClasses, 'ImageDecoder'>) {
     this.decoder = new engine.ImageDecoder();
   }
 
@@ -63,7 +56,7 @@ export class ImageDecoder {
 // A sprite rendered with a palette into one picture, all frames side by side
 // (the splash picture and the menu images are made this way).
 export function renderSpriteSheet(
-  engine: Pick<EngineModule, 'ImageDecoder'>,
+  engine: Pick<EngineClasses, 'ImageDecoder'>,
   shp: Uint8Array,
   palette: Uint8Array,
   name?: string,

@@ -3,14 +3,12 @@
 // memory in one call); the RGBA result crosses out as a typed array over the
 // engine's memory that stays valid only until the decoder's next call or
 // until memory grows, so the page's wrapper copies it at once.
-// Every call answers {ok: true, value} or {ok: false, error: {name, message}}
-// (name "PcxError" for a picture the PCX reader refuses, else "Error"); the
-// wrapper raises the error.
+// Every method answers with the envelope of door.h (a PcxError for a picture
+// the PCX reader refuses).
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
 #include <cstdint>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -18,11 +16,13 @@
 #include "data/images/palette.h"
 #include "data/images/pcx_file.h"
 #include "data/images/shp_file.h"
+#include "engine/door.h"
 
 namespace {
 
 using emscripten::val;
 using namespace kestrum::data::images;
+using kestrum::door::guard;
 
 std::vector<std::uint8_t> bytesOf(const val& array) {
   std::vector<std::uint8_t> bytes(array["length"].as<std::size_t>());
@@ -30,46 +30,17 @@ std::vector<std::uint8_t> bytesOf(const val& array) {
   return bytes;
 }
 
-val ok(const val& value) {
-  val out = val::object();
-  out.set("ok", true);
-  out.set("value", value);
-  return out;
-}
-
-val failed(const char* name, const std::string& message) {
-  val error = val::object();
-  error.set("name", std::string(name));
-  error.set("message", message);
-  val out = val::object();
-  out.set("ok", false);
-  out.set("error", error);
-  return out;
-}
-
-// Runs `call` and wraps what it returns, or what it throws, in the envelope.
-template <typename Call>
-val guarded(Call&& call) {
-  try {
-    return ok(call());
-  } catch (const PcxError& e) {
-    return failed("PcxError", e.what());
-  } catch (const std::exception& e) {
-    return failed("Error", e.what());
-  }
-}
-
 class ImageDecoder {
  public:
   // The sprite's size and frames: {width, height, frames: [{x, y, width, height, compression}]}.
   val describeShp(val shpBytes, const std::string& name) {
-    return guarded([&] { return describe(ShpFile(bytesOf(shpBytes), name)); });
+    return guard([&] { return describe(ShpFile(bytesOf(shpBytes), name)); });
   }
 
   // One frame (frame >= 0) or, with frame -1, every frame side by side at
   // its offset inside the sprite's size: {width, height, pixels}.
   val decodeShp(val shpBytes, val paletteBytes, int frame, const std::string& name) {
-    return guarded([&] {
+    return guard([&] {
       const ShpFile sprite(bytesOf(shpBytes), name);
       const Palette palette = Palette::fromBytes(bytesOf(paletteBytes));
       return result(frame < 0 ? spriteSheetToRgba(sprite, palette)
@@ -78,7 +49,7 @@ class ImageDecoder {
   }
 
   val decodePcx(val pcxBytes) {
-    return guarded([&] {
+    return guard([&] {
       const auto bytes = bytesOf(pcxBytes);
       PcxFile picture{std::span<const std::uint8_t>(bytes)};
       return result(RgbaImage{picture.width, picture.height, std::move(picture.data)});

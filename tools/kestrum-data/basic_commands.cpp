@@ -133,7 +133,8 @@ int runResolve(const std::vector<std::string>& words) {
   args.expectCount(2, 2);
   auto profileId = args.option("--profile");
   const auto& profile = profileFromOption(profileId ? &*profileId : nullptr);
-  auto& vfs = mountGameFolder(args.positional()[0], profile, args.option("--engine-res").value_or(""));
+  data::MountedContent content;
+  auto& vfs = mountGameFolder(content, args.positional()[0], profile, args.option("--engine-res").value_or(""));
   if (args.flag("--match")) {
     // What a match sees: the deferred profile layers and the map archives too.
     vfs.loadDeferredExtraMixFiles(profile.engine, profile);

@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "commands.h"
-#include "data/content/engine.h"
 #include "base/log.h"
 #include "base/file_errors.h"
 
@@ -32,29 +31,30 @@ const data::ContentProfile& profileFromOption(const std::string* id) {
   throw UsageError("unknown profile \"" + *id + "\" (ra2, yr or mental-omega)");
 }
 
-data::VirtualFileSystem& mountGameFolder(const std::string& folder, const data::ContentProfile& profile,
+data::VirtualFileSystem& mountGameFolder(data::MountedContent& content, const std::string& folder,
+                                         const data::ContentProfile& profile,
                                          const std::string& engineResourceFolder) {
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) throw kestrum::FileNotFoundError("No game folder at \"" + folder + "\"");
-  data::Engine::destroy();
+  content.reset();
   auto root = data::openFolderDirectory(folder, "gameres");
-  auto& rfs = data::Engine::initRfs(root);
+  auto& rfs = content.initRfs(root);
   // The page adds the user's maps folder as a directory of its own (the root
   // listing skips it), so map archives in it are found as the program finds them.
-  if (auto maps = root->subdirectory(data::Engine::rfsSettings.mapDir)) rfs.addDirectory(std::move(maps));
-  data::Engine::initVfs(profile);
+  if (auto maps = root->subdirectory(data::MountedContent::rfsSettings.mapDir)) rfs.addDirectory(std::move(maps));
+  content.initVfs(profile);
   data::MountOptions options;
   if (!engineResourceFolder.empty()) {
     auto resources = data::openFolderDirectory(engineResourceFolder, "res");
     auto archive = std::make_shared<data::MemArchive>();
-    for (const auto& name : data::Engine::engineResourceFileNames()) {
+    for (const auto& name : data::engineResourceFileNames()) {
       if (resources->containsFile(name))
         archive->addFile(data::VirtualFile::fromBytes(resources->readFile(name), name));
     }
     options.engineResources = std::move(archive);
   }
-  data::Engine::mountImportedGame(options);
-  return data::Engine::vfs();
+  content.mountImportedGame(options);
+  return content.vfs();
 }
 
 }  // namespace kestrum::tools

@@ -3,6 +3,7 @@
 // inspector's commands that look at a whole installation.
 #include <string>
 
+#include "data/content/mounted_content.h"
 #include "data/vfs/content_profile.h"
 #include "data/vfs/virtual_file_system.h"
 
@@ -11,10 +12,11 @@ namespace kestrum::tools {
 // The profile named by --profile (default "ra2"); UsageError for other names.
 const data::ContentProfile& profileFromOption(const std::string* id);
 
-// Sets up the Engine over `folder` with `profile` and runs the start-up mount
+// Sets up `content` over `folder` with `profile` and runs the start-up mount
 // order. The engine's own files are mounted when `engineResourceFolder` holds
 // them. Engine log records go to standard error only when verbose.
-data::VirtualFileSystem& mountGameFolder(const std::string& folder, const data::ContentProfile& profile,
+data::VirtualFileSystem& mountGameFolder(data::MountedContent& content, const std::string& folder,
+                                         const data::ContentProfile& profile,
                                          const std::string& engineResourceFolder = {});
 
 // Engine records: warnings always, information only when verbose.

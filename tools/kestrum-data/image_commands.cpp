@@ -36,7 +36,7 @@ class PictureSource {
       const std::string folder = location.substr(0, colon);
       if (mounted_ != folder) {
         const auto& profile = profileFromOption(profileId_ ? &*profileId_ : nullptr);
-        vfs_ = &mountGameFolder(folder, profile);
+        vfs_ = &mountGameFolder(content_, folder, profile);
         mounted_ = folder;
       }
       return vfs_->openFile(location.substr(colon + 1));
@@ -46,6 +46,7 @@ class PictureSource {
 
  private:
   std::optional<std::string> profileId_;
+  data::MountedContent content_;
   std::string mounted_;
   VirtualFileSystem* vfs_ = nullptr;
 };

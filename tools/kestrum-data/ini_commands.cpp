@@ -10,7 +10,7 @@
 #include <iostream>
 
 #include "commands.h"
-#include "data/content/engine.h"
+#include "data/content/mounted_content.h"
 #include "data/ini/ini_file.h"
 #include "data/ini/ini_source_loader.h"
 #include "base/file_errors.h"
@@ -36,19 +36,19 @@ std::string engineResourceFolder(const Arguments& args) {
   return std::filesystem::is_regular_file(fallback / "rulestk.ini", ec) ? fallback.string() : std::string();
 }
 
-// Mounts FOLDER (the first positional word) for a match of --profile.
-void mountForMatch(const Arguments& args) {
+// Mounts FOLDER (the first positional word) into `content` for a match of --profile.
+void mountForMatch(MountedContent& content, const Arguments& args) {
   auto profileId = args.option("--profile");
   const ContentProfile& profile = profileFromOption(profileId ? &*profileId : nullptr);
-  mountGameFolder(args.positional()[0], profile, engineResourceFolder(args));
-  Engine::vfs().loadDeferredExtraMixFiles(Engine::getActiveEngine(), profile);
+  mountGameFolder(content, args.positional()[0], profile, engineResourceFolder(args));
+  content.vfs().loadDeferredExtraMixFiles(content.getActiveEngine(), profile);
 }
 
-std::shared_ptr<const EffectiveIni> effectiveOrFail(const std::string& name) {
-  auto effective = Engine::getIniLoader().loadEffectiveIni(name);
+std::shared_ptr<const EffectiveIni> effectiveOrFail(MountedContent& content, const std::string& name) {
+  auto effective = content.getIniLoader().loadEffectiveIni(name);
   if (!effective)
     throw FileNotFoundError("\"" + name + "\" is not in the mounted game folder (profile " +
-                            Engine::getActiveProfile().id + ")");
+                            content.getActiveProfile().id + ")");
   return effective;
 }
 
@@ -80,8 +80,9 @@ void printSource(std::string_view label, const IniValueSource& source) {
 int runIniEffective(const std::vector<std::string>& words) {
   Arguments args(words, kFolderOptions, {});
   args.expectCount(2, 2);
-  mountForMatch(args);
-  const auto effective = effectiveOrFail(args.positional()[1]);
+  MountedContent content;
+  mountForMatch(content, args);
+  const auto effective = effectiveOrFail(content, args.positional()[1]);
   for (const auto& d : effective->graph().diagnostics) std::cerr << "warning: " << d.code << ": " << d.message << '\n';
   writeText(effective->ini()->toString());
   return 0;
@@ -92,10 +93,11 @@ int runIniEffective(const std::vector<std::string>& words) {
 int runIniExplain(const std::vector<std::string>& words) {
   Arguments args(words, kFolderOptions, {});
   args.expectCount(4, 4);
-  mountForMatch(args);
+  MountedContent content;
+  mountForMatch(content, args);
   const auto& section = args.positional()[2];
   const auto& key = args.positional()[3];
-  const IniExplanation explanation = effectiveOrFail(args.positional()[1])->explain(section, key);
+  const IniExplanation explanation = effectiveOrFail(content, args.positional()[1])->explain(section, key);
   if (!explanation.winner)
     throw std::runtime_error("No file of " + args.positional()[1] + " gives [" + section + "] " + key);
   std::cout << '[' << section << "] " << key << '\n';
@@ -121,10 +123,11 @@ int runIniFile(const std::vector<std::string>& words) {
 int runModHash(const std::vector<std::string>& words) {
   Arguments args(words, kFolderOptions, {});
   args.expectCount(1, 1);
-  mountForMatch(args);
-  Engine::loadRules();
+  MountedContent content;
+  mountForMatch(content, args);
+  content.loadRules();
   char text[16];
-  std::snprintf(text, sizeof text, "%08x", Engine::getModHash());
+  std::snprintf(text, sizeof text, "%08x", content.getModHash());
   std::cout << text << '\n';
   return 0;
 }

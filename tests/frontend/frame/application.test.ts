@@ -12,7 +12,7 @@ import {
 import { NativeShell } from '../../../frontend/frame/native_shell';
 import { clearLogJournal, logJournal } from '../../../frontend/frame/log';
 import type { Splash } from '../../../frontend/frame/splash';
-import { nodeEngine, repoRoot } from './engine_node';
+import { nodeEngineModule, repoRoot } from './engine_node';
 import { fakeHost, fakeWindow } from './fakes';
 
 const staticDir = join(repoRoot, 'frontend', 'static');
@@ -66,7 +66,7 @@ function boot(hooks?: ApplicationHooks) {
     shell,
     splash: splash as unknown as Splash,
     fetch: async (url) => (url in served ? new Response(served[url]) : new Response('not found', { status: 404 })),
-    loadEngine: async () => nodeEngine(),
+    loadEngine: async () => nodeEngineModule(),
     ...(hooks ? { hooks } : {}),
   });
   return { app, win, doc, steps };
