@@ -1,8 +1,9 @@
 #!/bin/sh
 # Fuzzes the INI reader for a bounded time under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Not part of every CI run. Inputs grow up to
-# 64 KiB: rules and art files run to tens of kilobytes, and long sections,
-# include chains and index lists only show up in inputs of that size.
+# UndefinedBehaviorSanitizer. Not part of every CI run. Inputs may grow to
+# 64 KiB, since rules and art files run to tens of kilobytes; libFuzzer
+# starts its length limit at the largest seed (rules_sized.ini, 6 KB) and
+# raises it while coverage stalls.
 #   tests/fuzz/run-ini-fuzz.sh [SECONDS]   (default 60)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
