@@ -1,15 +1,20 @@
 // embind bindings: the only door between the C++ engine and the page.
 // Bindings here are thin; the logic lives in frontend/data and frontend/sim.
+// Every binding answers with the envelope of door.h.
 #include <emscripten/bind.h>
 
 #include <string>
 
 #include "base/version.h"
+#include "engine/door.h"
 
 namespace {
 
-std::string engineVersionText() { return std::string(kestrum::engineVersion()); }
-std::string productNameText() { return std::string(kestrum::productName()); }
+using emscripten::val;
+using kestrum::door::guard;
+
+val engineVersionText() { return guard([] { return std::string(kestrum::engineVersion()); }); }
+val productNameText() { return guard([] { return std::string(kestrum::productName()); }); }
 
 }  // namespace
 

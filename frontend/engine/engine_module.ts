@@ -1,17 +1,74 @@
-// Loads the engine (C++ compiled to WebAssembly) into the page. The module's
-// glue and its .wasm are served from the embedded file table next to the page;
-// the .wasm is fetched with the application/wasm type, so it compiles while it
-// downloads.
+// Loads the engine (C++ compiled to WebAssembly) into the page, and declares
+// every binding it exports. The module's glue and its .wasm are served from
+// the embedded file table next to the page; the .wasm is fetched with the
+// application/wasm type, so it compiles while it downloads.
+//
+// Every binding answers with an envelope (engine/door.h): {ok: true, value}
+// or {ok: false, error: {name, message}}. Nothing in the page reads an
+// envelope itself: `openEngineDoor` gives the same functions unwrapped, and
+// `unwrap` is the one place where a failure becomes the named error class.
+import { FileNotFoundError, IOError } from '../frame/storage/errors';
+import { GamePathError } from '../frame/game_path';
+
+export interface DoorFailure {
+  name: string;
+  message: string;
+}
+
+export type DoorResult<T> = { ok: true; value: T } | { ok: false; error: DoorFailure };
+
+// The game path the engine refused; a GamePathError, as the page's own
+// normalisation raises it.
+export class InvalidGamePathError extends GamePathError {
+  override name = 'InvalidGamePathError';
+}
+
+// Bytes that are not an archive of the expected kind.
+export class InvalidArchiveError extends Error {
+  override name = 'InvalidArchiveError';
+}
+
+export class CsfFormatError extends Error {
+  override name = 'CsfFormatError';
+}
+
+// A failure of a class the page does not tell apart; `name` is the engine's.
+export class EngineError extends Error {
+  constructor(name: string, message: string) {
+    super(message);
+    this.name = name;
+  }
+}
+
+const ERROR_CLASSES: Record<string, new (message: string) => Error> = {
+  FileNotFoundError,
+  IOError,
+  InvalidGamePathError,
+  InvalidArchiveError,
+  CsfFormatError,
+  RangeError,
+  Error,
+};
+
+export function doorError(failure: DoorFailure): Error {
+  const ErrorClass = Object.hasOwn(ERROR_CLASSES, failure.name) ? ERROR_CLASSES[failure.name] : undefined;
+  return ErrorClass ? new ErrorClass(failure.message) : new EngineError(failure.name, failure.message);
+}
+
+export function unwrap<T>(result: DoorResult<T>): T {
+  if (result.ok) return result.value;
+  throw doorError(result.error);
+}
 
 // The embind class behind `Strings` (strings.ts).
 export interface StringTableBinding {
-  mergeCsf(bytes: Uint8Array, layer: string, file: string, archive: string): unknown;
-  mergeEntries(object: Record<string, unknown>, layer: string, file: string): unknown;
-  setValue(key: string, text: string, layer: string): void;
-  has(key: string): boolean;
-  get(key: string, args: Array<string | number>): string;
-  getKeys(): unknown;
-  explain(key: string): unknown;
+  mergeCsf(bytes: Uint8Array, layer: string, file: string, archive: string): DoorResult<unknown>;
+  mergeEntries(object: Record<string, unknown>, layer: string, file: string): DoorResult<unknown>;
+  setValue(key: string, text: string, layer: string): DoorResult<undefined>;
+  has(key: string): DoorResult<boolean>;
+  get(key: string, args: Array<string | number>): DoorResult<string>;
+  getKeys(): DoorResult<unknown>;
+  explain(key: string): DoorResult<unknown>;
   delete(): void;
 }
 
@@ -24,12 +81,66 @@ export interface IniSectionData {
   sections?: IniSectionData[];
 }
 
-export interface EngineModule {
-  engineVersion(): string;
-  productName(): string;
+// What page storage hands the engine (frame/storage/page_storage_directory.ts
+// builds it): synchronous, and failures are returned, never thrown.
+export interface EngineDirectoryAdapter {
+  name(): string;
+  listFiles(): { path: string; size: number }[];
+  containsFile(path: string): boolean;
+  fileSize(path: string): number; // -1 when absent
+  readRange(path: string, offset: number, view: Uint8Array): string; // "" or "<ErrorName>:<message>"
+  subdirectory(name: string): EngineDirectoryAdapter | null;
+}
+
+export interface MountedFileResolution {
+  found: boolean;
+  archive: string;
+  shadowed: string[];
+}
+
+// Every function the module exports, as the module answers.
+export interface EngineFunctions {
+  engineVersion(): DoorResult<string>;
+  productName(): DoorResult<string>;
+  parseIni(text: string): DoorResult<IniSectionData[]>;
+  serializeIni(data: IniSectionData[] | Record<string, unknown>): DoorResult<string>;
+  // Archive names in mount order.
+  mountImportedGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string): DoorResult<string[]>;
+  resolveMountedFile(name: string): DoorResult<MountedFileResolution>;
+}
+
+// Every class the module exports.
+export interface EngineClasses {
   StringTable: new () => StringTableBinding;
-  parseIni(text: string): IniSectionData[];
-  serializeIni(data: IniSectionData[] | Record<string, unknown>): string;
+}
+
+export type EngineModule = EngineFunctions & EngineClasses;
+
+type Unwrapped<F> = F extends (...args: infer A) => DoorResult<infer R> ? (...args: A) => R : never;
+
+// The module as the page uses it: the same functions, returning their value
+// or throwing the named error; the classes as they are (their wrappers
+// unwrap their methods).
+export type EngineDoor = { [K in keyof EngineFunctions]: Unwrapped<EngineFunctions[K]> } & EngineClasses;
+
+const FUNCTION_NAMES: readonly (keyof EngineFunctions)[] = [
+  'engineVersion',
+  'productName',
+  'parseIni',
+  'serializeIni',
+  'mountImportedGameFromPageStorage',
+  'resolveMountedFile',
+];
+
+export function openEngineDoor(module: EngineModule): EngineDoor {
+  const door: Record<string, unknown> = { StringTable: module.StringTable };
+  for (const name of FUNCTION_NAMES) {
+    const binding = module[name] as unknown;
+    if (typeof binding !== 'function') throw new Error(`The engine module has no binding "${name}"`);
+    door[name] = (...args: unknown[]) => unwrap((binding as (...a: unknown[]) => DoorResult<unknown>).apply(module, args));
+  }
+  if (typeof module.StringTable !== 'function') throw new Error('The engine module has no binding "StringTable"');
+  return door as unknown as EngineDoor;
 }
 
 type EngineFactory = (options: { locateFile?: (path: string) => string }) => Promise<EngineModule>;

@@ -2,6 +2,8 @@
 // mods.ini, keyboard.ini): the page parses and writes INI through the
 // engine, so both halves read a file the same way.
 //
+// Both answer with the envelope of door.h; the values are:
+//
 //   parseIni(text) -> [{ name, entries: [{ key, value }] }]
 //       sections in file order ("__ROOT__" included); a value is a string,
 //       or an array of strings for "key[]=" lists.
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "data/ini/ini_file.h"
+#include "engine/door.h"
 
 namespace {
 
@@ -127,13 +130,17 @@ val sectionValue(const IniSection& section) {
 }
 
 val parseIni(const std::string& text) {
-  const IniFile file = IniFile::fromText(text, IniTextEncoding::Utf8);
-  val sections = val::array();
-  for (const IniSection* section : file.getOrderedSections()) sections.call<void>("push", sectionValue(*section));
-  return sections;
+  return kestrum::door::guard([&] {
+    const IniFile file = IniFile::fromText(text, IniTextEncoding::Utf8);
+    val sections = val::array();
+    for (const IniSection* section : file.getOrderedSections()) sections.call<void>("push", sectionValue(*section));
+    return sections;
+  });
 }
 
-std::string serializeIni(const val& data) { return IniFile::fromJson(dataOf(data)).toString(); }
+val serializeIni(const val& data) {
+  return kestrum::door::guard([&] { return IniFile::fromJson(dataOf(data)).toString(); });
+}
 
 }  // namespace
 

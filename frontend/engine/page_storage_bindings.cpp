@@ -12,10 +12,13 @@
 // is not something WebKit survives reliably, so failures come back as values
 // and become the engine's own FileNotFoundError and IOError here.
 //
+// Both answer with the envelope of door.h; the values are:
+//
 //   mountImportedGameFromPageStorage(directory, profileId)
-//       -> { ok, archives: [names in archive order], error?: { name, message } }
+//       -> [archive names in archive order]
 //       the start-up mount of an imported game, as Engine::mountImportedGame
-//       does it for a native folder.
+//       does it for a native folder; fails with FileNotFoundError, IOError
+//       or Error.
 //   resolveMountedFile(name) -> { found, archive, shadowed: [names] }
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -30,6 +33,7 @@
 #include "data/vfs/content_profile.h"
 #include "base/file_errors.h"
 #include "data/vfs/real_file_system.h"
+#include "engine/door.h"
 
 namespace {
 
@@ -93,13 +97,6 @@ class PageStorageDirectory final : public RealFileSystemDir {
   std::string name_;
 };
 
-val errorValue(const char* name, const std::string& message) {
-  val error = val::object();
-  error.set("name", std::string(name));
-  error.set("message", message);
-  return error;
-}
-
 val archiveList() {
   val archives = val::array();
   if (auto* vfs = Engine::getVfs()) {
@@ -109,28 +106,16 @@ val archiveList() {
 }
 
 val mountImportedGameFromPageStorage(val directory, const std::string& profileId) {
-  val result = val::object();
-  try {
+  return kestrum::door::guard([&] {
     const auto& profile = kestrum::data::contentProfile(profileId);
     Engine::initRfs(std::make_shared<PageStorageDirectory>(std::move(directory)));
     Engine::initVfs(profile);
     Engine::mountImportedGame();
-    result.set("ok", true);
-  } catch (const FileNotFoundError& e) {
-    result.set("ok", false);
-    result.set("error", errorValue("FileNotFoundError", e.what()));
-  } catch (const IOError& e) {
-    result.set("ok", false);
-    result.set("error", errorValue("IOError", e.what()));
-  } catch (const std::exception& e) {
-    result.set("ok", false);
-    result.set("error", errorValue("Error", e.what()));
-  }
-  result.set("archives", archiveList());
-  return result;
+    return archiveList();
+  });
 }
 
-val resolveMountedFile(const std::string& name) {
+val resolution(const std::string& name) {
   val result = val::object();
   result.set("found", false);
   result.set("archive", std::string());
@@ -147,6 +132,10 @@ val resolveMountedFile(const std::string& name) {
   }
   result.set("shadowed", shadowed);
   return result;
+}
+
+val resolveMountedFile(const std::string& name) {
+  return kestrum::door::guard([&] { return resolution(name); });
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The page's handle on the engine's layered string table. Every text the
 // player sees is looked up here by key; a key nobody defines comes back as
 // the key itself, so a gap shows instead of a blank.
-import type { EngineModule, StringTableBinding } from './engine_module';
+import { unwrap, type EngineClasses, type StringTableBinding } from './engine_module';
 
 export type StringLayerName =
   | 'application-fallback'
@@ -40,41 +40,40 @@ export interface StringExplanation {
 export class Strings {
   private readonly table: StringTableBinding;
 
-  constructor(engine: Pick<EngineModule, 'StringTable'>) {
+  constructor(engine: Pick<EngineClasses, 'StringTable'>) {
     this.table = new engine.StringTable();
   }
 
-  // Reads CSF bytes into `layer`; throws when the bytes are not a CSF file.
+  // Reads CSF bytes into `layer`; throws CsfFormatError when the bytes are
+  // not a CSF file.
   fromCsf(bytes: Uint8Array, layer: StringLayerName, file = '', archive = ''): CsfMerge {
-    const result = this.table.mergeCsf(bytes, layer, file, archive) as CsfMerge | { error: string };
-    if ('error' in result) throw new Error(result.error);
-    return result;
+    return unwrap(this.table.mergeCsf(bytes, layer, file, archive)) as CsfMerge;
   }
 
   // Merges a locale file's flat {key: text} object into `layer`.
   fromJson(object: Record<string, unknown>, layer: StringLayerName, file = ''): StringMerge {
-    return this.table.mergeEntries(object, layer, file) as StringMerge;
+    return unwrap(this.table.mergeEntries(object, layer, file)) as StringMerge;
   }
 
   setValue(key: string, text: string, layer: StringLayerName = 'runtime'): void {
-    this.table.setValue(key, text, layer);
+    unwrap(this.table.setValue(key, text, layer));
   }
 
   has(key: string): boolean {
-    return this.table.has(key);
+    return unwrap(this.table.has(key));
   }
 
   // The winning text; with arguments, formatted printf-style by the engine.
   get(key: string, ...args: Array<string | number>): string {
-    return this.table.get(key, args);
+    return unwrap(this.table.get(key, args));
   }
 
   getKeys(): string[] {
-    return this.table.getKeys() as string[];
+    return unwrap(this.table.getKeys()) as string[];
   }
 
   explain(key: string): StringExplanation {
-    return this.table.explain(key) as StringExplanation;
+    return unwrap(this.table.explain(key)) as StringExplanation;
   }
 
   dispose(): void {

@@ -1,34 +1,34 @@
 // Bindings of the string tables: CSF files and the layered table `Strings`.
 // Texts cross as JavaScript strings; CSF bytes cross once, as a Uint8Array.
-// Failures reach the page as Error objects carrying the engine's message.
+// Every method answers with the envelope of door.h; the values are described
+// at each method.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
 #include <cstdint>
-#include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "data/strings/csf_file.h"
 #include "data/strings/strings.h"
+#include "engine/door.h"
 
 namespace {
 
 using emscripten::val;
 using kestrum::data::strings::CsfFile;
-using kestrum::data::strings::CsfFormatError;
 using kestrum::data::strings::FormatArg;
 using kestrum::data::strings::StringCandidate;
 using kestrum::data::strings::StringLayer;
 using kestrum::data::strings::Strings;
 using kestrum::data::strings::StringSource;
-
-[[noreturn]] void throwError(const std::string& message) { val::global("Error").new_(message).throw_(); }
+using kestrum::door::guard;
 
 StringLayer layerOf(const std::string& name) {
   const auto layer = kestrum::data::strings::layerFromName(name);
-  if (!layer) throwError("Unknown string layer: " + name);
+  if (!layer) throw std::invalid_argument("Unknown string layer: " + name);
   return *layer;
 }
 
@@ -43,38 +43,59 @@ val candidateObject(const StringCandidate& candidate) {
 
 class StringTable {
  public:
-  // Reads a CSF file and merges its labels into `layer`. Returns
+  // Reads a CSF file and merges its labels into `layer`. Value:
   // {added, newKeys, language, locale} (locale null for a language without
-  // one), or {error} when the bytes are not a CSF file. The error travels as
-  // a value: the page's wrapper raises it, so no JavaScript exception has to
-  // cross a C++ handler.
+  // one); a CsfFormatError when the bytes are not a CSF file.
   val mergeCsf(val bytes, const std::string& layer, const std::string& file, const std::string& archive) {
-    const auto target = layerOf(layer);
-    const auto data = emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes);
-    std::optional<CsfFile> csf;
-    std::string error;
-    try {
-      csf.emplace(CsfFile::read(data));
-    } catch (const CsfFormatError& failure) {
-      error = failure.what();
-    }
-    val out = val::object();
-    if (!csf) {
-      out.set("error", error);
+    return guard([&] {
+      const auto target = layerOf(layer);
+      const auto data = emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes);
+      const CsfFile csf = CsfFile::read(data);
+      const auto merged = strings_.fromCsf(csf, target, StringSource{file, archive});
+      val out = val::object();
+      out.set("added", static_cast<double>(merged.added));
+      out.set("newKeys", static_cast<double>(merged.newKeys));
+      out.set("language", csf.language());
+      const auto locale = csf.getIsoLocale();
+      out.set("locale", locale ? val(std::string(*locale)) : val::null());
       return out;
-    }
-    const auto merged = strings_.fromCsf(*csf, target, StringSource{file, archive});
-    out.set("added", static_cast<double>(merged.added));
-    out.set("newKeys", static_cast<double>(merged.newKeys));
-    out.set("language", csf->language());
-    const auto locale = csf->getIsoLocale();
-    out.set("locale", locale ? val(std::string(*locale)) : val::null());
-    return out;
+    });
   }
 
   // Merges a flat {key: text} object (a locale file); members whose value is
-  // not a string are skipped. Returns {added, newKeys}.
+  // not a string are skipped. Value: {added, newKeys}.
   val mergeEntries(val object, const std::string& layer, const std::string& file) {
+    return guard([&] { return mergeEntriesOf(object, layer, file); });
+  }
+
+  val setValue(const std::string& key, const std::string& text, const std::string& layer) {
+    return guard([&] { strings_.setValue(key, text, layerOf(layer)); });
+  }
+
+  val has(const std::string& key) const {
+    return guard([&] { return strings_.has(key); });
+  }
+
+  // `args` is an array of the values to format with; numbers keep the text
+  // the page gives them, so "%s" of a number reads as the page writes it.
+  val get(const std::string& key, val args) const {
+    return guard([&] { return getText(key, args); });
+  }
+
+  val getKeys() const {
+    return guard([&] {
+      val out = val::array();
+      for (const auto& key : strings_.getKeys()) out.call<void>("push", key);
+      return out;
+    });
+  }
+
+  val explain(const std::string& key) const {
+    return guard([&] { return explanationOf(key); });
+  }
+
+ private:
+  val mergeEntriesOf(const val& object, const std::string& layer, const std::string& file) {
     const auto target = layerOf(layer);
     const val entries = val::global("Object").call<val>("entries", object);
     const auto count = entries["length"].as<unsigned>();
@@ -93,15 +114,7 @@ class StringTable {
     return out;
   }
 
-  void setValue(const std::string& key, const std::string& text, const std::string& layer) {
-    strings_.setValue(key, text, layerOf(layer));
-  }
-
-  bool has(const std::string& key) const { return strings_.has(key); }
-
-  // `args` is an array of the values to format with; numbers keep the text
-  // the page gives them, so "%s" of a number reads as the page writes it.
-  std::string get(const std::string& key, val args) const {
+  std::string getText(const std::string& key, const val& args) const {
     std::vector<FormatArg> values;
     if (!args.isUndefined() && !args.isNull()) {
       const auto count = args["length"].as<unsigned>();
@@ -119,13 +132,7 @@ class StringTable {
     return strings_.get(key, values);
   }
 
-  val getKeys() const {
-    val out = val::array();
-    for (const auto& key : strings_.getKeys()) out.call<void>("push", key);
-    return out;
-  }
-
-  val explain(const std::string& key) const {
+  val explanationOf(const std::string& key) const {
     const auto why = strings_.explain(key);
     val out = val::object();
     out.set("requestedKey", why.requestedKey);
@@ -138,7 +145,6 @@ class StringTable {
     return out;
   }
 
- private:
   Strings strings_;
 };
 

@@ -5,7 +5,7 @@
 // Until the game-resource phase exists in this build, `main` stops at the
 // "game-files-needed" state and says so on the splash; it never reports a
 // start it did not make.
-import { loadEngineModule, type EngineModule } from '../engine/engine_module';
+import { loadEngineModule, openEngineDoor, type EngineDoor, type EngineModule } from '../engine/engine_module';
 import { Strings } from '../engine/strings';
 import { AppConfig } from './config';
 import { loadAppConfig, parseConfigIni, type FetchLike } from './config_reader';
@@ -119,7 +119,7 @@ export class Application {
   config: AppConfig = AppConfig.empty();
   strings: Strings | undefined;
   locale = 'en-US';
-  engine: EngineModule | undefined;
+  engine: EngineDoor | undefined;
   activeEngine: EngineProfile = 'ra2';
   viewport: Viewport;
   gameRunning = false;
@@ -149,7 +149,7 @@ export class Application {
     }
 
     splash.setText('Initializing...');
-    this.engine = await (this.env.loadEngine ?? loadEngineModule)();
+    this.engine = openEngineDoor(await (this.env.loadEngine ?? loadEngineModule)());
     const engine = this.engine;
     this.config = await loadAppConfig(this.fetchFile, (text) => parseConfigIni(engine, text));
     log.info('[Application] Configuration:', JSON.stringify(this.config.summary()));

@@ -1,7 +1,7 @@
 // Reading config.ini: fetched from the page's origin and parsed by the
 // engine's INI reader, so the page and the engine agree on one INI dialect.
 // This is the only place that turns the file's text into a ConfigIni.
-import type { EngineModule } from '../engine/engine_module';
+import type { EngineDoor } from '../engine/engine_module';
 import { AppConfig, type ConfigIni, type ConfigIniSection, type IniValue } from './config';
 import { log } from './log';
 import { versioned } from './version';
@@ -14,8 +14,7 @@ function iniValue(value: unknown): IniValue {
 }
 
 // Plain data from the engine's parse of `text`.
-export function parseConfigIni(engine: Pick<EngineModule, 'parseIni'>, text: string): ConfigIni {
-  if (typeof engine.parseIni !== 'function') throw new Error('The engine module has no INI reader');
+export function parseConfigIni(engine: Pick<EngineDoor, 'parseIni'>, text: string): ConfigIni {
   return {
     sections: engine.parseIni(text).map(
       (section): ConfigIniSection => ({

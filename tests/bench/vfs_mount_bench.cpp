@@ -1,5 +1,5 @@
 // Mounting a large game folder and opening every entry of it, each beside a
-// baseline measured in the same run. Report ratios, not absolute figures:
+// baseline measured in the same run; the program ends with these ratios:
 //   mount / read-all:  mounting against merely reading every archive into memory
 //   open / copy-all:   opening every entry as a window against copying its bytes
 // The folder is made by `kestrum-gamegen DIR --large 1024` and named by
@@ -7,12 +7,14 @@
 // Peak memory is a whole-process figure: see vfs_mount_memory.sh.
 #include <benchmark/benchmark.h>
 
+#include "ratios.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "data/content/engine.h"
+#include "data/content/mounted_content.h"
 #include "base/log.h"
 #include "data/mix/mix_file.h"
 
@@ -39,11 +41,12 @@ std::uint64_t archiveBytes(const std::string& folder) {
   return total;
 }
 
-void mount(const std::string& folder) {
-  Engine::destroy();
-  Engine::initRfs(openFolderDirectory(folder, "gameres"));
-  Engine::initVfs(contentProfile("yr"));
-  Engine::mountImportedGame();
+std::unique_ptr<MountedContent> mount(const std::string& folder) {
+  auto content = std::make_unique<MountedContent>();
+  content->initRfs(openFolderDirectory(folder, "gameres"));
+  content->initVfs(contentProfile("yr"));
+  content->mountImportedGame();
+  return content;
 }
 
 void BM_ReadAllArchives(benchmark::State& state) {
@@ -63,12 +66,13 @@ void BM_MountGameFolder(benchmark::State& state) {
   if (skipWithoutGame(state)) return;
   const std::string folder = benchGame();
   auto previous = setLogSink(&quiet);
+  std::size_t archives = 0;
   for (auto _ : state) {
-    mount(folder);
-    benchmark::DoNotOptimize(Engine::vfs().contentGeneration());
+    auto content = mount(folder);
+    benchmark::DoNotOptimize(content->vfs().contentGeneration());
+    archives = content->vfs().mountedArchives().size();
   }
-  state.counters["archives"] = double(Engine::vfs().mountedArchives().size());
-  Engine::destroy();
+  state.counters["archives"] = double(archives);
   setLogSink(previous);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * archiveBytes(folder)));
 }
@@ -77,9 +81,9 @@ struct MountedEntries {
   std::vector<std::pair<const MixFile*, const MixEntry*>> entries;
 };
 
-MountedEntries everyEntry() {
+MountedEntries everyEntry(const MountedContent& content) {
   MountedEntries out;
-  for (const auto& mounted : Engine::vfs().mountedArchives()) {
+  for (const auto& mounted : content.vfs().mountedArchives()) {
     const auto* mix = dynamic_cast<const MixFile*>(mounted.archive.get());
     if (!mix) continue;
     for (const auto& entry : mix->entries()) out.entries.emplace_back(mix, &entry);
@@ -90,8 +94,8 @@ MountedEntries everyEntry() {
 void BM_OpenEveryEntry(benchmark::State& state) {
   if (skipWithoutGame(state)) return;
   auto previous = setLogSink(&quiet);
-  mount(benchGame());
-  const auto all = everyEntry();
+  const auto content = mount(benchGame());
+  const auto all = everyEntry(*content);
   std::uint64_t bytes = 0;
   for (auto _ : state) {
     for (const auto& [mix, entry] : all.entries) {
@@ -102,15 +106,14 @@ void BM_OpenEveryEntry(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * all.entries.size()));
   state.counters["entries"] = double(all.entries.size());
-  Engine::destroy();
   setLogSink(previous);
 }
 
 void BM_CopyEveryEntry(benchmark::State& state) {
   if (skipWithoutGame(state)) return;
   auto previous = setLogSink(&quiet);
-  mount(benchGame());
-  const auto all = everyEntry();
+  const auto content = mount(benchGame());
+  const auto all = everyEntry(*content);
   for (auto _ : state) {
     for (const auto& [mix, entry] : all.entries) {
       auto bytes = mix->file().getBytes().subspan(std::size_t(mix->dataStart() + entry->offset), entry->length);
@@ -119,7 +122,6 @@ void BM_CopyEveryEntry(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * all.entries.size()));
-  Engine::destroy();
   setLogSink(previous);
 }
 
@@ -127,5 +129,8 @@ BENCHMARK(BM_ReadAllArchives)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MountGameFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenEveryEntry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyEveryEntry)->Unit(benchmark::kMillisecond);
+
+const kestrum::bench::Ratio kMountRatio{"BM_MountGameFolder", "BM_ReadAllArchives", "mounting against reading every archive"};
+const kestrum::bench::Ratio kOpenRatio{"BM_OpenEveryEntry", "BM_CopyEveryEntry", "opening every entry against copying it"};
 
 }  // namespace

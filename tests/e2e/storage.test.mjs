@@ -192,20 +192,18 @@ test('desktop host: older storage kinds work, migrate into native storage, and a
   checkDamaged(damaged.result);
 });
 
-function checkMount(t, mounted) {
-  if (mounted.missing) {
-    t.skip('the engine module has no page storage bindings; rebuild it');
-    return;
-  }
-  assert.deepEqual(mounted.result, { ok: true, archives: ['mem.archive', 'language.mix', 'ra2.mix', 'multi.mix'] });
-  assert.deepEqual(mounted.resolved, { found: true, archive: 'mem.archive', shadowed: [] });
+// The bindings answer with the door's envelope ({ok, value} or {ok, error}).
+function checkMount(mounted) {
+  assert.ok(!mounted.missing, 'the engine module has no page storage bindings; rebuild it');
+  assert.deepEqual(mounted.result, { ok: true, value: ['mem.archive', 'language.mix', 'ra2.mix', 'multi.mix'] });
+  assert.deepEqual(mounted.resolved, { ok: true, value: { found: true, archive: 'mem.archive', shadowed: [] } });
   assert.equal(mounted.held, 0);
 }
 
-test('desktop host: the engine module mounts an imported game from page storage', async (t) => {
+test('desktop host: the engine module mounts an imported game from page storage', async () => {
   const run = await runHost({ script: await pageScript(MOUNT) });
   assert.equal(run.code, 0, run.stderr);
-  checkMount(t, run.result);
+  checkMount(run.result);
 });
 
 const haveChromium = existsSync(CHROMIUM);
@@ -234,12 +232,11 @@ test('Chromium: failures map to the storage errors; older kinds migrate; a damag
   }
 });
 
-const haveEngine = existsSync(join(frontendDist, 'kestrum_engine.mjs'));
-
-test('Chromium: the engine module mounts an imported game from page storage', { skip: (!haveChromium && `no ${CHROMIUM}`) || (!haveEngine && `no engine module in ${frontendDist}`) }, async (t) => {
+test('Chromium: the engine module mounts an imported game from page storage', { skip: !haveChromium && `no ${CHROMIUM}` }, async () => {
+  assert.ok(existsSync(join(frontendDist, 'kestrum_engine.mjs')), `no engine module in ${frontendDist}`);
   const server = await serve(frontendDist);
   try {
-    checkMount(t, await inChromium(tempDir('kestrum-chromium-'), server, await pageScript(MOUNT)));
+    checkMount(await inChromium(tempDir('kestrum-chromium-'), server, await pageScript(MOUNT)));
   } finally {
     server.close();
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "data/content/engine.h"
+#include "data/content/mounted_content.h"
 #include "data/ini/game_modes.h"
 #include "data/ini/ini_file.h"
 #include "data/ini/ini_source_loader.h"
@@ -56,12 +56,11 @@ std::shared_ptr<RealFileSystem> rfsOf(const GameFolder& folder) {
 
 struct MountedGame {
   LogCapture log;  // mounting reports every archive it tries
+  MountedContent content;
   MountedGame(const GameFolder& folder, const char* profile) {
-    Engine::destroy();
-    Engine::initVfs(contentProfile(profile), rfsOf(folder));
-    Engine::mountImportedGame({engineResources()});
+    content.initVfs(contentProfile(profile), rfsOf(folder));
+    content.mountImportedGame({engineResources()});
   }
-  ~MountedGame() { Engine::destroy(); }
 };
 
 
@@ -259,9 +258,9 @@ TEST(EngineIniFiles, RulesPatchesExtendTheGameLists) {
   EXPECT_EQ(engineFile("nodogengikills.ini").getSection("SENGINEER")->getBool("Unnatural"), true);
 }
 
-// --- the Engine's rules, art, AI and content hash ---------------------------------
+// --- the mounted content's rules, art, AI and content hash ------------------------
 
-TEST(EngineIni, RulesLayerPerProfile) {
+TEST(ContentIni, RulesLayerPerProfile) {
   struct Case {
     const char* profile;
     const char* name;                 // [General] Name of the rules
@@ -284,10 +283,10 @@ TEST(EngineIni, RulesLayerPerProfile) {
     folder.add("soundmd.ini", "[SoundList]\n0=BaseSound\n");
     folder.add("soundmo.ini", "[SoundList]\n0=MoSound\n");
     MountedGame game(folder, c.profile);
-    EXPECT_THROW(Engine::getRules(), std::logic_error);
+    EXPECT_THROW(game.content.getRules(), std::logic_error);
 
-    Engine::loadRules();
-    const auto rules = Engine::getRules();
+    game.content.loadRules();
+    const auto rules = game.content.getRules();
     EXPECT_EQ(rules->getSection("General")->getString("Name"), c.name) << c.profile;
     std::vector<std::string> countries;
     for (const auto& entry : rules->getSection("Countries")->entries())
@@ -296,42 +295,42 @@ TEST(EngineIni, RulesLayerPerProfile) {
     EXPECT_EQ(rules->getSection("E1")->getNumber("Soylent"), 100) << c.profile;  // rulestk.ini on top
     const IniSection& types = *rules->getSection("BuildingTypes");
     EXPECT_EQ(types.getString(numberToString(types.highestNumericIndex())), "GAGATE_A") << c.profile;
-    EXPECT_TRUE(Engine::getArt()->getSection("WRENCH")) << c.profile;
+    EXPECT_TRUE(game.content.getArt()->getSection("WRENCH")) << c.profile;
     const bool mo = std::string_view(c.profile) == "mental-omega";
-    EXPECT_EQ(Engine::getArt()->getSection("Movies")->has("Intro"), mo) << c.profile;
-    EXPECT_EQ(Engine::getAi()->getSection("AITriggerTypes")->has("MO"), mo) << c.profile;
+    EXPECT_EQ(game.content.getArt()->getSection("Movies")->has("Intro"), mo) << c.profile;
+    EXPECT_EQ(game.content.getAi()->getSection("AITriggerTypes")->has("MO"), mo) << c.profile;
     if (std::string_view(c.profile) != "ra2") {  // the profile's sound list extends the base one
-      const auto soundIni = Engine::getSoundIni();
+      const auto soundIni = game.content.getSoundIni();
       const IniSection& sounds = *soundIni->getSection("SoundList");
       EXPECT_EQ(sounds.getString("1"), mo ? "MoSound" : "") << c.profile;
       EXPECT_EQ(sounds.getString("0"), "BaseSound") << c.profile;
     }
     if (std::string_view(c.profile) == "ra2") {  // the expansion has uimd.ini of its own
-      EXPECT_EQ(Engine::getUiIni()->getSection("AdvancedCommandBar")->getArray("ButtonList").size(), 7u);
+      EXPECT_EQ(game.content.getUiIni()->getSection("AdvancedCommandBar")->getArray("ButtonList").size(), 7u);
     }
   }
 }
 
-TEST(EngineIni, MissingFilesAndEmptyFallbacks) {
+TEST(ContentIni, MissingFilesAndEmptyFallbacks) {
   GameFolder folder = generateGameFolder();
   MountedGame game(folder, "yr");
   LogCapture log;
-  EXPECT_EQ(Engine::getIni("nothing.ini")->sectionCount(), 0u);
+  EXPECT_EQ(game.content.getIni("nothing.ini")->sectionCount(), 0u);
   EXPECT_TRUE(log.contains("INI file \"nothing.ini\" not found, returning empty INI file"));
   try {
-    Engine::getRequiredIni("nothing.ini");
+    game.content.getRequiredIni("nothing.ini");
     FAIL();
   } catch (const FileNotFoundError& e) {
     EXPECT_STREQ(e.what(), "Required INI file \"nothing.ini\" is not available in the mounted resource layers.");
   }
   auto cached = std::make_shared<IniFile>(IniFile::fromText("[X]\nK=v"));
-  Engine::iniFiles().set("set-by-page.ini", cached);
-  EXPECT_EQ(Engine::getRequiredIni("set-by-page.ini"), cached);
-  EXPECT_THROW(Engine::getModHash(), std::logic_error);
-  EXPECT_EQ(Engine::getMpModes().getById(2).mpDialogSettings.alliesAllowed, false);
+  game.content.iniFiles().set("set-by-page.ini", cached);
+  EXPECT_EQ(game.content.getRequiredIni("set-by-page.ini"), cached);
+  EXPECT_THROW(game.content.getModHash(), std::logic_error);
+  EXPECT_EQ(game.content.getMpModes()->getById(2).mpDialogSettings.alliesAllowed, false);
 }
 
-TEST(EngineIni, ContentHashOverTheListedFiles) {
+TEST(ContentIni, ContentHashOverTheListedFiles) {
   // Loose files override the engine's own and the archives', so that the
   // hashed text is small enough to write down.
   GameFolder folder = generateGameFolder();
@@ -353,25 +352,25 @@ TEST(EngineIni, ContentHashOverTheListedFiles) {
 
   auto hashOf = [](const GameFolder& f) {
     MountedGame game(f, "yr");
-    Engine::loadRules();
-    return Engine::getModHash();
+    game.content.loadRules();
+    return game.content.getModHash();
   };
   {
     MountedGame game(folder, "yr");
-    EXPECT_EQ(Engine::getModHashFileNames(),
+    EXPECT_EQ(game.content.getModHashFileNames(),
               (std::vector<std::string>{"rulestk.ini", "arttk.ini", "mpmodestk.ini", "shroud.shp", "rulesmd.ini",
                                         "artmd.ini", "aimd.ini", "nodogengikills.ini", "temperatmd.ini", "snowmd.ini",
                                         "urbanmd.ini", "urbannmd.ini", "desertmd.ini", "lunarmd.ini",
                                         "mpbattle.ini"}));
     LogCapture log;
-    Engine::loadRules();
+    game.content.loadRules();
     EXPECT_TRUE(log.contains("Skipping missing optional multiplayer mode rules \"mpduel.ini\" while hashing content."));
     // The golden text, file by file, then the version:
     //   [__ROOT__] / [General] ParadropPlane=PDPLANE; ...; shroud.shp's bytes
     //   read as a key; rulesmd.ini with its include merged; ...; "0.1".
-    EXPECT_EQ(Engine::getIni("shroud.shp")->toString(), std::string("[__ROOT__]\r\n\x01\x02\x03=\r\n"));
-    EXPECT_EQ(Engine::getIni("rulesmd.ini")->toString(), "[__ROOT__]\r\n\r\n[General]\r\nName=Extra\r\n");
-    EXPECT_EQ(Engine::getModHash(), 0x4ebe61fdu);
+    EXPECT_EQ(game.content.getIni("shroud.shp")->toString(), std::string("[__ROOT__]\r\n\x01\x02\x03=\r\n"));
+    EXPECT_EQ(game.content.getIni("rulesmd.ini")->toString(), "[__ROOT__]\r\n\r\n[General]\r\nName=Extra\r\n");
+    EXPECT_EQ(game.content.getModHash(), 0x4ebe61fdu);
   }
   const std::uint32_t golden = 0x4ebe61fdu;
 
@@ -392,11 +391,48 @@ TEST(EngineIni, ContentHashOverTheListedFiles) {
   missing.remove("shroud.shp");
   MountedGame game(missing, "yr");
   try {
-    Engine::loadRules();
+    game.content.loadRules();
     FAIL();
   } catch (const FileNotFoundError& e) {
     EXPECT_STREQ(e.what(), "File shroud.shp not found for hashing");
   }
+}
+
+TEST(MatchContent, HeldIndependentlyOfOtherInstancesAndLaterMounts) {
+  GameFolder folder = generateGameFolder();
+  folder.remove("INI/rulesmd.ini");
+  folder.add("rulesmd.ini", "[General]\nName=First\n");
+  GameFolder changed = folder;
+  changed.add("rulesmd.ini", "[General]\nName=Second\n");
+  auto nameOf = [](const IniFile& rules) { return rules.getSection("General")->getString("Name"); };
+
+  MountedGame game(folder, "yr");
+  game.content.loadRules();
+  const std::shared_ptr<const MatchContent> first = game.content.getMatchContent();
+  EXPECT_EQ(first->rules, game.content.getRules());
+  EXPECT_EQ(first->art, game.content.getArt());
+  EXPECT_EQ(first->contentHash, game.content.getModHash());
+  EXPECT_EQ(first->mpModes, game.content.getMpModes());
+  EXPECT_EQ(first->profile->id, "yr");
+  EXPECT_EQ(first->engine, EngineType::YurisRevenge);
+
+  // A second instance mounts other files side by side.
+  MountedGame other(changed, "yr");
+  other.content.loadRules();
+  EXPECT_EQ(nameOf(*other.content.getRules()), "Second");
+  EXPECT_NE(other.content.getModHash(), first->contentHash);
+  EXPECT_EQ(nameOf(*game.content.getRules()), "First");
+
+  // Re-mounting forgets the instance's content but not what a match holds.
+  game.content.initVfs(contentProfile("yr"), rfsOf(changed));
+  game.content.mountImportedGame({engineResources()});
+  EXPECT_THROW(game.content.getMatchContent(), std::logic_error);
+  game.content.loadRules();
+  EXPECT_EQ(game.content.getModHash(), other.content.getModHash());
+  EXPECT_NE(game.content.getMpModes(), first->mpModes);
+  EXPECT_EQ(nameOf(*first->rules), "First");
+  EXPECT_NE(first->contentHash, game.content.getModHash());
+  EXPECT_EQ(first->mpModes->getById(2).mpDialogSettings.alliesAllowed, false);
 }
 
 TEST(MatchRules, ModeMixinsAndMapLayerInOrder) {

@@ -46,15 +46,14 @@ std::string winnerOf(const VirtualFileSystem& vfs, std::string_view name) {
   return r.found ? r.winner->filename : "<none>";
 }
 
-// Engine set-up over a generated folder, as the page does at start-up.
+// Content mounted over a generated folder, as the page does at start-up.
 struct MountedGame {
+  MountedContent content;
   explicit MountedGame(const GameFolder& folder, const char* profile, std::shared_ptr<MemArchive> res = nullptr) {
-    Engine::destroy();
-    Engine::initVfs(contentProfile(profile), rfsOf(folder));
-    Engine::mountImportedGame({res});
+    content.initVfs(contentProfile(profile), rfsOf(folder));
+    content.mountImportedGame({res});
   }
-  ~MountedGame() { Engine::destroy(); }
-  VirtualFileSystem& vfs() { return Engine::vfs(); }
+  VirtualFileSystem& vfs() { return content.vfs(); }
 };
 
 }  // namespace
@@ -291,7 +290,7 @@ TEST(VirtualFileSystem, NestedArchivesInheritTheirParentsPlace) {
   // The expansion's palette shadows the base game's, and the loose INI override wins.
   EXPECT_EQ(winnerOf(game.vfs(), "unittem.pal"), "cachemd.mix");
   EXPECT_EQ(winnerOf(game.vfs(), "rulesmd.ini"), "mem.archive");
-  EXPECT_EQ(Engine::getFileNameVariant("rules.ini"), "rulesmd.ini");
+  EXPECT_EQ(game.content.getFileNameVariant("rules.ini"), "rulesmd.ini");
   // Sounds of a BAG nested two archives deep open as WAV files.
   EXPECT_EQ(game.vfs().openFile("ceva001.wav").getSize(), 44u + 22050u * 40 / 1000 * 2);
   EXPECT_EQ(game.vfs().getArchiveDescriptor("audio01.bag")->layer, ResourceLayer::Expansion);
@@ -301,15 +300,14 @@ TEST(VirtualFileSystem, MissingAndCorruptArchivesAtStartUp) {
   {
     auto folder = generateGameFolder();
     folder.remove("multimd.mix");
-    Engine::destroy();
-    Engine::initVfs(contentProfile("yr"), rfsOf(folder));
+    MountedContent content;
+    content.initVfs(contentProfile("yr"), rfsOf(folder));
     try {
-      Engine::mountImportedGame();
+      content.mountImportedGame();
       FAIL() << "mounted without a required archive";
     } catch (const FileNotFoundError& e) {
       EXPECT_STREQ(e.what(), "Required archive \"multimd.mix\" not found in imported storage or mounted archives.");
     }
-    Engine::destroy();
   }
   {
     auto folder = generateGameFolder();
@@ -332,12 +330,11 @@ TEST(VirtualFileSystem, MissingAndCorruptArchivesAtStartUp) {
   {
     auto folder = generateGameFolder();
     folder.add("ra2.mix", std::vector<std::uint8_t>{0, 0, 2});  // a required archive that is not one
-    Engine::destroy();
-    Engine::initVfs(contentProfile("ra2"), rfsOf(folder));
+    MountedContent content;
+    content.initVfs(contentProfile("ra2"), rfsOf(folder));
     LogCapture log;
-    EXPECT_THROW(Engine::mountImportedGame(), InvalidArchiveError);
+    EXPECT_THROW(content.mountImportedGame(), InvalidArchiveError);
     EXPECT_TRUE(log.contains("Failed to create archive from \"ra2.mix\":"));
-    Engine::destroy();
   }
 }
 
@@ -349,7 +346,7 @@ TEST(VirtualFileSystem, ProfileLayersWaitForTheFirstMatch) {
   MountedGame game(folder, "mental-omega");
   EXPECT_FALSE(game.vfs().hasArchive("expandmo01.mix"));
   EXPECT_TRUE(log.contains("Finished loading extra mix files; deferred 2 profile layers."));
-  Engine::prepareMatchContent();
+  game.content.prepareMatchContent();
   EXPECT_EQ(text(game.vfs(), "mo.txt"), "profile layer");
   EXPECT_TRUE(game.vfs().hasArchive("expandmd01.mix"));
 }
@@ -368,54 +365,87 @@ TEST(VirtualFileSystem, CampaignArchivesMountOnRequest) {
   EXPECT_EQ(vfs.listFiles(), (std::vector<std::string>{"BattleClient.ini"}));
 }
 
-TEST(Engine, ActiveContentAndFileNames) {
-  Engine::destroy();
-  EXPECT_EQ(Engine::getActiveEngine(), EngineType::RedAlert2);
-  EXPECT_EQ(Engine::getActiveProfile().id, "ra2");
-  EXPECT_EQ(Engine::getVersion(), "0.1");
-  EXPECT_EQ(Engine::getEngineBaseFileName("rules.ini"), "rules.ini");
-  EXPECT_EQ(Engine::getMenuVideoFileName(), "ra2ts_l.bik");
+TEST(MountedContent, ActiveContentAndFileNames) {
+  MountedContent content;
+  EXPECT_EQ(content.getActiveEngine(), EngineType::RedAlert2);
+  EXPECT_EQ(content.getActiveProfile().id, "ra2");
+  EXPECT_EQ(MountedContent::getVersion(), "0.1");
+  EXPECT_EQ(content.getEngineBaseFileName("rules.ini"), "rules.ini");
+  EXPECT_EQ(content.getMenuVideoFileName(), "ra2ts_l.bik");
   try {
-    Engine::setActiveEngine("TiberianSun");
+    content.setActiveEngine("TiberianSun");
     FAIL();
   } catch (const std::invalid_argument& e) {
     EXPECT_STREQ(e.what(), "Unsupported engine type TiberianSun");
   }
   LogCapture log;
-  Engine::setActiveEngine("YurisRevenge");
+  content.setActiveEngine("YurisRevenge");
   EXPECT_TRUE(log.contains("[Engine] Active engine: YurisRevenge"));
-  EXPECT_EQ(Engine::getEngineBaseFileName("rules.ini"), "rulesmd.ini");
-  EXPECT_EQ(Engine::getMenuVideoFileName(), "ra2ts_l_yr.bik");
-  EXPECT_EQ(Engine::getReplayDir(), "replays");
-  Engine::setActiveMod("mymod");
-  EXPECT_EQ(Engine::getReplayDir(), "mods/mymod/replays");
-  Engine::destroy();
-  EXPECT_FALSE(Engine::getActiveMod());
-  EXPECT_EQ(Engine::getVfs(), nullptr);
+  EXPECT_EQ(content.getEngineBaseFileName("rules.ini"), "rulesmd.ini");
+  EXPECT_EQ(content.getMenuVideoFileName(), "ra2ts_l_yr.bik");
+  EXPECT_EQ(content.getReplayDir(), "replays");
+  content.setActiveMod("mymod");
+  EXPECT_EQ(content.getReplayDir(), "mods/mymod/replays");
+  content.initVfs(contentProfile("yr"), rfsOf(GameFolder{}));
+  content.reset();
+  EXPECT_FALSE(content.getActiveMod());
+  EXPECT_EQ(content.getActiveEngine(), EngineType::RedAlert2);
+  EXPECT_EQ(content.getVfs(), nullptr);
+  EXPECT_THROW(content.vfs(), std::logic_error);
 }
 
 TEST(LazyResourceCollection, BuildsOnceUnderTheRequestedSpelling) {
   GameFolder folder;
   folder.add("ra2.mix", mixWith({{"rules.ini", "[General]"}}));
-  Engine::destroy();
   int builds = 0;
   LazyResourceCollection<std::string> texts([&](VirtualFile file) {
     ++builds;
     return std::make_shared<std::string>(file.readAsString());
   });
-  Engine::registerCollection(texts);
-  Engine::initVfs(contentProfile("ra2"), rfsOf(folder));
-  Engine::vfs().addMixFile("ra2.mix");
-  EXPECT_EQ(*texts.get("rules.ini"), "[General]");
-  EXPECT_EQ(texts.get("rules.ini"), texts.get("rules.ini"));
-  EXPECT_EQ(builds, 1);
-  texts.get("RULES.INI");
-  EXPECT_EQ(builds, 2);
-  EXPECT_TRUE(texts.has("Rules.Ini"));
+  {
+    MountedContent content;
+    content.registerCollection(texts);
+    content.initVfs(contentProfile("ra2"), rfsOf(folder));
+    content.vfs().addMixFile("ra2.mix");
+    EXPECT_EQ(*texts.get("rules.ini"), "[General]");
+    EXPECT_EQ(texts.get("rules.ini"), texts.get("rules.ini"));
+    EXPECT_EQ(builds, 1);
+    texts.get("RULES.INI");
+    EXPECT_EQ(builds, 2);
+    EXPECT_TRUE(texts.has("Rules.Ini"));
+    LogCapture log;
+    EXPECT_EQ(texts.get("missing.ini"), nullptr);
+    EXPECT_TRUE(log.contains("[LazyResourceCollection.get] not found in VFS missing.ini [ra2.mix]"));
+    content.initVfs(contentProfile("ra2"), rfsOf(folder));  // a re-mount forgets what was built
+    EXPECT_EQ(texts.size(), 0u);
+    content.vfs().addMixFile("ra2.mix");
+    texts.get("rules.ini");
+    EXPECT_EQ(builds, 3);
+  }
+  // The content is gone: the collection is empty and no longer reads its file system.
+  EXPECT_EQ(texts.size(), 0u);
+  EXPECT_FALSE(texts.has("rules.ini"));
   LogCapture log;
-  EXPECT_EQ(texts.get("missing.ini"), nullptr);
-  EXPECT_TRUE(log.contains("[LazyResourceCollection.get] not found in VFS missing.ini [ra2.mix]"));
+  EXPECT_EQ(texts.get("rules.ini"), nullptr);
+}
+
+TEST(Engine, FacadeServesThePageContent) {
+  GameFolder folder;
+  folder.add("ra2.mix", mixWith({{"rules.ini", "[General]"}}));
+  LazyResourceCollection<std::string> texts(
+      [](VirtualFile file) { return std::make_shared<std::string>(file.readAsString()); });
+  Engine::registerCollection(texts);
+  Engine::initVfs(contentProfile("yr"), rfsOf(folder));
+  Engine::vfs().addMixFile("ra2.mix");
+  EXPECT_EQ(&Engine::vfs(), Engine::content().getVfs());
+  EXPECT_EQ(Engine::getActiveEngine(), EngineType::YurisRevenge);
+  EXPECT_EQ(*texts.get("rules.ini"), "[General]");
+  MountedContent other;  // an instance of its own leaves the page's alone
+  other.initVfs(contentProfile("ra2"), rfsOf(GameFolder{}));
+  EXPECT_EQ(Engine::getActiveEngine(), EngineType::YurisRevenge);
+  EXPECT_TRUE(Engine::vfs().fileExists("rules.ini"));
   Engine::destroy();
+  EXPECT_EQ(Engine::getVfs(), nullptr);
   EXPECT_EQ(texts.size(), 0u);
   Engine::unregisterCollection(texts);
 }

@@ -9,7 +9,7 @@
 #include <exception>
 
 #include "data/audio_data/idx_bag_file.h"
-#include "data/content/engine.h"
+#include "data/content/mounted_content.h"
 #include "base/log.h"
 #include "data/mix/mix_file.h"
 
@@ -58,15 +58,14 @@ void mountAsGame(const std::uint8_t* data, std::size_t size) {
   for (const char* name : {"ra2.mix", "language.mix", "multi.mix", "expand01.mix", "audio.bag", "audio.idx",
                            "INI/rules (1).ini"})
     dir->addFile(name, bytes);
-  Engine::destroy();
-  Engine::initRfs(dir);
-  Engine::initVfs(contentProfile("ra2"));
+  MountedContent content;
+  content.initRfs(dir);
+  content.initVfs(contentProfile("ra2"));
   try {
-    Engine::mountImportedGame();
-    Engine::prepareMatchContent();
+    content.mountImportedGame();
+    content.prepareMatchContent();
   } catch (const std::exception&) {
   }
-  Engine::destroy();
 }
 #endif
 

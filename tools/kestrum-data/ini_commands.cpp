@@ -2,15 +2,15 @@
 //
 // The folder commands mount the game folder as the program does, then load
 // the archives a match loads (the deferred profile layers), so that what
-// they show is what a match reads. The engine's own files come from
-// --engine-res DIR, by default "frontend/static/res" when run from the
-// source tree.
+// they show is what a match reads. The engine's own files are the copy built
+// into the program unless --engine-res DIR names a folder of them.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 
 #include "commands.h"
-#include "data/content/engine.h"
+#include "data/content/mounted_content.h"
 #include "data/ini/ini_file.h"
 #include "data/ini/ini_source_loader.h"
 #include "base/file_errors.h"
@@ -29,26 +29,30 @@ void writeText(const std::string& text) {
   std::fflush(stdout);
 }
 
-std::string engineResourceFolder(const Arguments& args) {
-  if (auto folder = args.option("--engine-res")) return *folder;
-  std::error_code ec;
-  const std::filesystem::path fallback = std::filesystem::path("frontend") / "static" / "res";
-  return std::filesystem::is_regular_file(fallback / "rulestk.ini", ec) ? fallback.string() : std::string();
+// INI text never holds a NUL byte; an archive or an image does. Looking at the
+// start is enough to tell them apart.
+bool looksBinary(std::span<const std::uint8_t> bytes) {
+  const auto head = bytes.first(std::min<std::size_t>(bytes.size(), 64 * 1024));
+  return std::find(head.begin(), head.end(), std::uint8_t(0)) != head.end();
 }
 
-// Mounts FOLDER (the first positional word) for a match of --profile.
-void mountForMatch(const Arguments& args) {
-  auto profileId = args.option("--profile");
-  const ContentProfile& profile = profileFromOption(profileId ? &*profileId : nullptr);
-  mountGameFolder(args.positional()[0], profile, engineResourceFolder(args));
-  Engine::vfs().loadDeferredExtraMixFiles(Engine::getActiveEngine(), profile);
+void refuseBinary(std::string_view name, std::span<const std::uint8_t> bytes) {
+  if (looksBinary(bytes))
+    throw std::runtime_error("\"" + std::string(name) + "\" is not an INI file: it holds binary data");
 }
 
-std::shared_ptr<const EffectiveIni> effectiveOrFail(const std::string& name) {
-  auto effective = Engine::getIniLoader().loadEffectiveIni(name);
+// Mounts FOLDER (the first positional word) into `content` for a match of --profile.
+void mountForMatch(MountedContent& content, const Arguments& args) {
+  const ContentProfile& profile = profileFromOption(args.option("--profile"));
+  mountGameFolder(content, args.positional()[0], profile, args.option("--engine-res"));
+  content.vfs().loadDeferredExtraMixFiles(content.getActiveEngine(), profile);
+}
+
+std::shared_ptr<const EffectiveIni> effectiveOrFail(MountedContent& content, const std::string& name) {
+  auto effective = content.getIniLoader().loadEffectiveIni(name);
   if (!effective)
     throw FileNotFoundError("\"" + name + "\" is not in the mounted game folder (profile " +
-                            Engine::getActiveProfile().id + ")");
+                            content.getActiveProfile().id + ")");
   return effective;
 }
 
@@ -80,8 +84,11 @@ void printSource(std::string_view label, const IniValueSource& source) {
 int runIniEffective(const std::vector<std::string>& words) {
   Arguments args(words, kFolderOptions, {});
   args.expectCount(2, 2);
-  mountForMatch(args);
-  const auto effective = effectiveOrFail(args.positional()[1]);
+  MountedContent content;
+  mountForMatch(content, args);
+  const std::string& name = args.positional()[1];
+  if (auto root = content.vfs().tryOpenFile(name)) refuseBinary(name, root->getBytes());
+  const auto effective = effectiveOrFail(content, name);
   for (const auto& d : effective->graph().diagnostics) std::cerr << "warning: " << d.code << ": " << d.message << '\n';
   writeText(effective->ini()->toString());
   return 0;
@@ -92,10 +99,11 @@ int runIniEffective(const std::vector<std::string>& words) {
 int runIniExplain(const std::vector<std::string>& words) {
   Arguments args(words, kFolderOptions, {});
   args.expectCount(4, 4);
-  mountForMatch(args);
+  MountedContent content;
+  mountForMatch(content, args);
   const auto& section = args.positional()[2];
   const auto& key = args.positional()[3];
-  const IniExplanation explanation = effectiveOrFail(args.positional()[1])->explain(section, key);
+  const IniExplanation explanation = effectiveOrFail(content, args.positional()[1])->explain(section, key);
   if (!explanation.winner)
     throw std::runtime_error("No file of " + args.positional()[1] + " gives [" + section + "] " + key);
   std::cout << '[' << section << "] " << key << '\n';
@@ -112,7 +120,9 @@ int runIniFile(const std::vector<std::string>& words) {
   const std::string& path = args.positional()[0];
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) throw FileNotFoundError("No file at \"" + path + "\"");
-  writeText(IniFile::fromVirtualFile(VirtualFile::fromRealFile(path)).toString());
+  const auto file = VirtualFile::fromRealFile(path);
+  refuseBinary(path, file.getBytes());
+  writeText(IniFile::fromVirtualFile(file).toString());
   return 0;
 }
 
@@ -121,26 +131,28 @@ int runIniFile(const std::vector<std::string>& words) {
 int runModHash(const std::vector<std::string>& words) {
   Arguments args(words, kFolderOptions, {});
   args.expectCount(1, 1);
-  mountForMatch(args);
-  Engine::loadRules();
+  MountedContent content;
+  mountForMatch(content, args);
+  content.loadRules();
   char text[16];
-  std::snprintf(text, sizeof text, "%08x", Engine::getModHash());
+  std::snprintf(text, sizeof text, "%08x", content.getModHash());
   std::cout << text << '\n';
   return 0;
 }
 
 const CommandRegistration iniEffectiveCommand{
-    {"ini effective", "ini effective FOLDER NAME [--profile ra2|yr|mental-omega] [--engine-res DIR]",
+    {"ini effective", "ini effective FOLDER NAME [--profile P] [--engine-res DIR]",
      "print the effective INI (includes merged) of a mounted game folder as the engine serialises it",
-     runIniEffective}};
+     runIniEffective, kFolderOptionsHelp}};
 const CommandRegistration iniExplainCommand{
     {"ini explain", "ini explain FOLDER NAME SECTION KEY [--profile P] [--engine-res DIR]",
-     "show which file (and include chain) gives a key its value, and the values it shadows", runIniExplain}};
+     "show which file (and include chain) gives a key its value, and the values it shadows", runIniExplain,
+     kFolderOptionsHelp}};
 const CommandRegistration iniFileCommand{
     {"ini file", "ini file PATH", "parse one loose INI file and print it as the engine serialises it", runIniFile}};
 const CommandRegistration modHashCommand{
-    {"modhash", "modhash FOLDER [--profile ra2|yr|mental-omega] [--engine-res DIR]",
-     "the content hash of a mounted game folder (8 hex digits)", runModHash}};
+    {"modhash", "modhash FOLDER [--profile P] [--engine-res DIR]",
+     "the content hash of a mounted game folder (8 hex digits)", runModHash, kFolderOptionsHelp}};
 
 }  // namespace
 }  // namespace kestrum::tools

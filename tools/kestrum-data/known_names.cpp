@@ -1,6 +1,6 @@
 #include "known_names.h"
 
-#include "data/content/engine.h"
+#include "data/content/mounted_content.h"
 #include "data/vfs/content_profile.h"
 #include "data/vfs/virtual_file_system.h"
 #include "gamegen/writers/game_folder.h"
@@ -30,7 +30,7 @@ const std::vector<std::string>& knownFileNames() {
     }
     for (const auto& name : data::getExtraMixNames(data::EngineType::YurisRevenge, data::contentProfile("mental-omega")))
       out.push_back(name);
-    for (const auto& name : data::Engine::engineResourceFileNames()) out.push_back(name);
+    for (const auto& name : data::engineResourceFileNames()) out.push_back(name);
     for (const auto& name : gamegen::generatedArchiveMemberNames()) out.push_back(name);
     return out;
   }();

@@ -1,148 +1,93 @@
 #pragma once
-// Engine: the process-wide resource facade of the page. It owns the real file
-// system, the virtual file system mounted over it, the active content (engine
-// type, profile, mod) and the lazy resource caches every other part reads
-// game files through. Everything is static: there is one mounted content at a
-// time, and it is re-mounted when the active content changes.
+// Engine: the page's resource facade. The page and its bindings have one
+// mounted content at a time; this class gives them a static API over that
+// single MountedContent, which lives for the page (created on first use).
+// That instance is the only global state of the engine's data layer.
 //
-// Set-up order: initRfs, initVfs, the start-up mount order (mountImportedGame
-// does it for native programs; the page drives the same steps), then rules.
-// `destroy` returns the facade to its initial state.
+// Everything else creates its own MountedContent: native tools, tests, the
+// headless match runner and workers mount, read and drop content without
+// touching the page's. A match must not read the facade while it runs: it
+// takes a MatchContent (getMatchContent) when it starts and keeps it, so
+// re-mounting the page's content cannot change it.
 //
-// Parts that build resources register their collection (registerCollection)
-// so that initVfs points it at the mounted file system and destroy clears it.
-// INI access (rules, art, AI, the content hash) is added beside this by the
-// INI reader; getFileNameVariant then also asks the INI cache.
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "data/mix/mem_archive.h"
-#include "data/vfs/content_profile.h"
-#include "data/vfs/lazy_resource_collection.h"
-#include "data/vfs/real_file_system.h"
-#include "data/vfs/virtual_file_system.h"
+// Set-up order and invariants are those of MountedContent
+// (data/content/mounted_content.h); `destroy` resets the page's instance.
+#include "data/content/mounted_content.h"
 
 namespace kestrum::data {
 
-class IniFile;
-class IniSourceLoader;
-class GameModes;
-
-struct RfsSettings {
-  std::string menuVideoFileName = "ra2ts_l.bik";
-  std::string menuVideoFileNameYr = "ra2ts_l_yr.bik";
-  std::string splashImgFileName = "glsl.png";
-  std::string mapDir = "maps";
-  std::string modDir = "mods";
-  std::string musicDir = "music";
-  std::string tauntsDir = "Taunts";
-  std::string cacheDir = "cache";
-  std::string replayDir = "replays";
-
-  // The root sub-folders the root listing skips.
-  std::vector<std::string> excludedRootFolders() const {
-    return {modDir, mapDir, cacheDir, replayDir, musicDir, tauntsDir};
-  }
-};
-
-struct MountOptions {
-  // The engine's own files ("engine-resources", mounted at ExtensionRuntime).
-  std::shared_ptr<MemArchive> engineResources;
-};
-
 class Engine {
  public:
-  static const RfsSettings rfsSettings;
+  static constexpr const RfsSettings& rfsSettings = MountedContent::rfsSettings;
 
-  // The engine's own data files that "engine-resources" holds.
-  static const std::vector<std::string>& engineResourceFileNames();
+  // The page's content.
+  static MountedContent& content();
 
-  // A RealFileSystem with the excluded root folders, with `root` added.
-  static RealFileSystem& initRfs(std::shared_ptr<RealFileSystemDir> root);
-  // Sets the active profile (and its engine), creates the VirtualFileSystem
-  // over `rfs` (default: the one initRfs made), points the collections at it
-  // and finds the music and taunts folders.
-  static VirtualFileSystem& initVfs(const ContentProfile& profile, std::shared_ptr<RealFileSystem> rfs = nullptr);
+  static const std::vector<std::string>& engineResourceFileNames() { return data::engineResourceFileNames(); }
 
-  static RealFileSystem* getRfs();
-  static VirtualFileSystem* getVfs();
-  // The mounted file system; std::logic_error before initVfs.
-  static VirtualFileSystem& vfs();
+  static RealFileSystem& initRfs(std::shared_ptr<RealFileSystemDir> root) { return content().initRfs(std::move(root)); }
+  static VirtualFileSystem& initVfs(const ContentProfile& profile, std::shared_ptr<RealFileSystem> rfs = nullptr) {
+    return content().initVfs(profile, std::move(rfs));
+  }
+  static RealFileSystem* getRfs() { return content().getRfs(); }
+  static VirtualFileSystem* getVfs() { return content().getVfs(); }
+  static VirtualFileSystem& vfs() { return content().vfs(); }
+  static void mountImportedGame(const MountOptions& options = {}) { content().mountImportedGame(options); }
 
-  // The start-up mount order for an imported game folder: standalone files
-  // (without the profile's keyboard and theme INI), loose extra archives
-  // (map archives and profile layers deferred), the engine's own files, the
-  // implicit archives, then the nested ones.
-  static void mountImportedGame(const MountOptions& options = {});
+  static void setActiveEngine(std::string_view name) { content().setActiveEngine(name); }
+  static void setActiveEngine(EngineType engine) { content().setActiveEngine(engine); }
+  static EngineType getActiveEngine() { return content().getActiveEngine(); }
+  static const ContentProfile& getActiveProfile() { return content().getActiveProfile(); }
+  static void setActiveMod(std::optional<std::string> mod) { content().setActiveMod(std::move(mod)); }
+  static const std::optional<std::string>& getActiveMod() { return content().getActiveMod(); }
 
-  // Only "RedAlert2" or "YurisRevenge"; else "Unsupported engine type <name>".
-  static void setActiveEngine(std::string_view name);
-  static void setActiveEngine(EngineType engine);
-  static EngineType getActiveEngine();
-  static const ContentProfile& getActiveProfile();
-  static void setActiveMod(std::optional<std::string> mod);
-  static const std::optional<std::string>& getActiveMod();
-
-  // The active profile's name for a standard file (the file exists when the
-  // virtual file system has it).
-  static std::string getFileNameVariant(std::string_view standardName);
-  // "md" before the extension for Yuri's Revenge, unchanged for Red Alert 2.
-  static std::string getEngineBaseFileName(std::string_view standardName);
-  static std::string getMenuVideoFileName();
-  static std::string getVersion();  // the first two components of the engine version
-  static std::string getReplayDir();
+  static std::string getFileNameVariant(std::string_view standardName) {
+    return content().getFileNameVariant(standardName);
+  }
+  static std::string getEngineBaseFileName(std::string_view standardName) {
+    return content().getEngineBaseFileName(standardName);
+  }
+  static std::string getMenuVideoFileName() { return content().getMenuVideoFileName(); }
+  static std::string getVersion() { return MountedContent::getVersion(); }
+  static std::string getReplayDir() { return content().getReplayDir(); }
   static std::string getCacheDir() { return rfsSettings.cacheDir; }
   static std::string getModDir() { return rfsSettings.modDir; }
   static std::string getMapDir() { return rfsSettings.mapDir; }
 
-  static std::shared_ptr<RealFileSystemDir> getThemesDirectory();
-  static std::shared_ptr<RealFileSystemDir> getTauntsDirectory();
+  static std::shared_ptr<RealFileSystemDir> getThemesDirectory() { return content().getThemesDirectory(); }
+  static std::shared_ptr<RealFileSystemDir> getTauntsDirectory() { return content().getTauntsDirectory(); }
 
-  // Loads what a match needs (the deferred archives), once per mounted
-  // content; then runs the hooks registered by the rules loader. Fails with
-  // "Match content changed during preparation; retry with the active profile"
-  // when the content changed meanwhile. A failed preparation is forgotten.
-  static void prepareMatchContent();
-  static void setMatchContentLoader(std::function<void()> loader);
-  // Bumped when the engine, mod or profile changes; prepared content compares it.
-  static std::uint64_t activeContentRevision();
+  static void prepareMatchContent() { content().prepareMatchContent(); }
+  static void setMatchContentLoader(std::function<void()> loader) {
+    content().setMatchContentLoader(std::move(loader));
+  }
+  static std::uint64_t activeContentRevision() { return content().activeContentRevision(); }
 
-  // --- INI files, rules, art, AI and the content hash (engine_ini.cpp) ---
-  // The effective INI (includes resolved) when the file exists; else the
-  // plain file cached in the INI collection; else an empty file, with the
-  // warning "INI file "<name>" not found, returning empty INI file".
-  static std::shared_ptr<const IniFile> getIni(std::string_view name);
-  // As getIni, but a missing file fails with FileNotFoundError "Required INI
-  // file "<name>" is not available in the mounted resource layers." (naming
-  // the shadowed candidates when there are any).
-  static std::shared_ptr<const IniFile> getRequiredIni(std::string_view name);
-  static IniSourceLoader& getIniLoader();
-  static LazyResourceCollection<IniFile>& iniFiles();
-  static bool hasCachedIni(std::string_view name);
-  // Builds the rules, art and AI of the active content and its content hash
-  // (run by prepareMatchContent).
-  static void loadRules();
-  static std::shared_ptr<const IniFile> getRules();  // "Rules must be loaded first" before loadRules
-  static std::shared_ptr<const IniFile> getArt();    // "Art must be loaded first"
-  static std::shared_ptr<const IniFile> getAi();     // "AI must be loaded first"
-  static std::shared_ptr<const IniFile> getUiIni();
-  static std::shared_ptr<const IniFile> getSoundIni();
-  static const GameModes& getMpModes();
-  static std::uint32_t getModHash();  // "Rules must be loaded first" before loadRules
-  static std::uint32_t computeModHash();
-  // The files the content hash covers, in order (game mode files that do
-  // not exist left out).
-  static std::vector<std::string> getModHashFileNames();
+  static std::shared_ptr<const IniFile> getIni(std::string_view name) { return content().getIni(name); }
+  static std::shared_ptr<const IniFile> getRequiredIni(std::string_view name) { return content().getRequiredIni(name); }
+  static IniSourceLoader& getIniLoader() { return content().getIniLoader(); }
+  static LazyResourceCollection<IniFile>& iniFiles() { return content().iniFiles(); }
+  static bool hasCachedIni(std::string_view name) { return content().hasCachedIni(name); }
+  static void loadRules() { content().loadRules(); }
+  static std::shared_ptr<const MatchContent> getMatchContent() { return content().getMatchContent(); }
+  static std::shared_ptr<const IniFile> getRules() { return content().getRules(); }
+  static std::shared_ptr<const Rules> getRulesModel() { return content().getRulesModel(); }
+  static std::shared_ptr<const IniFile> getArt() { return content().getArt(); }
+  static std::shared_ptr<const IniFile> getAi() { return content().getAi(); }
+  static std::shared_ptr<const IniFile> getUiIni() { return content().getUiIni(); }
+  static std::shared_ptr<const IniFile> getSoundIni() { return content().getSoundIni(); }
+  static std::shared_ptr<const GameModes> getMpModes() { return content().getMpModes(); }
+  static std::uint32_t getModHash() { return content().getModHash(); }
+  static std::uint32_t computeModHash() { return content().computeModHash(); }
+  static std::vector<std::string> getModHashFileNames() { return content().getModHashFileNames(); }
 
-  static void registerCollection(LazyResourceCollectionBase& collection);
-  static void unregisterCollection(LazyResourceCollectionBase& collection);
+  static void registerCollection(LazyResourceCollectionBase& collection) { content().registerCollection(collection); }
+  static void unregisterCollection(LazyResourceCollectionBase& collection) {
+    content().unregisterCollection(collection);
+  }
 
   // Forgets every cache and both file systems; the facade is as at start-up.
-  static void destroy();
+  static void destroy() { content().reset(); }
 };
 
 }  // namespace kestrum::data

@@ -6,8 +6,8 @@
 // The key is the name exactly as it was asked for: "Rules.ini" and
 // "rules.ini" are two entries that may hold two builds of one file. A name
 // that does not exist gives nullptr and a warning; callers decide whether
-// that is an error. Values are kept until cleared; the Engine clears every
-// collection when the mounted content changes.
+// that is an error. Values are kept until cleared; the MountedContent a
+// collection is registered with clears it when the mounted content changes.
 #include <functional>
 #include <map>
 #include <memory>

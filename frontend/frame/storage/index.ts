@@ -14,8 +14,6 @@ export {
   engineDirectoryAdapter,
   type EngineRealFileSystemDir,
   type EngineDirectoryAdapter,
-  type PageStorageEngineBindings,
-  type MountResult,
   type RealFileInfo,
   type OpenOptions as PageStorageOpenOptions,
 } from './page_storage_directory';

@@ -21,6 +21,7 @@ import { FileNotFoundError, IOError, mapStorageError } from './errors';
 import { wholeFileName } from './large_file_parts';
 import type { RealFileSystemDir } from './real_file_system_dir';
 import { lookupKey } from './storage_path';
+import type { EngineDirectoryAdapter } from '../../engine/engine_module';
 
 export interface RealFileInfo {
   path: string;
@@ -62,26 +63,7 @@ export interface OpenOptions {
 
 // The object the engine module's binding calls (page_storage_bindings.cpp):
 // the same operations, but failures are returned, never thrown.
-export interface EngineDirectoryAdapter {
-  name(): string;
-  listFiles(): RealFileInfo[];
-  containsFile(path: string): boolean;
-  fileSize(path: string): number; // -1 when absent
-  readRange(path: string, offset: number, view: Uint8Array): string; // "" or "<ErrorName>:<message>"
-  subdirectory(name: string): EngineDirectoryAdapter | null;
-}
-
-export interface MountResult {
-  ok: boolean;
-  archives: string[];
-  error?: { name: string; message: string };
-}
-
-// The engine module's functions for page storage.
-export interface PageStorageEngineBindings {
-  mountImportedGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string): MountResult;
-  resolveMountedFile(name: string): { found: boolean; archive: string; shadowed: string[] };
-}
+export type { EngineDirectoryAdapter };
 
 export function engineDirectoryAdapter(dir: EngineRealFileSystemDir): EngineDirectoryAdapter {
   return {

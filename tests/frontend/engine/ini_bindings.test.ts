@@ -1,26 +1,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { join } from 'node:path';
+import { nodeEngine } from '../frame/engine_node';
 
-type IniValue = string | string[];
-interface IniSectionData {
-  name: string;
-  entries: { key: string; value: IniValue }[];
-  sections?: IniSectionData[];
-}
-interface IniModule {
-  parseIni(text: string): IniSectionData[];
-  serializeIni(data: IniSectionData[] | Record<string, unknown>): string;
-}
+const load = nodeEngine;
 
-// KESTRUM_ENGINE_NODE points at another build of the module.
-const modulePath =
-  process.env['KESTRUM_ENGINE_NODE'] ?? join(process.env.KESTRUM_ROOT ?? '.', 'build', 'wasm', 'kestrum_engine_node.cjs');
-const load = () => (createRequire(import.meta.url)(modulePath) as () => IniModule)();
-
-test('config text parses into ordered sections and writes back exactly', { skip: !existsSync(modulePath) }, () => {
+test('config text parses into ordered sections and writes back exactly', () => {
   const engine = load();
   const sections = engine.parseIni('[Video]\nWidth = 1024 ; px\n[Keys]\nGroup[]=1\nGroup[]=2\nName=Zoë\u3000\n[video]\nHeight=768');
   assert.deepEqual(sections, [
@@ -34,7 +18,7 @@ test('config text parses into ordered sections and writes back exactly', { skip:
   );
 });
 
-test('plain objects serialise with subsections', { skip: !existsSync(modulePath) }, () => {
+test('plain objects serialise with subsections', () => {
   const engine = load();
   assert.equal(
     engine.serializeIni({ Hotkeys: { Stop: 'S', Sub: { Deploy: 'D' } }, '3': { A: ['x'] } }),

@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { Strings } from '../../../frontend/engine/strings';
+import { CsfFormatError } from '../../../frontend/engine/engine_module';
 import { loadTranslations } from '../../../frontend/frame/translations';
 import { clearLogJournal, logJournal } from '../../../frontend/frame/log';
 import { nodeEngine, repoRoot } from './engine_node';
@@ -36,7 +37,7 @@ test('the engine string table through the page wrapper', () => {
   assert.equal(why.winner?.text, 'Now loading');
   assert.equal(why.winner?.layer, 'runtime');
   assert.deepEqual(why.shadowed.map((c) => [c.text, c.layer, c.file]), [['Loading...', 'application-fallback', 'en-US.json']]);
-  assert.throws(() => strings.fromCsf(new TextEncoder().encode('<!doctype html>'), 'retail-base'), { message: /^Not a CSF file/ });
+  assert.throws(() => strings.fromCsf(new TextEncoder().encode('<!doctype html>'), 'retail-base'), (e: unknown) => e instanceof CsfFormatError && /^Not a CSF file/.test(e.message));
   assert.throws(() => strings.setValue('a', 'b', 'nowhere' as never), { message: 'Unknown string layer: nowhere' });
   strings.dispose();
 });

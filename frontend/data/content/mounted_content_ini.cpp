@@ -1,17 +1,17 @@
-// The Engine's INI access: effective INI files, the rules, art and AI of the
-// active content, the game modes and the content hash.
+// The INI side of MountedContent: effective INI files, the rules, art and AI
+// of the active content, the game modes and the content hash.
 //
-// The state here lives beside the facade's own and is forgotten whenever the
-// facade forgets its caches (initVfs and destroy reach it as a registered
-// collection). loadRules is what prepareMatchContent runs once the deferred
-// archives are mounted (installed with setMatchContentLoader).
+// loadRules is what prepareMatchContent runs once the deferred archives are
+// mounted (installed with setMatchContentLoader). It builds a new
+// MatchContent each time; the one before stays valid for whoever holds it.
 #include <optional>
 #include <stdexcept>
 
-#include "data/content/engine.h"
+#include "data/content/mounted_content.h"
 #include "data/ini/game_modes.h"
 #include "data/ini/ini_file.h"
 #include "data/ini/ini_source_loader.h"
+#include "data/rules/rules.h"
 #include "base/log.h"
 #include "base/hash/crc32.h"
 #include "base/file_errors.h"
@@ -20,40 +20,6 @@
 namespace kestrum::data {
 
 namespace {
-
-struct IniState final : LazyResourceCollectionBase {
-  LazyResourceCollection<IniFile> iniFiles{
-      [](VirtualFile file) { return std::make_shared<IniFile>(IniFile::fromVirtualFile(file)); }};
-  std::unique_ptr<IniSourceLoader> loader;
-  const VirtualFileSystem* loaderVfs = nullptr;
-
-  std::shared_ptr<const IniFile> rules, art, ai;
-  std::optional<std::uint32_t> modHash;
-
-  std::optional<GameModes> modes;
-  const VirtualFileSystem* modesVfs = nullptr;
-  std::uint64_t modesGeneration = 0;
-
-  void setVfs(const VirtualFileSystem* vfs) override { iniFiles.setVfs(vfs); }
-  void clearAll() override {
-    iniFiles.clearAll();
-    loader.reset();
-    loaderVfs = nullptr;
-    rules.reset();
-    art.reset();
-    ai.reset();
-    modHash.reset();
-    modes.reset();
-    modesVfs = nullptr;
-  }
-};
-
-IniState& iniState() {
-  static IniState s;
-  static const bool registered = (Engine::registerCollection(s), true);
-  (void)registered;
-  return s;
-}
 
 bool existsInVfs(const VirtualFileSystem& fs, std::string_view name) {
   try {
@@ -85,41 +51,45 @@ std::vector<std::string> theaterIniFileNames(EngineType engine) {
 
 }  // namespace
 
-LazyResourceCollection<IniFile>& Engine::iniFiles() { return iniState().iniFiles; }
+void MountedContent::forgetIniState() {
+  iniFiles_.clearAll();
+  loader_.reset();
+  loaderVfs_ = nullptr;
+  matchContent_.reset();
+  modes_.reset();
+  modesVfs_ = nullptr;
+}
 
-IniSourceLoader& Engine::getIniLoader() {
-  auto& s = iniState();
+IniSourceLoader& MountedContent::getIniLoader() {
   const VirtualFileSystem& fs = vfs();
-  if (!s.loader || s.loaderVfs != &fs) {
-    s.loader = std::make_unique<IniSourceLoader>(fs);
-    s.loaderVfs = &fs;
+  if (!loader_ || loaderVfs_ != &fs) {
+    loader_ = std::make_unique<IniSourceLoader>(fs);
+    loaderVfs_ = &fs;
   }
-  return *s.loader;
+  return *loader_;
 }
 
-bool Engine::hasCachedIni(std::string_view name) {
+bool MountedContent::hasCachedIni(std::string_view name) {
   // Only what is already built: asking must not read or mount anything.
-  auto& s = iniState();
-  if (s.loader && s.loader->isCached(name)) return true;
-  return inCollection(s.iniFiles, name);
+  if (loader_ && loader_->isCached(name)) return true;
+  return inCollection(iniFiles_, name);
 }
 
-std::shared_ptr<const IniFile> Engine::getIni(std::string_view name) {
+std::shared_ptr<const IniFile> MountedContent::getIni(std::string_view name) {
   const VirtualFileSystem& fs = vfs();
   if (existsInVfs(fs, name)) {
     if (const auto effective = getIniLoader().loadEffectiveIni(name)) return effective->ini();
   }
-  auto& cache = iniState().iniFiles;
-  if (inCollection(cache, name)) {
-    if (auto cached = cache.get(name)) return cached;
+  if (inCollection(iniFiles_, name)) {
+    if (auto cached = iniFiles_.get(name)) return cached;
   }
   logWarning("INI file \"" + std::string(name) + "\" not found, returning empty INI file");
   return std::make_shared<IniFile>();
 }
 
-std::shared_ptr<const IniFile> Engine::getRequiredIni(std::string_view name) {
+std::shared_ptr<const IniFile> MountedContent::getRequiredIni(std::string_view name) {
   const VirtualFileSystem& fs = vfs();
-  if (existsInVfs(fs, name) || inCollection(iniState().iniFiles, name)) return getIni(name);
+  if (existsInVfs(fs, name) || inCollection(iniFiles_, name)) return getIni(name);
   std::string message =
       "Required INI file \"" + std::string(name) + "\" is not available in the mounted resource layers.";
   try {
@@ -134,8 +104,7 @@ std::shared_ptr<const IniFile> Engine::getRequiredIni(std::string_view name) {
   throw FileNotFoundError(message);
 }
 
-void Engine::loadRules() {
-  auto& s = iniState();
+void MountedContent::loadRules() {
   const ContentProfile& profile = getActiveProfile();
   auto differs = [](const std::string& a, const std::string& b) { return !equalsIgnoreCase(a, b); };
 
@@ -155,31 +124,46 @@ void Engine::loadRules() {
   auto ai = copyOf(getRequiredIni(aiBase));
   if (differs(aiVariant, aiBase)) ai->mergeWith(*getRequiredIni(aiVariant));
 
-  const std::uint32_t hash = computeModHash();
-  s.art = std::move(art);
-  s.rules = std::move(rules);
-  s.ai = std::move(ai);
-  s.modHash = hash;
+  auto content = std::make_shared<MatchContent>();
+  content->contentHash = computeModHash();  // builds the game modes it covers
+  content->engine = getActiveEngine();
+  content->profile = &profile;
+  content->rules = std::move(rules);
+  content->art = std::move(art);
+  content->ai = std::move(ai);
+  content->mpModes = getMpModes();
+  matchContent_ = std::move(content);
 }
 
-std::shared_ptr<const IniFile> Engine::getRules() {
-  if (!iniState().rules) throw std::logic_error("Rules must be loaded first");
-  return iniState().rules;
+std::shared_ptr<const MatchContent> MountedContent::getMatchContent() const {
+  if (!matchContent_) throw std::logic_error("Rules must be loaded first");
+  return matchContent_;
 }
 
-std::shared_ptr<const IniFile> Engine::getArt() {
-  if (!iniState().art) throw std::logic_error("Art must be loaded first");
-  return iniState().art;
+std::shared_ptr<const IniFile> MountedContent::getRules() const { return getMatchContent()->rules; }
+
+std::shared_ptr<const Rules> MountedContent::getRulesModel() const {
+  const auto content = getMatchContent();
+  if (!rulesModel_ || rulesModelFor_ != content) {
+    rulesModel_ = std::make_shared<const Rules>(IniFile(*content->rules));
+    rulesModelFor_ = content;
+  }
+  return rulesModel_;
 }
 
-std::shared_ptr<const IniFile> Engine::getAi() {
-  if (!iniState().ai) throw std::logic_error("AI must be loaded first");
-  return iniState().ai;
+std::shared_ptr<const IniFile> MountedContent::getArt() const {
+  if (!matchContent_) throw std::logic_error("Art must be loaded first");
+  return matchContent_->art;
 }
 
-std::shared_ptr<const IniFile> Engine::getUiIni() { return getIni(getFileNameVariant("ui.ini")); }
+std::shared_ptr<const IniFile> MountedContent::getAi() const {
+  if (!matchContent_) throw std::logic_error("AI must be loaded first");
+  return matchContent_->ai;
+}
 
-std::shared_ptr<const IniFile> Engine::getSoundIni() {
+std::shared_ptr<const IniFile> MountedContent::getUiIni() { return getIni(getFileNameVariant("ui.ini")); }
+
+std::shared_ptr<const IniFile> MountedContent::getSoundIni() {
   const std::string variant = getFileNameVariant("sound.ini");
   const std::string base = getEngineBaseFileName("sound.ini");
   if (equalsIgnoreCase(variant, base)) return getIni(variant);
@@ -188,27 +172,23 @@ std::shared_ptr<const IniFile> Engine::getSoundIni() {
   return merged;
 }
 
-const GameModes& Engine::getMpModes() {
-  auto& s = iniState();
+std::shared_ptr<const GameModes> MountedContent::getMpModes() {
   const VirtualFileSystem& fs = vfs();
-  if (!s.modes || s.modesVfs != &fs || s.modesGeneration != fs.contentGeneration()) {
-    s.modes.reset();
-    GameModes modes = GameModes::fromIni(*getIni("mpmodestk.ini"), [&fs](std::string_view file) {
-      return existsInVfs(fs, file) ? getIni(file) : nullptr;
-    });
-    s.modes = std::move(modes);
-    s.modesVfs = &fs;
-    s.modesGeneration = fs.contentGeneration();
+  if (!modes_ || modesVfs_ != &fs || modesGeneration_ != fs.contentGeneration()) {
+    modes_.reset();
+    auto modes = std::make_shared<const GameModes>(GameModes::fromIni(
+        *getIni("mpmodestk.ini"),
+        [this, &fs](std::string_view file) { return existsInVfs(fs, file) ? getIni(file) : nullptr; }));
+    modes_ = std::move(modes);
+    modesVfs_ = &fs;
+    modesGeneration_ = fs.contentGeneration();
   }
-  return *s.modes;
+  return modes_;
 }
 
-std::uint32_t Engine::getModHash() {
-  if (!iniState().modHash) throw std::logic_error("Rules must be loaded first");
-  return *iniState().modHash;
-}
+std::uint32_t MountedContent::getModHash() const { return getMatchContent()->contentHash; }
 
-std::vector<std::string> Engine::getModHashFileNames() {
+std::vector<std::string> MountedContent::getModHashFileNames() {
   const VirtualFileSystem& fs = vfs();
   std::vector<std::string> files = {"rulestk.ini",
                                     "arttk.ini",
@@ -223,7 +203,7 @@ std::vector<std::string> Engine::getModHashFileNames() {
     if (!equalsIgnoreCase(base, getFileNameVariant(standard))) files.push_back(base);
   }
   for (auto& theater : theaterIniFileNames(getActiveEngine())) files.push_back(std::move(theater));
-  for (const GameMode& mode : getMpModes().getAll()) {
+  for (const GameMode& mode : getMpModes()->getAll()) {
     if (existsInVfs(fs, mode.rulesOverride)) {
       files.push_back(mode.rulesOverride);
     } else {
@@ -233,7 +213,7 @@ std::vector<std::string> Engine::getModHashFileNames() {
   return files;
 }
 
-std::uint32_t Engine::computeModHash() {
+std::uint32_t MountedContent::computeModHash() {
   IniSourceLoader& loader = getIniLoader();
   Crc32 crc;
   for (const std::string& name : getModHashFileNames()) {

@@ -1,0 +1,32 @@
+#pragma once
+// MatchContent: what one match reads from the mounted game, fixed when the
+// rules were loaded (MountedContent::loadRules).
+//
+// Every part is immutable and shared. Loading the rules again, re-mounting or
+// switching the profile builds new objects and never changes these, so a
+// match, a replay check or a worker keeps exactly the content it started
+// with for as long as it holds this, whatever its MountedContent does next.
+// The map and its theater are planned to join here once maps load.
+//
+// It names no file system and no facade, so the simulation may take it.
+#include <cstdint>
+#include <memory>
+
+namespace kestrum::data {
+
+class IniFile;
+class GameModes;
+struct ContentProfile;
+enum class EngineType;  // data/vfs/content_profile.h
+
+struct MatchContent {
+  EngineType engine{};                      // the engine the rules were loaded for
+  const ContentProfile* profile = nullptr;  // never null; profiles live for the program
+  std::shared_ptr<const IniFile> rules;     // base rules, the profile's, then the engine's own patches
+  std::shared_ptr<const IniFile> art;
+  std::shared_ptr<const IniFile> ai;
+  std::shared_ptr<const GameModes> mpModes;
+  std::uint32_t contentHash = 0;  // getModHash of the content these were loaded from
+};
+
+}  // namespace kestrum::data
