@@ -19,13 +19,16 @@ fuzz_compile() {
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined "$@"
 }
 
-# fuzz_compile_engine TARGET: TARGET_fuzz.cpp with every engine source, built
-# with the engine's floating-point flag and linked with Debian's LZO library.
+# fuzz_compile_engine TARGET [FLAGS...]: TARGET_fuzz.cpp with every engine
+# source, built with the engine's floating-point flag and FLAGS, linked with
+# Debian's LZO library (map sections).
 fuzz_compile_engine() {
+  target=$1
+  shift
   # shellcheck disable=SC2046
-  fuzz_compile -ffp-contract=off \
+  fuzz_compile -ffp-contract=off "$@" \
     -I"$root/frontend" -DKESTRUM_VERSION='"fuzz"' -DKESTRUM_PRODUCT_NAME='"Kestrum"' \
     $(pkg-config --cflags lzo2) \
-    "$here/$1_fuzz.cpp" $(find "$root/frontend/base" "$root/frontend/data" -name '*.cpp' | sort) \
-    $(pkg-config --libs lzo2) -o "$out/$1_fuzz"
+    "$here/${target}_fuzz.cpp" $(find "$root/frontend/base" "$root/frontend/data" -name '*.cpp' | sort) \
+    $(pkg-config --libs lzo2) -o "$out/${target}_fuzz"
 }

@@ -50,7 +50,7 @@ const std::string& column(const std::vector<std::string>& items, std::size_t i) 
 }
 
 std::optional<std::string> tagColumn(const std::string& text) {
-  if (ini_text::equalsIgnoreCase(text, "none")) return std::nullopt;
+  if (mapNamesEqual(text, "none")) return std::nullopt;
   return text;
 }
 
@@ -94,7 +94,7 @@ std::optional<std::string> nonEmptyString(const IniSection* section, std::string
 
 std::optional<TheaterType> theaterTypeFromName(std::string_view name) {
   for (const auto& t : kTheaterNames)
-    if (ini_text::equalsIgnoreCase(t.name, name)) return t.type;
+    if (mapNamesEqual(t.name, name)) return t.type;
   return std::nullopt;
 }
 
@@ -450,7 +450,7 @@ void MapFile::readHouses() {
       house.playerControl = section->getBool("PlayerControl");
       house.color = section->getString("Color");
       for (auto& ally : section->getArray("Allies"))
-        if (!ini_text::equalsIgnoreCase(ally, "none")) house.allies.push_back(std::move(ally));
+        if (!mapNamesEqual(ally, "none")) house.allies.push_back(std::move(ally));
       house.percentBuilt = finiteNumber(*section, "PercentBuilt");
       house.nodeCount = finiteNumber(*section, "NodeCount");
       house.homeCell = finiteNumber(*section, "HomeCell");
@@ -493,7 +493,7 @@ std::optional<MapCell> MapFile::getHomeLocation(bool alternative) const {
 
 const MapHouse* MapFile::getHouse(std::string_view name) const {
   for (const auto& h : houses)
-    if (ini_text::equalsIgnoreCase(h.name, name) || ini_text::equalsIgnoreCase(h.sectionName, name)) return &h;
+    if (mapNamesEqual(h.name, name) || mapNamesEqual(h.sectionName, name)) return &h;
   return nullptr;
 }
 

@@ -16,7 +16,7 @@ namespace kestrum::data {
 namespace {
 
 bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && ini_text::equalsIgnoreCase(text.substr(0, prefix.size()), prefix);
+  return text.size() >= prefix.size() && mapNamesEqual(text.substr(0, prefix.size()), prefix);
 }
 
 // The lines of one section, from its header to the next line starting with "[".
@@ -156,12 +156,12 @@ std::string displayTitleWithSlots(std::string_view title, int maxSlots) {
 
 const MapManifest* MapList::find(std::string_view fileName) const {
   for (const auto& m : maps_)
-    if (ini_text::equalsIgnoreCase(m.fileName, fileName)) return &m;
+    if (mapNamesEqual(m.fileName, fileName)) return &m;
   return nullptr;
 }
 
 void MapList::add(MapManifest manifest) {
-  std::erase_if(maps_, [&](const MapManifest& m) { return ini_text::equalsIgnoreCase(m.fileName, manifest.fileName); });
+  std::erase_if(maps_, [&](const MapManifest& m) { return mapNamesEqual(m.fileName, manifest.fileName); });
   maps_.push_back(std::move(manifest));
 }
 
@@ -194,13 +194,13 @@ std::vector<std::string> configuredLists(VirtualFileSystem& vfs, const ContentPr
 bool underRoot(std::string_view path, const std::vector<std::string>& roots) {
   for (const auto& root : roots)
     if (path.size() > root.size() && path[root.size()] == '/' &&
-        ini_text::equalsIgnoreCase(path.substr(0, root.size()), root))
+        mapNamesEqual(path.substr(0, root.size()), root))
       return true;
   return false;
 }
 
 bool hasExtension(std::string_view path, std::string_view ext) {
-  return path.size() > ext.size() && ini_text::equalsIgnoreCase(path.substr(path.size() - ext.size()), ext);
+  return path.size() > ext.size() && mapNamesEqual(path.substr(path.size() - ext.size()), ext);
 }
 
 }  // namespace

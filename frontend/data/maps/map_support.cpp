@@ -10,7 +10,7 @@
 namespace kestrum::data {
 namespace {
 
-bool same(std::string_view a, std::string_view b) { return ini_text::equalsIgnoreCase(a, b); }
+bool same(std::string_view a, std::string_view b) { return mapNamesEqual(a, b); }
 
 bool listed(const TypeRegistry& registry, std::string_view name) {
   return std::any_of(registry.names().begin(), registry.names().end(),

@@ -211,7 +211,6 @@ constexpr MapTypeName kActionTypes[] = {
     {"SetGroup", 149},
 };
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) { return ini_text::equalsIgnoreCase(a, b); }
 
 // Digits with an optional minus sign: the only count and type syntax the
 // trigger lines accept.
@@ -263,7 +262,7 @@ std::optional<TagLifetime> parseLifetime(std::string_view text) {
       {"Repeat", TagLifetime::Persistent},
   };
   for (const auto& n : kNames)
-    if (equalsIgnoreCase(n.name, text)) return n.lifetime;
+    if (mapNamesEqual(n.name, text)) return n.lifetime;
   return std::nullopt;
 }
 
@@ -317,15 +316,15 @@ std::vector<MapTrigger> readTriggerLines(const IniFile& map) {
 
 MapTrigger* findById(std::vector<MapTrigger>& triggers, std::string_view id) {
   for (auto& t : triggers)
-    if (equalsIgnoreCase(t.id, id)) return &t;
+    if (mapNamesEqual(t.id, id)) return &t;
   return nullptr;
 }
 
 std::ptrdiff_t findByIdOrName(const std::vector<MapTrigger>& triggers, std::string_view idOrName) {
   for (std::size_t i = 0; i < triggers.size(); ++i)
-    if (equalsIgnoreCase(triggers[i].id, idOrName)) return std::ptrdiff_t(i);
+    if (mapNamesEqual(triggers[i].id, idOrName)) return std::ptrdiff_t(i);
   for (std::size_t i = 0; i < triggers.size(); ++i)
-    if (equalsIgnoreCase(triggers[i].name, idOrName)) return std::ptrdiff_t(i);
+    if (mapNamesEqual(triggers[i].name, idOrName)) return std::ptrdiff_t(i);
   return -1;
 }
 
@@ -434,7 +433,7 @@ void assemble(MapTriggerSet& set) {
     if (!root[i]) continue;
     const MapTag* tag = nullptr;
     for (const auto& t : set.tags) {
-      if (equalsIgnoreCase(t.triggerId, triggers[i].id) || equalsIgnoreCase(t.triggerId, triggers[i].name)) {
+      if (mapNamesEqual(t.triggerId, triggers[i].id) || mapNamesEqual(t.triggerId, triggers[i].name)) {
         tag = &t;
         break;
       }
@@ -477,6 +476,10 @@ std::optional<std::int64_t> waypointNameToNumber(std::string_view letters) {
     value = value * 26 + (upper - 'A' + 1);
   }
   return value - 1;
+}
+
+bool mapNamesEqual(std::string_view a, std::string_view b) {
+  return ini_text::namesEqual(a, b, IniTextEncoding::Latin1);
 }
 
 std::string joinMapValue(const IniValue& value) {

@@ -84,6 +84,9 @@ struct MapTriggerSet {
 // action whose last parameter is no valid level.
 MapTriggerSet readMapTriggers(const IniFile& map);
 
+// Names, ids and keys of a map compared ignoring case (maps are Latin-1 text).
+bool mapNamesEqual(std::string_view a, std::string_view b);
+
 // One value of a map entry split at commas (a list value is joined with
 // commas first).
 std::vector<std::string> splitMapValue(const IniValue& value);
