@@ -4,6 +4,7 @@
 //   map tiles FILE             one line per cell in storage order: DX DY RX RY Z TILENUM SUBTILE
 //   map overlays FILE          one line per overlay in reading order: RX RY ID VALUE
 //   map check FOLDER NAME      "ok", or the first problem's string key and its argument
+//   map preview FILE --png OUT the map's preview picture as a PNG file
 //   maps FOLDER                one line per listed map: FILE UINAME MAXSLOTS OFFICIAL MODES (tab-separated)
 // FILE is a path, or FOLDER:NAME for a map inside a mounted game folder.
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "data/maps/map_list.h"
 #include "data/maps/map_support.h"
 #include "game_mount.h"
+#include "png_writer.h"
 
 namespace kestrum::tools {
 namespace {
@@ -27,6 +29,7 @@ namespace {
 using namespace kestrum::data;
 
 constexpr std::string_view kValueOptions[] = {"--profile", "--engine-res"};
+constexpr std::string_view kPreviewOptions[] = {"--profile", "--engine-res", "--png"};
 
 struct MapBytes {
   std::string name;
@@ -132,6 +135,24 @@ int runMapCheck(const std::vector<std::string>& words) {
   return 0;
 }
 
+int runMapPreview(const std::vector<std::string>& words) {
+  Arguments args(words, kPreviewOptions, {});
+  args.expectCount(1, 1);
+  const auto png = args.option("--png");
+  if (!png) throw UsageError("map preview needs --png OUT");
+  const MapBytes file = readMapBytes(args, args.positional()[0]);
+  const auto preview = MapFile::fromString(textOf(file)).decodePreviewImage();
+  if (!preview) throw std::runtime_error("Map \"" + file.name + "\" has no preview");
+  std::vector<std::uint8_t> rgba;
+  rgba.reserve(preview->rgb.size() / 3 * 4);
+  for (std::size_t i = 0; i + 2 < preview->rgb.size(); i += 3) {
+    rgba.insert(rgba.end(), preview->rgb.begin() + std::ptrdiff_t(i), preview->rgb.begin() + std::ptrdiff_t(i + 3));
+    rgba.push_back(255);
+  }
+  writeRgbaPng(*png, preview->width, preview->height, rgba);
+  return 0;
+}
+
 int runMaps(const std::vector<std::string>& words) {
   Arguments args(words, kValueOptions, {});
   args.expectCount(1, 1);
@@ -161,6 +182,8 @@ const CommandRegistration mapOverlays{{"map overlays", "map overlays FILE", "one
 const CommandRegistration mapCheck{{"map check", "map check FOLDER NAME [--profile P]",
                                     "whether a map can be played: \"ok\" or the first problem's key and argument",
                                     runMapCheck, kFolderOptionsHelp}};
+const CommandRegistration mapPreview{{"map preview", "map preview FILE --png OUT",
+                                      "the map's preview picture written as a PNG file", runMapPreview}};
 const CommandRegistration mapsList{{"maps", "maps FOLDER [--profile P]",
                                     "the multiplayer map list: FILE, UINAME, MAXSLOTS, OFFICIAL, MODES (tab-separated)",
                                     runMaps, kFolderOptionsHelp}};
