@@ -259,7 +259,7 @@ TEST(MapFile, GeneratedMapsParseWithEveryKindOfContent) {
     const MapFile map = MapFile::fromString(writeMapText(generated.spec));
     EXPECT_TRUE(log.records().empty()) << generated.fileName << ": " << log.messages()[0];
     EXPECT_EQ(map.tiles.size(), std::size_t((2 * generated.spec.width - 1) * generated.spec.height));
-    EXPECT_EQ(map.maxTileNum, 15) << generated.fileName;
+    EXPECT_EQ(map.maxTileNum, 55) << generated.fileName;
     EXPECT_EQ(map.maxOverlayId, 5) << generated.fileName;
     EXPECT_EQ(map.triggers.size(), 2u);
     EXPECT_EQ(map.isCampaign, generated.spec.campaign);
@@ -273,7 +273,7 @@ TEST(MapFile, GeneratedMapsParseWithEveryKindOfContent) {
   bool hasHeight = false, hasWater = false;
   for (const auto& t : map.tiles) {
     hasHeight |= t.z > 0;
-    hasWater |= t.tileNum == 9;
+    hasWater |= t.tileNum == 42;
   }
   EXPECT_TRUE(hasHeight && hasWater);
   EXPECT_DOUBLE_EQ(map.lighting.ambient, 0.9);

@@ -20,10 +20,10 @@ void PrintTo(const MapProblem& p, std::ostream* os) { *os << p.key << " " << p.a
 
 namespace {
 
-// The synthetic temperate theater has 16 tiles; nothing else is loaded.
+// The synthetic temperate theater has 58 tiles; nothing else is loaded.
 class StubTheaters : public MapTheaterInfo {
  public:
-  explicit StubTheaters(int tiles = 16) : tiles_(tiles) {}
+  explicit StubTheaters(int tiles = 58) : tiles_(tiles) {}
   std::optional<int> tileCount(TheaterType theater) const override {
     if (theater == TheaterType::Temperate) return tiles_;
     return std::nullopt;
@@ -72,7 +72,7 @@ TEST(MapSupport, EachProblemComesFromASmallVariant) {
     std::string text;
     MapProblem expected;
     EngineType engine = EngineType::YurisRevenge;
-    int tiles = 16;
+    int tiles = 58;
   };
   const std::vector<Case> cases = {
       {"two human houses", replaced(campaign, "PlayerControl=no", "PlayerControl=yes"),
@@ -83,7 +83,7 @@ TEST(MapSupport, EachProblemComesFromASmallVariant) {
       {"one start location", writeMapText(oneStart), {"TXT_SCENARIO_TOO_SMALL", "1"}},
       {"a theater of the expansion", writeMapText(desert), {"TS:MapUnsupportedTheater", "DESERT"},
        EngineType::RedAlert2},
-      {"more tiles than the theater", duel, {"TS:MapUnsupportedTileSet", std::nullopt}, EngineType::YurisRevenge, 10},
+      {"more tiles than the theater", duel, {"TS:MapUnsupportedTileSet", std::nullopt}, EngineType::YurisRevenge, 50},
       {"an unknown crate image", duel + "[General]\r\nCrateImg=KCRATE9\r\n", {"TS:MapUnsupportedOverlay", "KCRATE9"}},
       {"a weapon without a warhead", duel + "[KCannon]\r\nWarhead=none\r\n", {"TS:MapUnsupportedWeapon", "KCannon"}},
       {"an unknown warhead", duel + "[KCannon]\r\nWarhead=KNoSuchWH\r\n", {"TS:MapUnsupportedWarhead", "KNoSuchWH"}},

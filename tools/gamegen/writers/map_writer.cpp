@@ -9,8 +9,11 @@
 namespace kestrum::gamegen {
 namespace {
 
-// The synthetic temperate theater's tile numbers.
-constexpr int kClear = 0, kRamp = 1, kCliff = 5, kWater = 9, kShore = 10, kBridgeHeadWest = 14, kBridgeHeadEast = 15;
+// The synthetic temperate theater's tile numbers (its tile sets: clear 0,
+// rough ground 18-21, ramps 22-25, 2 x 2 cliffs 38-41, water 42-43, 2 x 2
+// shore 44-47, high bridges 51-56; 58 tiles in all).
+constexpr int kClear = 0, kRoughGround = 18, kRamp = 22, kCliff = 38, kWater = 42, kShore = 44;
+constexpr int kBridgeHeadWest = 51, kBridgeHeadEast = 52, kHighBridgeMiddle = 55;
 // Overlay ids of the generated rules.
 constexpr int kOre1 = 0, kOre2 = 1, kWall = 2, kCrate = 3, kLowBridge = 4, kHighBridge = 5;
 constexpr int kPlateauHeight = 4;
@@ -19,6 +22,8 @@ struct Slot {
   int tile = kClear, subTile = 0, z = 0;
   int overlay = 255, overlayValue = 0;
 };
+
+bool isWater(const Slot& s) { return s.tile == kWater || s.tile == kWater + 1; }
 
 struct Cell {
   int rx = 0, ry = 0;
@@ -77,18 +82,23 @@ class MapPlan {
         Slot& s = mut(c, r);
         const double du = (fu - 0.5) / 0.14, dv = (fv - 0.5) / 0.14;
         const double lake = std::sqrt(du * du + dv * dv);
+        // Cells of 2 x 2 templates take the sub-tile of their place in it.
+        const int quarter = (c % 2) + 2 * (r % 2);
         if (lake < 1.0) {
-          s.tile = kWater;
-          s.subTile = (c + r) % 4;
+          s.tile = kWater + (c + r) % 2;
         } else if (lake < 1.3) {
           // The shore piece faces the lake: one of four by quadrant.
           s.tile = kShore + (fu < 0.5 ? 0 : 1) + (fv < 0.5 ? 0 : 2);
+          s.subTile = quarter;
         } else if (fu < 0.18) {
           s.z = kPlateauHeight;
         } else if (fu < 0.21) {
           const bool ramp = fv > 0.4 && fv < 0.6;
           s.tile = ramp ? kRamp + r % 4 : kCliff + r % 4;
+          s.subTile = ramp ? 0 : quarter;
           s.z = ramp ? kPlateauHeight / 2 : kPlateauHeight;
+        } else if ((c * 7 + r * 13) % 29 == 0) {
+          s.tile = kRoughGround + (c + r) % 4;
         }
       }
     }
@@ -96,24 +106,30 @@ class MapPlan {
     const int r = rows_ / 2;
     int west = -1, east = -1;
     for (int c = 0; c < columns_; ++c) {
-      if (slot(c, r).tile != kWater) continue;
+      if (!isWater(slot(c, r))) continue;
       if (west < 0) west = c;
       east = c;
     }
     if (west > 0 && east + 1 < columns_) {
+      // The span over the water is overlay on water tiles; the heads and the
+      // first middle piece stand on the shore at bridge height.
       mut(west - 1, r).tile = kBridgeHeadWest;
       mut(west - 1, r).z = kPlateauHeight;
       mut(east + 1, r).tile = kBridgeHeadEast;
       mut(east + 1, r).z = kPlateauHeight;
+      if (west > 1) {
+        mut(west - 2, r).tile = kHighBridgeMiddle;
+        mut(west - 2, r).z = kPlateauHeight;
+      }
     }
   }
 
   void drawOverlays() {
     const int mid = rows_ / 2, centre = columns_ / 2;
     for (int c = 0; c < columns_; ++c)
-      if (slot(c, mid).tile == kWater) mut(c, mid).overlay = kHighBridge;
+      if (isWater(slot(c, mid))) mut(c, mid).overlay = kHighBridge;
     for (int r = 0; r < rows_; ++r)
-      if (slot(centre, r).tile == kWater && r != mid) mut(centre, r).overlay = kLowBridge;
+      if (isWater(slot(centre, r)) && r != mid) mut(centre, r).overlay = kLowBridge;
     // Ore beside every start location.
     for (const auto& [fu, fv] : startFractions()) {
       auto [c0, r0] = at(fu, fv);
@@ -134,7 +150,7 @@ class MapPlan {
       for (int r = 0; r < rows_; ++r)
         for (int c = 0; c < columns_; ++c) {
           Slot& s = mut(c, r);
-          if (s.overlay != 255 || s.tile == kWater) continue;
+          if (s.overlay != 255 || isWater(s)) continue;
           s.overlay = (c + r) % 2 ? kOre1 : kOre2;
           s.overlayValue = (c * 5 + r) % 12;
         }
@@ -187,8 +203,8 @@ std::vector<std::uint8_t> previewPixels(const MapPlan& plan, int width, int heig
     for (int x = 0; x < width; ++x) {
       const Slot& s = plan.slot(x * plan.columns() / width, y * plan.rows() / height);
       std::uint8_t colour[3] = {60, 140, 50};
-      if (s.tile == kWater) colour[0] = 30, colour[1] = 60, colour[2] = 160;
-      else if (s.tile >= kShore && s.tile < kBridgeHeadWest) colour[0] = 190, colour[1] = 170, colour[2] = 110;
+      if (isWater(s)) colour[0] = 30, colour[1] = 60, colour[2] = 160;
+      else if (s.tile >= kShore && s.tile < kShore + 4) colour[0] = 190, colour[1] = 170, colour[2] = 110;
       else if (s.z > 0) colour[0] = 110, colour[1] = 100, colour[2] = 80;
       if (s.overlay == kOre1 || s.overlay == kOre2) colour[0] = 200, colour[1] = 160, colour[2] = 40;
       rgb.insert(rgb.end(), colour, colour + 3);

@@ -1,7 +1,8 @@
 #pragma once
 // Maps of the synthetic game, drawn on the synthetic temperate theater's
-// tile numbers (docs/maps.md has the plan):
-//    0 clear   1-4 ramps   5-8 cliffs   9 water   10-13 shore   14-15 high bridge heads
+// tile numbers (docs/maps.md lists the ones used):
+//    0 clear   18-21 rough ground   22-25 ramps   38-41 cliffs (2 x 2)
+//    42-43 water   44-47 shore (2 x 2)   51, 52, 55 high bridge pieces
 // and on the generated rules' types (overlays 0 KORE01, 1 KORE02, 2 KWALL,
 // 3 KCRATE, 4 KBRIDGE1 low bridge, 5 KBRIDGE2 high bridge).
 //
