@@ -104,7 +104,10 @@ TEST(MapList, LoaderFindsGeneratedMapsAndNamesMissingOnes) {
   MapFileLoader loader(content.vfs(), EngineType::RedAlert2);
   const LoadedMap duel = loader.load("kduel.map");
   EXPECT_EQ(duel.map.startingLocations.size(), 2u);
-  EXPECT_EQ(MapDigest::compute(duel.bytes), MapDigest::compute(folder.find("kloose.map") ? duel.bytes : duel.bytes));
+  // The bytes come out of the archive as the writer made them.
+  const std::string written = gamegen::writeMapText(gamegen::generatedMaps()[0].spec);
+  EXPECT_EQ(MapDigest::compute(duel.bytes),
+            MapDigest::compute({reinterpret_cast<const std::uint8_t*>(written.data()), written.size()}));
   EXPECT_EQ(loader.load("KLOOSE.MAP").map.fullSize.width, 20);
   try {
     loader.load("nowhere.map");
@@ -118,6 +121,34 @@ TEST(MapList, LoaderFindsGeneratedMapsAndNamesMissingOnes) {
   EXPECT_TRUE(list.contains("kloose.map"));
   EXPECT_EQ(stats.parsedMaps, 1u);
   EXPECT_TRUE(log.contains("[Engine] Map discovery reused "));
+}
+
+TEST(MapList, DiscoveryParsesLooseMapsOutsideTheNonMultiplayerRoots) {
+  auto folder = gamegen::generateGameFolder();
+  const std::string loose = gamegen::writeMapText(gamegen::MapSpec{.title = "Loose", .width = 20, .height = 16});
+  folder.add("Custom/kloose.map", loose);
+  folder.add("Missions/kmission.map", loose);
+  folder.add("Custom/broken.mpr", "[Map]\r\n");
+  auto rfs = std::make_shared<RealFileSystem>(RfsSettings{}.excludedRootFolders());
+  auto dir = std::make_shared<MemoryDirectory>("gameres");
+  for (const auto& file : folder.files) dir->addFile(file.path, file.bytes);
+  rfs->addDirectory(dir);
+  MountedContent content;
+  const ContentProfile& profile = contentProfile("mental-omega");
+  content.initVfs(profile, rfs);
+  content.mountImportedGame();
+  LogCapture log;
+  MapDiscoveryStats stats;
+  const MapList list = populateMapList(content.vfs(), profile, EngineType::YurisRevenge, testModes(), &stats);
+  EXPECT_TRUE(list.contains("Custom/kloose.map"));
+  EXPECT_FALSE(list.contains("Missions/kmission.map"));
+  EXPECT_EQ(list.find("Custom/kloose.map")->uiName, "NOSTR:Loose");
+  EXPECT_EQ(stats.parsedMaps, 1u);
+  EXPECT_EQ(stats.excludedFiles, 1u);
+  EXPECT_TRUE(log.contains("Map list file \"INI/MentalOmegaMaps.ini\" not found, skipping"));
+  EXPECT_TRUE(log.contains("Couldn't read file \"Custom/broken.mpr\" from RFS"));
+  EXPECT_TRUE(log.contains("[Engine] Map discovery reused " + std::to_string(stats.reusedCatalogEntries) +
+                           " catalog entries, parsed 1 uncatalogued maps, and excluded 1 non-multiplayer files."));
 }
 
 TEST(MapList, DigestIsLowerCaseHexWithoutLeadingZeros) {

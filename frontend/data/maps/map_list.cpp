@@ -209,25 +209,31 @@ MapList populateMapList(VirtualFileSystem& vfs, const ContentProfile& profile, E
                         const GameModes& modes, MapDiscoveryStats* statsOut) {
   MapList list;
   MapDiscoveryStats stats;
-  auto loadConfigured = [&](bool log) {
+  // The configured lists; when none of the profile's own list files is
+  // among them, the deferred archives may hold them: mount those and read
+  // the lists again.
+  std::vector<std::string> missing;
+  auto loadConfigured = [&] {
     bool ownLoaded = false;
+    missing.clear();
     for (const auto& name : configuredLists(vfs, profile, engine)) {
       if (addPackage(vfs, name, modes, list, stats)) {
         ownLoaded |= std::find(profile.multiplayerMapListFiles.begin(), profile.multiplayerMapListFiles.end(),
                                name) != profile.multiplayerMapListFiles.end();
-      } else if (log) {
-        logWarning("Map list file \"" + name + "\" not found, skipping");
+      } else {
+        missing.push_back(name);
       }
     }
     return ownLoaded;
   };
-  if (!loadConfigured(false)) {
+  if (!loadConfigured()) {
     vfs.loadDeferredExtraMixFiles(engine, profile);
     list = MapList{};
     stats = MapDiscoveryStats{};
-    loadConfigured(true);
+    loadConfigured();
     vfs.loadDeferredMapArchives(engine);
   }
+  for (const auto& name : missing) logWarning("Map list file \"" + name + "\" not found, skipping");
   for (const auto& archive : vfs.listArchives()) {
     const std::size_t dot = archive.find_last_of('.');
     if (dot == std::string::npos) continue;
