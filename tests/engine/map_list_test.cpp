@@ -121,6 +121,13 @@ TEST(MapList, LoaderFindsGeneratedMapsAndNamesMissingOnes) {
   EXPECT_TRUE(list.contains("kloose.map"));
   EXPECT_EQ(stats.parsedMaps, 1u);
   EXPECT_TRUE(log.contains("[Engine] Map discovery reused "));
+
+  // The content's own list is discovered once and grows with loaded packages.
+  EXPECT_TRUE(content.getMapList().contains("kduel.map"));
+  EXPECT_EQ(&content.getMapList(), &content.getMapList());
+  EXPECT_EQ(content.loadMapList("missions.pkt").size(), 2u);
+  EXPECT_THROW(content.loadMapList("nothing.pkt"), FileNotFoundError);
+  EXPECT_EQ(content.loadMap("kcross.mpr").map.startingLocations.size(), 4u);
 }
 
 TEST(MapList, DiscoveryParsesLooseMapsOutsideTheNonMultiplayerRoots) {

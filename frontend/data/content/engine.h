@@ -13,6 +13,7 @@
 // Set-up order and invariants are those of MountedContent
 // (data/content/mounted_content.h); `destroy` resets the page's instance.
 #include "data/content/mounted_content.h"
+#include "data/maps/map_list.h"
 
 namespace kestrum::data {
 
@@ -80,6 +81,9 @@ class Engine {
   static std::uint32_t getModHash() { return content().getModHash(); }
   static std::uint32_t computeModHash() { return content().computeModHash(); }
   static std::vector<std::string> getModHashFileNames() { return content().getModHashFileNames(); }
+
+  static const MapList& getMapList() { return content().getMapList(); }
+  static std::vector<MapManifest> loadMapList(std::string_view fileName) { return content().loadMapList(fileName); }
 
   static void registerCollection(LazyResourceCollectionBase& collection) { content().registerCollection(collection); }
   static void unregisterCollection(LazyResourceCollectionBase& collection) {

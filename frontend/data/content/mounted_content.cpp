@@ -9,6 +9,7 @@
 #include "data/ini/game_modes.h"
 #include "data/ini/ini_file.h"
 #include "data/ini/ini_source_loader.h"
+#include "data/maps/map_list.h"
 
 namespace kestrum::data {
 

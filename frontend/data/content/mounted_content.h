@@ -42,6 +42,9 @@ class IniFile;
 class IniSourceLoader;
 class GameModes;
 class Rules;
+class MapList;
+struct MapManifest;
+struct LoadedMap;
 
 struct RfsSettings {
   std::string menuVideoFileName = "ra2ts_l.bik";
@@ -159,6 +162,16 @@ class MountedContent {
   // not exist left out).
   std::vector<std::string> getModHashFileNames();
 
+  // --- maps (mounted_content_maps.cpp) ---
+  // The multiplayer map list, discovered on first use (populateMapList in
+  // data/maps/map_list.h) and kept until the caches are forgotten.
+  const MapList& getMapList();
+  // Reads a mission package by name and merges its maps into the list;
+  // returns them. FileNotFoundError when the package does not exist.
+  std::vector<MapManifest> loadMapList(std::string_view fileName);
+  // A map through the file system (MapFileLoader in data/maps/map_file_loader.h).
+  LoadedMap loadMap(std::string_view name);
+
   // A collection registered here follows this instance's file system and is
   // cleared with its caches. It must be unregistered (or outlive the
   // instance, which detaches it) before it is destroyed.
@@ -197,6 +210,7 @@ class MountedContent {
   std::shared_ptr<const GameModes> modes_;
   const VirtualFileSystem* modesVfs_ = nullptr;
   std::uint64_t modesGeneration_ = 0;
+  std::unique_ptr<MapList> mapList_;
 };
 
 }  // namespace kestrum::data

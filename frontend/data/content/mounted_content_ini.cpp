@@ -9,6 +9,7 @@
 
 #include "data/content/mounted_content.h"
 #include "data/ini/game_modes.h"
+#include "data/maps/map_list.h"
 #include "data/ini/ini_file.h"
 #include "data/ini/ini_source_loader.h"
 #include "data/rules/rules.h"
@@ -58,6 +59,7 @@ void MountedContent::forgetIniState() {
   matchContent_.reset();
   modes_.reset();
   modesVfs_ = nullptr;
+  mapList_.reset();
 }
 
 IniSourceLoader& MountedContent::getIniLoader() {

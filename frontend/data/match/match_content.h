@@ -6,7 +6,8 @@
 // switching the profile builds new objects and never changes these, so a
 // match, a replay check or a worker keeps exactly the content it started
 // with for as long as it holds this, whatever its MountedContent does next.
-// The map and its theater are planned to join here once maps load.
+// The map joins when the match set-up has loaded and checked it
+// (withMap); its theater is planned to join here once theaters load.
 //
 // It names no file system and no facade, so the simulation may take it.
 #include <cstdint>
@@ -16,6 +17,7 @@ namespace kestrum::data {
 
 class IniFile;
 class GameModes;
+class MapFile;
 struct ContentProfile;
 enum class EngineType;  // data/vfs/content_profile.h
 
@@ -27,6 +29,14 @@ struct MatchContent {
   std::shared_ptr<const IniFile> ai;
   std::shared_ptr<const GameModes> mpModes;
   std::uint32_t contentHash = 0;  // getModHash of the content these were loaded from
+  std::shared_ptr<const MapFile> map;  // null until a match set-up adds its map
 };
+
+// The same content with the match's map (the original is not changed).
+inline std::shared_ptr<const MatchContent> withMap(const MatchContent& content, std::shared_ptr<const MapFile> map) {
+  auto copy = std::make_shared<MatchContent>(content);
+  copy->map = std::move(map);
+  return copy;
+}
 
 }  // namespace kestrum::data
