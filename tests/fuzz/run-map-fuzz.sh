@@ -10,5 +10,5 @@ fuzz_prepare map map "$@"
 fuzz_compile_engine map
 
 cd "$out"
-exec ./map_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+exec ./map_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=131072 \
   -dict="$here/map.dict" corpus
