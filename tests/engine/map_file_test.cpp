@@ -1,6 +1,6 @@
-// MapFile: every parsing step over small crafted maps, the faults of the
-// literal bounds (tile column 2W - 1, overlay cells beyond the 512 x 512
-// grid), and the generated maps of the synthetic game.
+// MapFile: every parsing step over small crafted maps, the cells that naive
+// bounds would misplace (tile column 2W - 1, overlay cells beyond the
+// 512 x 512 grid), and the generated maps of the synthetic game.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,7 +83,7 @@ TEST(MapFile, ATileRecordInColumnTwoWidthIsDropped) {
   ASSERT_EQ(map.tiles.size(), 10u);
   for (const auto& t : map.tiles) EXPECT_NE(t.tileNum, 9) << t.rx << "," << t.ry;
   EXPECT_EQ(map.maxTileNum, 7);
-  // In the last row the literal index would be past the array.
+  // In the last row such an index would be past the array.
   Bytes last;
   putRecord(last, 6, 1, 9);  // W = 3, H = 2: dx = 5, dy = 3
   EXPECT_EQ(parse(mapText(3, 2, last)).maxTileNum, 0);

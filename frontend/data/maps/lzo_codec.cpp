@@ -5,7 +5,7 @@
 #include "data/maps/map_errors.h"
 
 #ifdef KESTRUM_MINILZO
-#include "minilzo.h"
+#include <minilzo.h>  // from Debian's lzo2 source package (scripts/setup.sh)
 #else
 #include <lzo1x.h>
 #endif
