@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "base/log.h"
@@ -81,7 +82,8 @@ TEST(RulesRecords, DerivedMovementSightAndWeapons) {
   const Rules rules(rosterWith(
       "[VehicleTypes]\n20=KHOVER\n[KHOVER]\nSpeed=6\nLocomotor={4A582742-9839-11d1-B709-00A024DDAFD1}\n"
       "[InfantryTypes]\n20=KWALKER\n21=KFIXER\n[KWALKER]\nSpeed=4\nSight=15\nPrimary=NONE\n"
-      "[KFIXER]\nSight=9\nNeedsEngineer=yes\n"));
+      "[KFIXER]\nSight=9\nNeedsEngineer=yes\nNotHuman=yes\nVeteranAbilities=FASTER,SIGHT\nEliteAbilities=SIGHT,C4\n"));
+  using A = VeteranAbility;
   struct Case {
     const char* name;
     ObjectType type;
@@ -89,13 +91,18 @@ TEST(RulesRecords, DerivedMovementSightAndWeapons) {
     LocomotorType locomotor;
     SpeedType speedType;
     double sight;
+    bool isHuman;
+    std::vector<int> eliteAbilities;
   };
   const Case cases[] = {
-      {"KTANK", ObjectType::Vehicle, 256.0 * 6 / 65, LocomotorType::Vehicle, SpeedType::Track, 8},
-      {"KHOVER", ObjectType::Vehicle, 256.0 * 6 / 100, LocomotorType::Hover, SpeedType::Hover, 1},
-      {"KWALKER", ObjectType::Infantry, 256.0 * 4 / 65, LocomotorType::Chrono, SpeedType::Foot, 11},
-      {"KFIXER", ObjectType::Infantry, 0, LocomotorType::Chrono, SpeedType::Foot, 6},
-      {"KHAWK", ObjectType::Aircraft, std::min(256.0, 256.0 * 14 / 100), LocomotorType::Aircraft, SpeedType::Winged, 1},
+      {"KTANK", ObjectType::Vehicle, 256.0 * 6 / 65, LocomotorType::Vehicle, SpeedType::Track, 8, true, {}},
+      {"KHOVER", ObjectType::Vehicle, 256.0 * 6 / 100, LocomotorType::Hover, SpeedType::Hover, 1, true, {}},
+      {"KWALKER", ObjectType::Infantry, 256.0 * 4 / 65, LocomotorType::Chrono, SpeedType::Foot, 11, true, {}},
+      // NotHuman is stored inverted; the elite set holds the veteran abilities too.
+      {"KFIXER", ObjectType::Infantry, 0, LocomotorType::Chrono, SpeedType::Foot, 6, false,
+       {static_cast<int>(A::Sight), static_cast<int>(A::C4), static_cast<int>(A::Faster)}},
+      {"KHAWK", ObjectType::Aircraft, std::min(256.0, 256.0 * 14 / 100), LocomotorType::Aircraft, SpeedType::Winged, 1,
+       true, {}},
   };
   for (const auto& c : cases) {
     const auto& t = static_cast<const TechnoRules&>(rules.getObject(c.name, c.type));
@@ -103,6 +110,8 @@ TEST(RulesRecords, DerivedMovementSightAndWeapons) {
     EXPECT_EQ(t.locomotorType, c.locomotor) << c.name;
     EXPECT_EQ(t.speedType, c.speedType) << c.name;
     EXPECT_EQ(t.sight, c.sight) << c.name;
+    EXPECT_EQ(t.isHuman, c.isHuman) << c.name;
+    EXPECT_EQ(t.eliteAbilities, c.eliteAbilities) << c.name;
   }
   const auto& walker = static_cast<const TechnoRules&>(rules.getObject("KWALKER", ObjectType::Infantry));
   EXPECT_EQ(walker.primary, "");
@@ -166,6 +175,16 @@ TEST(RulesGlobals, PowerupsColorsAndCountries) {
   for (const auto& c : colors) EXPECT_EQ(hsvToRgb(c.h, c.s, c.v), c.rgb) << c.h << "," << c.s << "," << c.v;
   ASSERT_EQ(rules.getMultiplayerColors().size(), 8u);
   EXPECT_EQ(rules.getMultiplayerColors()[7].name, "Magenta");
+  {
+    // [Colors] keys are found in any case, like every INI key.
+    IniFile lower = rosterWithout("Colors");
+    lower.mergeWith(IniFile::fromText("[Colors]\ngold=40,255,255\nDarkRed=0,255,128\nDarkBlue=170,255,128\n"
+                                      "DarkGreen=85,255,128\nORANGE=20,255,255\nDarkSky=140,255,200\n"
+                                      "Purple=200,255,128\nMagenta=220,255,255\n"));
+    const Rules lowerRules(std::move(lower));
+    EXPECT_EQ(lowerRules.getMultiplayerColors()[0].name, "gold");
+    EXPECT_EQ(lowerRules.getMultiplayerColors()[0].rgb, (RgbColor{255, 240, 0}));
+  }
 
   std::vector<std::string> offered;
   for (const auto* c : rules.getMultiplayerCountries()) offered.push_back(c->name);
@@ -228,6 +247,7 @@ TEST(RulesLookups, FailWithTheirMessages) {
   EXPECT_EQ(rules.getTechnoByIndex(8).name, "KRIFLE");
   EXPECT_EQ(rules.getWarhead("kapwh").name, "KAPWH");
   EXPECT_EQ(rules.getOverlayId("KCRATE"), 3);
+  EXPECT_EQ(rules.animationNames, (std::set<std::string>{"KBOOM", "KCRATEFX", "KWAKE"}));
 }
 
 TEST(RulesMapObjects, DefaultsAreGivenOnlyToListedTypes) {
@@ -239,6 +259,13 @@ TEST(RulesMapObjects, DefaultsAreGivenOnlyToListedTypes) {
   EXPECT_EQ(ghost.techLevel, -1);
   EXPECT_TRUE(ghost.insignificant);
   EXPECT_EQ(ghost.index, 8);
+
+  // A type in the middle of its list keeps its position in the single techno index.
+  Rules middle(rosterWithout("KPOWR"));
+  EXPECT_EQ(middle.getTechnoByIndex(1).name, "KREFN");
+  ASSERT_TRUE(middle.ensureMapObjectDefaults("KPOWR", ObjectType::Building));
+  EXPECT_EQ(middle.getTechnoByIndex(1).name, "KPOWR");
+  EXPECT_EQ(middle.getTechnoByIndex(2).name, "KREFN");
 }
 
 TEST(RulesTechLevels, OverrideStateRoundTripsAndRejectsBadInput) {

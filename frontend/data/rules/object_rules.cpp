@@ -19,7 +19,7 @@ bool isNoneName(std::string_view text) {
 
 std::string_view keyKindName(KeyKind kind) {
   static constexpr std::string_view names[] = {"number", "integer", "fixed", "flag", "text",     "name",
-                                               "fallbackText", "list", "numberList", "enum", "enumNumeric", "enumList"};
+                                               "fallbackText", "list", "numberList", "enum", "enumNumeric", "enumList", "invertedFlag"};
   return names[static_cast<int>(kind)];
 }
 

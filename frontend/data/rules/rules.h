@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -75,6 +76,7 @@ class Rules {
   OrderedMap<int, std::string> countryTypes;        // key number -> name
   OrderedMap<std::string, int> countryNetworkIndices;  // name -> network index
   OrderedMap<std::string, int> overlayIdsByType;
+  std::set<std::string> animationNames;  // the names of animationTypes
 
   SideRegistry sides;
   CountryRegistry countries;
@@ -158,6 +160,7 @@ class Rules {
   template <class R>
   void addRecord(RulesMap<R>& map, ObjectType type, const std::string& name, int index);
   const TechnoRules* findTechno(std::string_view name, ObjectType type) const;
+  const TypeRegistry* technoRegistry(ObjectType type) const;  // nullptr for non-techno types
   // (type, record) of the single techno type named `name`; RulesError otherwise.
   std::pair<ObjectType, const TechnoRules*> resolveTechnoIdentity(std::string_view name) const;
   std::vector<TechLevelOverride> checkedOverrides(const StateValue& state, bool strict) const;

@@ -128,6 +128,9 @@ void TechnoRules::deriveDefaults(const IniSection& section) {
   }
   std::erase_if(operators, [](const std::string& op) { return trimmed(op).empty() || equalsIgnoreCase(trimmed(op), "_ANY_"); });
   deployer = deployer || isSimpleDeployer;
+  // An elite unit keeps what it gained as a veteran.
+  for (const int a : veteranAbilities)
+    if (std::find(eliteAbilities.begin(), eliteAbilities.end(), a) == eliteAbilities.end()) eliteAbilities.push_back(a);
 }
 
 void TechnoRules::derivePrerequisites(const IniSection& section) {
@@ -229,8 +232,7 @@ bool TechnoRules::hasVeteranAbility(VeteranAbility a) const {
 }
 
 bool TechnoRules::hasEliteAbility(VeteranAbility a) const {
-  return hasVeteranAbility(a) ||
-         std::find(eliteAbilities.begin(), eliteAbilities.end(), static_cast<int>(a)) != eliteAbilities.end();
+  return std::find(eliteAbilities.begin(), eliteAbilities.end(), static_cast<int>(a)) != eliteAbilities.end();
 }
 
 void TechnoRules::writeOwnKeys(JsonWriter& w) const {

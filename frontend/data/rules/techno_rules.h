@@ -217,7 +217,7 @@ inline constexpr double kMaxSight = 11;
   X(FLAG, "Fraidycat", fraidycat, kNoTypes) \
   X(FLAGO, "IsCow", isCow, kNoTypes, kInfantry) \
   X(FLAGO, "IsDesolator", isDesolator, kNoTypes, kInfantry) \
-  X(FLAG, "NotHuman", isHuman, kNoTypes) \
+  X(FLAGN, "NotHuman", isHuman) \
   X(FLAG, "Organic", organic, kNoTypes) \
   X(FLAG, "Occupier", occupier, kNoTypes) \
   X(FLAG, "Engineer", engineer, kNoTypes) \
