@@ -121,6 +121,7 @@ TEST(RulesRecords, DerivedMovementSightAndWeapons) {
   const auto& tank = static_cast<const TechnoRules&>(rules.getObject("KTANK", ObjectType::Vehicle));
   EXPECT_DOUBLE_EQ(tank.rot, 5.0 / 256 * 360);
   EXPECT_EQ(tank.turretCount, 1);
+  EXPECT_EQ(tank.damageSmokeOffset, (std::vector<double>{0, 0, 0}));
   EXPECT_EQ(tank.armorType, 101);  // duraplate, a custom armor
   EXPECT_FALSE(tank.immuneToEMP);  // not organic
   EXPECT_FALSE(rules.getBuilding("KREFN").immuneToEMP);  // powered, consumes power

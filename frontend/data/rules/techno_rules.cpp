@@ -179,6 +179,7 @@ void TechnoRules::deriveExtras(const IniSection& section) {
   if (type == ObjectType::Aircraft && !landable) selectable = false;
   isLightPost = invisibleInGame;
 
+  if (damageSmokeOffset.empty()) damageSmokeOffset = {0, 0, 0};
   const auto& o = damageSmokeOffset;
   if (o.size() >= 3) damageSmokeOffsetVector = {o[0], o[2] / std::sqrt(2.0), o[1]};
 
