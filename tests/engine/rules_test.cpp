@@ -45,6 +45,18 @@ std::string errorOf(const std::function<void()>& f) {
   return "(no error)";
 }
 
+// The message of the RulesError f throws; any other outcome is reported as such.
+std::string rulesErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RulesError& e) {
+    return e.what();
+  } catch (const std::exception& e) {
+    return std::string("not a RulesError: ") + e.what();
+  }
+  return "(no error)";
+}
+
 }  // namespace
 
 TEST(RulesRegistries, IdsComeFromListOrderAndSkippedEntriesTakeNoId) {
@@ -211,10 +223,10 @@ TEST(RulesConstruction, MissingPartsStopConstructionWithTheirMessages) {
       {rosterWith("[Tiberiums]\n1=KGems\n"), "Missing rules section for tiberium type KGems"},
       {rosterWith("[SuperWeaponTypes]\n1=KNothing\n"), "Missing rules section for superweapon type KNothing"},
   };
-  for (auto& c : cases) EXPECT_EQ(errorOf([&] { Rules r(std::move(c.ini)); }), c.message);
+  for (auto& c : cases) EXPECT_EQ(rulesErrorOf([&] { Rules r(std::move(c.ini)); }), c.message);
   IniFile noCategory = rosterWithout("General");
   noCategory.mergeWith(IniFile::fromText("[General]\nPrerequisitePower=KPOWR\n"));
-  EXPECT_EQ(errorOf([&] { Rules r(std::move(noCategory)); }),
+  EXPECT_EQ(rulesErrorOf([&] { Rules r(std::move(noCategory)); }),
             "Missing prerequisite category PrerequisiteFactory in [General] section");
 }
 
@@ -236,8 +248,11 @@ TEST(RulesLookups, FailWithTheirMessages) {
       {[&] { rules.getSuperWeapon("KNuke"); }, "Unknown superweapon type \"KNuke\""},
       {[&] { rules.getWeapon("KNoWeapon"); }, "Weapon KNoWeapon is missing ini section"},
       {[&] { rules.getWeaponByInternalId(500); }, "Weapon with internal ID \"500\" not found"},
+      {[&] { rules.general.getMissileRules("KNOPE"); }, "Unsupported missile type \"KNOPE\""},
+      {[&] { rules.general.radar.getEventSuppressionDistance(0); }, "No event suppression distance is defined for type 0"},
+      {[&] { rules.general.radar.getEventDuration(2); }, "No event duration is defined for type 2"},
   };
-  for (const auto& [call, message] : cases) EXPECT_EQ(errorOf(call), message);
+  for (const auto& [call, message] : cases) EXPECT_EQ(rulesErrorOf(call), message);
   {
     LogCapture log;
     EXPECT_EQ(errorOf([&] { rules.getWarhead("KMissingWH"); }), "Unknown warhead KMissingWH");

@@ -35,16 +35,11 @@
 #include "data/rules/global_rules.h"
 #include "data/rules/object_rules.h"
 #include "data/rules/registries.h"
+#include "data/rules/rules_error.h"
 #include "data/rules/state_value.h"
 #include "data/rules/techno_rules.h"
 
 namespace kestrum::data {
-
-// A required part of the rules is missing, or a lookup names nothing.
-class RulesError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 template <class R>
 using RulesMap = OrderedMap<std::string, std::unique_ptr<R>>;
