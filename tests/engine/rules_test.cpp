@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -143,6 +144,16 @@ TEST(RulesRecords, DerivedMovementSightAndWeapons) {
   EXPECT_FALSE(rules.getBuilding("KWALL").repairable);
   EXPECT_EQ(rules.weaponTypes.idOf("KPodShot"), 0);  // DropPodWeapon comes first
   EXPECT_FALSE(rules.weaponTypes.contains("NONE"));
+}
+
+TEST(RulesRecords, TerrainOccupationBitsWrapIntoZeroToSeven) {
+  const std::pair<double, int> cases[] = {{7, 7}, {8, 0}, {13.9, 5}, {-1, 7}, {-9, 7}, {1e30, 0},
+                                          {std::numeric_limits<double>::infinity(), 7}};
+  for (const auto& [bits, reduced] : cases) EXPECT_EQ(reduceOccupationBits(bits), reduced) << bits;
+  const Rules rules(rosterWith("[KTREE02]\nSnowOccupationBits=-3\nTemperateOccupationBits=3\n"));
+  const auto& tree = static_cast<const TerrainRules&>(rules.getObject("KTREE02", ObjectType::Terrain));
+  EXPECT_EQ(tree.getOccupiedSubCells(TheaterKind::Snow), (std::vector<int>{0, 1, 2, 4}));  // -3 wraps to 5
+  EXPECT_EQ(tree.getOccupiedSubCells(TheaterKind::Temperate), (std::vector<int>{0, 1, 2, 3}));
 }
 
 TEST(RulesRecords, PrerequisiteAlternativesAndTheYapowrRule) {
@@ -321,6 +332,8 @@ TEST(RulesTechLevels, RestoreChecksEveryEntryStrictlyOrLeniently) {
       {R"({"version":1,"overrides":{}})", prefix + "overrides must be an array"},
       {entries(good + ",5"), prefix + "overrides[1]"},
       {entries(R"({"objectType":4,"technoTypeName":"KORE01","techLevel":1})"), prefix + "overrides[0].objectType"},
+      {entries(R"({"objectType":1e300,"technoTypeName":"KTANK","techLevel":1})"), prefix + "overrides[0].objectType"},
+      {entries(R"({"objectType":7.5,"technoTypeName":"KTANK","techLevel":1})"), prefix + "overrides[0].objectType"},
       {entries(R"({"objectType":7,"technoTypeName":"","techLevel":1})"), prefix + "overrides[0].technoTypeName"},
       {entries(R"({"objectType":7,"technoTypeName":"KTANK","techLevel":-3})"), "Invalid object tech level: -3"},
       {entries(good + "," + good), "Duplicate object tech level identity: 7:KTANK"},

@@ -1,5 +1,7 @@
 #include "data/rules/object_rules.h"
 
+#include <cmath>
+
 #include "base/game_path.h"
 #include "data/rules/registries.h"
 
@@ -55,8 +57,12 @@ void OverlayRules::writeOwnKeys(JsonWriter& w) const {
 }
 
 int reduceOccupationBits(double bits) {
-  const auto n = static_cast<long long>(std::floor(bits));
-  return static_cast<int>(((n % 8) + 8) % 8);
+  // Numbers come from the INI as JS numbers: reduce them without converting
+  // values past the integer range; a non-finite value keeps the default (7).
+  if (!std::isfinite(bits)) return 7;
+  double r = std::fmod(std::floor(bits), 8);
+  if (r < 0) r += 8;
+  return static_cast<int>(r);
 }
 
 TerrainRules::TerrainRules(const IniSection& section, int i, const RecordContext& context)

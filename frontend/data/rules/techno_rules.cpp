@@ -192,7 +192,9 @@ void TechnoRules::deriveExtras(const IniSection& section) {
       const std::string indexKey = prefix + "TurretIndex";
       if (!section.has(indexKey)) continue;
       const double mode = section.getNumber(e.key, -1), turretIndex = section.getNumber(indexKey, -1);
-      if (std::isfinite(mode) && std::isfinite(turretIndex))
+      // Modes and turret indices are small; anything outside int is not one.
+      constexpr double kLimit = 1e9;
+      if (std::abs(mode) < kLimit && std::abs(turretIndex) < kLimit)
         ifvTurretIndices[static_cast<int>(std::trunc(mode))] = static_cast<int>(std::trunc(turretIndex));
     }
   }
