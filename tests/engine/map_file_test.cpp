@@ -289,3 +289,17 @@ TEST(MapFile, GeneratedMapsParseWithEveryKindOfContent) {
   EXPECT_EQ(campaign.getHomeLocation(true), campaign.getWaypointLocation(1));
   EXPECT_EQ(campaign.basic.nextScenario, "kcamp02.map");
 }
+
+TEST(MapFile, StructuredMapsBringTheirArtOverrides) {
+  const IniData data = IniData::object(
+      "", {IniData::object("Map", {IniData::ofText("Size", "0,0,4,3"), IniData::ofText("Theater", "LUNAR")}),
+           IniData::object("IsoMapPack5"),
+           IniData::object("ART", {IniData::object("KTANK", {IniData::ofText("Voxel", "yes")})})});
+  const MapFile map = MapFile::fromJson(data);
+  EXPECT_EQ(map.theaterType, TheaterType::Lunar);
+  EXPECT_EQ(map.tiles.size(), 21u);
+  ASSERT_TRUE(map.artOverrides);
+  EXPECT_TRUE(map.artOverrides->getSection("KTANK")->getBool("Voxel"));
+  EXPECT_EQ(map.getSection("ART"), nullptr);
+  EXPECT_FALSE(MapFile::fromString(mapText(4, 3, {})).artOverrides);
+}
