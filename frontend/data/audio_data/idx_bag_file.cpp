@@ -172,6 +172,13 @@ std::vector<std::string> AudioBagFile::getFileList() const {
   return names;
 }
 
+std::optional<ArchiveIndexKeys> AudioBagFile::indexKeys() const {
+  ArchiveIndexKeys keys;
+  keys.names.reserve(entries_.size());
+  for (const auto& [key, stored] : entries_) keys.names.push_back(key);
+  return keys;
+}
+
 bool AudioBagFile::containsFile(std::string_view name) const {
   try {
     return entries_.count(gamePathKey(name)) > 0;

@@ -62,6 +62,7 @@ class AudioBagFile : public Archive {
   bool containsFile(std::string_view name) const override;
   // FileNotFoundError "File "<name>" not found in AudioBagFile".
   VirtualFile openFile(std::string_view name) const override;
+  std::optional<ArchiveIndexKeys> indexKeys() const override;
   bool canListFiles() const override { return true; }
   std::vector<std::string> listFiles() const override { return getFileList(); }
   std::size_t size() const { return entries_.size(); }

@@ -9,6 +9,7 @@
 // never a copy, except where the archive has to synthesise the file (a WAV
 // header in front of a sound's samples).
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,6 +18,17 @@
 #include "data/streams/virtual_file.h"
 
 namespace kestrum::data {
+
+// What an archive answers to, so that the virtual file system can index its
+// names once at mount instead of asking every archive for every name.
+struct ArchiveIndexKeys {
+  // The archive holds a file for every name whose MIX hash (hashFilename) is
+  // one of these, and for no other name.
+  std::vector<std::uint32_t> hashes;
+  // The archive holds a file for every name whose lookup key (gamePathKey) is
+  // one of these, and for no other name.
+  std::vector<std::string> names;
+};
 
 // Bytes that are not an archive of the expected kind (bad header, index out of
 // the file); callers log it and leave the archive unmounted.
@@ -38,6 +50,11 @@ class Archive {
   // and hashes it once for all of them.
   virtual bool containsFileHashed(std::string_view name, std::uint32_t) const { return containsFile(name); }
   virtual VirtualFile openFileHashed(std::string_view name, std::uint32_t) const { return openFile(name); }
+
+  // The keys of every file the archive holds; nothing for an archive that
+  // cannot tell, which is then asked for every name. The set of files must not
+  // change while the archive is mounted (unmount and mount it again instead).
+  virtual std::optional<ArchiveIndexKeys> indexKeys() const { return std::nullopt; }
 
   // Archives that know their names list them; MIX archives cannot.
   virtual bool canListFiles() const { return false; }

@@ -108,6 +108,13 @@ const MixEntry* MixFile::findEntry(std::uint32_t hash) const {
   return it == byHash_.end() ? nullptr : &entries_[it->second];
 }
 
+std::optional<ArchiveIndexKeys> MixFile::indexKeys() const {
+  ArchiveIndexKeys keys;
+  keys.hashes.reserve(entries_.size());
+  for (const auto& entry : entries_) keys.hashes.push_back(entry.hash);  // duplicates are harmless
+  return keys;
+}
+
 bool MixFile::containsHash(std::uint32_t hash) const { return byHash_.count(hash) > 0; }
 
 bool MixFile::containsFile(std::string_view name) const { return containsHash(hashFilename(name)); }

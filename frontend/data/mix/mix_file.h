@@ -55,6 +55,8 @@ class MixFile : public Archive {
   bool containsFileHashed(std::string_view, std::uint32_t hash) const override { return containsHash(hash); }
   VirtualFile openFileHashed(std::string_view name, std::uint32_t hash) const override;
 
+  std::optional<ArchiveIndexKeys> indexKeys() const override;
+
   bool containsHash(std::uint32_t hash) const;
   // FileNotFoundError "Hash 0x<hash in lower-case hex> not found"; the result carries `name`.
   VirtualFile openFileByHash(std::uint32_t hash, std::string_view name) const;

@@ -105,10 +105,10 @@ std::optional<VirtualFileSystem::Located> VirtualFileSystem::locateArchiveFile(s
     }
   }
   std::string normalised = normalizeGamePath(name);
-  const std::uint32_t hash = hashFilename(normalised);
-  for (const auto& a : archives_) {
-    if (!a.archive->containsFileHashed(normalised, hash)) continue;
-    return Located{a.archive->openFileHashed(normalised, hash), a.descriptor};
+  const auto holders = archivesContaining(normalised);
+  if (!holders.empty()) {
+    const auto& a = *holders.front();
+    return Located{a.archive->openFileHashed(normalised, hashFilename(normalised)), a.descriptor};
   }
   logInfo("File " + inQuotes(name) + " not found in VFS, returning undefined");
   return std::nullopt;
