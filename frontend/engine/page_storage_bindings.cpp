@@ -20,11 +20,14 @@
 //       does it for a native folder; fails with FileNotFoundError, IOError
 //       or Error.
 //   resolveMountedFile(name) -> { found, archive, shadowed: [names] }
+//   resolveMountedFiles([names]) -> JSON text of [{ found, archive, shadowed }]
+//       the same for many names in one call (door_codec.h).
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +37,7 @@
 #include "base/file_errors.h"
 #include "data/vfs/real_file_system.h"
 #include "engine/door.h"
+#include "engine/door_codec.h"
 
 namespace {
 
@@ -138,9 +142,48 @@ val resolveMountedFile(const std::string& name) {
   return kestrum::door::guard([&] { return resolution(name); });
 }
 
+void appendResolution(std::string& out, const kestrum::data::VirtualFileSystem* vfs, const std::string& name) {
+  using kestrum::door::appendJsonString;
+  std::optional<kestrum::data::ResolveResult> resolved;
+  if (vfs) {
+    try {
+      resolved = vfs->resolve(name);
+    } catch (const std::exception&) {
+      // an unsafe name resolves to nothing
+    }
+  }
+  out += "{\"found\":";
+  out += resolved && resolved->found ? "true" : "false";
+  out += ",\"archive\":";
+  appendJsonString(out, resolved && resolved->winner ? resolved->winner->filename : std::string());
+  out += ",\"shadowed\":[";
+  if (resolved) {
+    for (std::size_t i = 0; i < resolved->shadowed.size(); ++i) {
+      if (i) out += ',';
+      appendJsonString(out, resolved->shadowed[i].filename);
+    }
+  }
+  out += "]}";
+}
+
+val resolveMountedFiles(const val& names) {
+  return kestrum::door::guard([&] {
+    const auto* vfs = Engine::getVfs();
+    const auto count = names["length"].as<unsigned>();
+    std::string out = "[";
+    for (unsigned i = 0; i < count; ++i) {
+      if (i) out += ',';
+      appendResolution(out, vfs, names[i].as<std::string>());
+    }
+    out += ']';
+    return out;
+  });
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(kestrum_page_storage) {
   emscripten::function("mountImportedGameFromPageStorage", &mountImportedGameFromPageStorage);
   emscripten::function("resolveMountedFile", &resolveMountedFile);
+  emscripten::function("resolveMountedFiles", &resolveMountedFiles);
 }

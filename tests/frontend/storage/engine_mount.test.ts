@@ -41,6 +41,9 @@ test('the engine mounts an imported game from page storage', async () => {
   // large file's parts are one archive; the mods folder is not the game's.
   assert.deepEqual(archives, ['mem.archive', 'expand01.mix', 'language.mix', 'ra2.mix', 'multi.mix']);
   assert.deepEqual(nodeEngine().resolveMountedFile('RULES.INI'), { found: true, archive: 'mem.archive', shadowed: [] });
+  // Many names in one call answer as one call per name does, unsafe names included.
+  const names = ['RULES.INI', 'nothing.shp', '../up.ini', 'a"quote\\.ini', ''];
+  assert.deepEqual(nodeEngine().resolveMountedFiles(names), names.map((n) => nodeEngine().resolveMountedFile(n)));
   assert.equal(listings, 1, 'the storage is listed once');
   assert.equal(dir.heldBytes(), 0, 'every file read was handed over, not kept twice');
 });
