@@ -89,7 +89,9 @@ export interface EngineDirectoryAdapter {
   listFiles(): { path: string; size: number }[];
   containsFile(path: string): boolean;
   fileSize(path: string): number; // -1 when absent
-  readRange(path: string, offset: number, view: Uint8Array): string; // "" or "<ErrorName>:<message>"
+  // "" or "<ErrorName>:<message>"; `keep`: the engine reads this file by range
+  // again later (an archive), so the page keeps its bytes.
+  readRange(path: string, offset: number, view: Uint8Array, keep?: boolean): string;
   subdirectory(name: string): EngineDirectoryAdapter | null;
 }
 

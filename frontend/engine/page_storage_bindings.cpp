@@ -3,9 +3,15 @@
 // object it hands over answers synchronously:
 //
 //   { name(), listFiles() -> [{ path, size }], containsFile(path),
-//     fileSize(path) -> size or -1, readRange(path, offset, view) -> "" or
-//     "FileNotFoundError:<message>" / "IOError:<message>",
+//     fileSize(path) -> size or -1, readRange(path, offset, view, keep) -> ""
+//     or "FileNotFoundError:<message>" / "IOError:<message>",
 //     subdirectory(name) -> same shape or null }
+//
+// Archives stay in the page's buffers: the engine mounts them over range
+// sources that call readRange with `keep` set (the page keeps those bytes),
+// reading the index at mount and an entry's range when it is opened, so the
+// WebAssembly heap holds only what is open. Other files are read whole, once,
+// and the page may then drop its copy.
 //
 // (frontend/frame/storage/page_storage_directory.ts builds it.) The methods
 // never throw: a JavaScript exception unwinding through the engine's frames
@@ -48,6 +54,20 @@ using kestrum::IOError;
 using kestrum::data::RealFileInfo;
 using kestrum::data::RealFileSystemDir;
 
+// A file kept in the page's buffers, read by range.
+class PageStorageSource final : public kestrum::data::ByteSource {
+ public:
+  PageStorageSource(val directory, std::string path, std::uint64_t size)
+      : directory_(std::move(directory)), path_(std::move(path)), size_(size) {}
+  std::uint64_t size() const override { return size_; }
+  void read(std::uint64_t offset, std::span<std::uint8_t> out) const override;
+
+ private:
+  val directory_;
+  std::string path_;
+  std::uint64_t size_;
+};
+
 class PageStorageDirectory final : public RealFileSystemDir {
  public:
   explicit PageStorageDirectory(val directory)
@@ -78,10 +98,20 @@ class PageStorageDirectory final : public RealFileSystemDir {
   }
 
   void readRange(std::string_view path, std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    readRangeOf(directory_, path, offset, out, false);
+  }
+
+  std::shared_ptr<const kestrum::data::ByteSource> openSource(std::string_view path) const override {
+    return std::make_shared<PageStorageSource>(directory_, std::string(path), fileSize(path));
+  }
+
+  static void readRangeOf(const val& directory, std::string_view path, std::uint64_t offset,
+                          std::span<std::uint8_t> out, bool keep) {
     // The view is over the heap; nothing runs in the engine while the page
     // fills it, so the heap cannot grow under it.
     const val view(emscripten::typed_memory_view(out.size(), out.data()));
-    const auto failure = directory_.call<std::string>("readRange", std::string(path), static_cast<double>(offset), view);
+    const auto failure =
+        directory.call<std::string>("readRange", std::string(path), static_cast<double>(offset), view, keep);
     if (failure.empty()) return;
     const auto colon = failure.find(':');
     const std::string kind = failure.substr(0, colon);
@@ -100,6 +130,11 @@ class PageStorageDirectory final : public RealFileSystemDir {
   val directory_;
   std::string name_;
 };
+
+void PageStorageSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  if (out.empty()) return;
+  PageStorageDirectory::readRangeOf(directory_, path_, offset, out, true);
+}
 
 val archiveList() {
   val archives = val::array();

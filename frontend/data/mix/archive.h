@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/streams/byte_source.h"
 #include "data/streams/virtual_file.h"
 
 namespace kestrum::data {
@@ -50,6 +51,14 @@ class Archive {
   // and hashes it once for all of them.
   virtual bool containsFileHashed(std::string_view name, std::uint32_t) const { return containsFile(name); }
   virtual VirtualFile openFileHashed(std::string_view name, std::uint32_t) const { return openFile(name); }
+
+  // A file as a range of bytes still outside the engine's memory, for an
+  // archive that keeps its bytes there (a nested archive is then mounted
+  // without reading it); nullptr when the archive holds its bytes itself,
+  // and openFileHashed gives a window. FileNotFoundError when absent.
+  virtual std::shared_ptr<const ByteSource> openSourceHashed(std::string_view, std::uint32_t) const {
+    return nullptr;
+  }
 
   // The keys of every file the archive holds; nothing for an archive that
   // cannot tell, which is then asked for every name. The set of files must not

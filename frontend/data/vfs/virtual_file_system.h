@@ -147,14 +147,27 @@ class VirtualFileSystem {
   const std::vector<DeferredArchive>& deferredArchives() const { return deferred_; }
   const std::vector<std::string>& discoveredCampaignFiles() const { return campaignFiles_; }
 
+  // The bytes of an archive about to be mounted: in memory, or a range
+  // source outside the engine's memory (the page's buffers).
+  struct ArchiveBytes {
+    std::optional<VirtualFile> file;
+    std::shared_ptr<const ByteSource> source;
+    std::string name;
+    // The whole file in memory (reads a source through).
+    VirtualFile toFile() const;
+  };
+
   // Parses bytes as the archive kind its name says (".mix", ".mmx", ".yro").
   static std::shared_ptr<Archive> parseMixArchive(VirtualFile file);
+  static std::shared_ptr<Archive> parseMixArchive(const ArchiveBytes& bytes);
 
  private:
   struct Located {
-    VirtualFile file;
+    ArchiveBytes bytes;
     std::optional<ArchiveDescriptor> parent;  // when found inside a mounted archive
   };
+  // A loose archive: a range source where its directory keeps the bytes, else read whole.
+  std::optional<ArchiveBytes> readLooseArchive(const RfsIndexedEntry& entry) const;
   std::optional<Located> locateArchiveFile(std::string_view name) const;
   std::optional<VirtualFile> readLoose(const RfsIndexedEntry& entry) const;
   bool profileDeferralApplies(const ContentProfile& profile) const;
