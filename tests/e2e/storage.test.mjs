@@ -197,7 +197,9 @@ function checkMount(mounted) {
   assert.ok(!mounted.missing, 'the engine module has no page storage bindings; rebuild it');
   assert.deepEqual(mounted.result, { ok: true, value: ['mem.archive', 'language.mix', 'ra2.mix', 'multi.mix'] });
   assert.deepEqual(mounted.resolved, { ok: true, value: { found: true, archive: 'mem.archive', shadowed: [] } });
-  assert.equal(mounted.held, 0);
+  // The three archives stay in the page's buffers (read by range); the loose
+  // rules.ini the engine copied whole was handed over.
+  assert.equal(mounted.held, 30);
 }
 
 test('desktop host: the engine module mounts an imported game from page storage', async () => {

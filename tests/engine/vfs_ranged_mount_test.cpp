@@ -4,6 +4,7 @@
 // archives were read into memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "base/log.h"
@@ -97,7 +98,7 @@ TEST(VirtualFileSystem, RangedArchivesMountAndOpenAsArchivesInMemory) {
       const VirtualFile fromRange = mixB->openFileByHash(entry.hash, "entry");
       EXPECT_EQ(rangedDir->count->bytes - before, entry.length) << "an entry reads its own range";
       const auto expected = mixA->openFileByHash(entry.hash, "entry").getBytes();
-      ASSERT_TRUE(std::ranges::equal(fromRange.getBytes(), expected));
+      ASSERT_TRUE(std::equal(expected.begin(), expected.end(), fromRange.getBytes().begin(), fromRange.getBytes().end()));
       ++entries;
     }
   }

@@ -45,7 +45,9 @@ test('the engine mounts an imported game from page storage', async () => {
   const names = ['RULES.INI', 'nothing.shp', '../up.ini', 'a"quote\\.ini', ''];
   assert.deepEqual(nodeEngine().resolveMountedFiles(names), names.map((n) => nodeEngine().resolveMountedFile(n)));
   assert.equal(listings, 1, 'the storage is listed once');
-  assert.equal(dir.heldBytes(), 0, 'every file read was handed over, not kept twice');
+  // Archives stay in the page's buffers, read by range (4 mounted x 10 bytes);
+  // the loose INI the engine copied whole was handed over, not kept twice.
+  assert.equal(dir.heldBytes(), 40);
 });
 
 test('a missing required archive fails the mount with the engine message, as a FileNotFoundError', async () => {
