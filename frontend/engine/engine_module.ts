@@ -87,6 +87,9 @@ export interface IniSectionData {
 export interface EngineDirectoryAdapter {
   name(): string;
   listFiles(): { path: string; size: number }[];
+  // The same listing as one packed buffer (engine_codec.ts): count, then each
+  // path and its size as two 32-bit halves, low first. Used when present.
+  listFilesPacked?(): Uint8Array;
   containsFile(path: string): boolean;
   fileSize(path: string): number; // -1 when absent
   // "" or "<ErrorName>:<message>"; `keep`: the engine reads this file by range

@@ -2,7 +2,9 @@
 // and reads the files before it calls in (C++ does no asynchronous I/O); the
 // object it hands over answers synchronously:
 //
-//   { name(), listFiles() -> [{ path, size }], containsFile(path),
+//   { name(), listFiles() -> [{ path, size }], listFilesPacked() -> the same
+//     as one packed buffer (count, then path and size as two 32-bit halves,
+//     low first; door_codec.h), containsFile(path),
 //     fileSize(path) -> size or -1, readRange(path, offset, view, keep) -> ""
 //     or "FileNotFoundError:<message>" / "IOError:<message>",
 //     subdirectory(name) -> same shape or null }
@@ -76,6 +78,19 @@ class PageStorageDirectory final : public RealFileSystemDir {
   const std::string& name() const override { return name_; }
 
   std::vector<RealFileInfo> listFiles() const override {
+    if (!directory_["listFilesPacked"].isUndefined()) {
+      // One crossing for the whole listing instead of three per file.
+      const auto bytes = emscripten::convertJSArrayToNumberVector<std::uint8_t>(directory_.call<val>("listFilesPacked"));
+      kestrum::door::PackedReader in(bytes);
+      std::vector<RealFileInfo> files(in.count(12));
+      for (auto& file : files) {
+        file.path = in.text();
+        const std::uint64_t low = in.number();
+        file.size = low | (std::uint64_t(in.number()) << 32);
+      }
+      if (!in.atEnd()) kestrum::door::PackedReader::fail();
+      return files;
+    }
     const val list = directory_.call<val>("listFiles");
     const auto length = list["length"].as<unsigned>();
     std::vector<RealFileInfo> files;

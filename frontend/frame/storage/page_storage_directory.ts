@@ -25,6 +25,7 @@ import { wholeFileName } from './large_file_parts';
 import type { RealFileSystemDir } from './real_file_system_dir';
 import { lookupKey } from './storage_path';
 import type { EngineDirectoryAdapter } from '../../engine/engine_module';
+import { PackedWriter } from '../../engine/engine_codec';
 
 export interface RealFileInfo {
   path: string;
@@ -72,6 +73,17 @@ export function engineDirectoryAdapter(dir: EngineRealFileSystemDir): EngineDire
   return {
     name: () => dir.name(),
     listFiles: () => dir.listFiles(),
+    listFilesPacked: () => {
+      const out = new PackedWriter();
+      const files = dir.listFiles();
+      out.number(files.length);
+      for (const file of files) {
+        out.text(file.path);
+        out.number(file.size % 2 ** 32);
+        out.number(Math.floor(file.size / 2 ** 32));
+      }
+      return out.finish();
+    },
     containsFile: (path) => dir.containsFile(path),
     fileSize: (path) => (dir.containsFile(path) ? dir.fileSize(path) : -1),
     readRange: (path, offset, view, keep) => {
