@@ -9,7 +9,7 @@ add_link_options(-fwasm-exceptions)
 # them goes out of line to the size-optimised copies in the library; string
 # building (INI serialisation, name normalisation) was 8-12 x slower than
 # natively. Instantiating them in the engine's own code lets them inline
-# (measured by tests/bench/wasm/run_engine_wasm_bench.sh; docs/performance.md).
+# (measured by tests/bench/wasm/run_engine_wasm_bench.sh; docs/boot.md).
 option(KESTRUM_WASM_INLINE_LIBCXX "Instantiate libc++ templates inline in the engine" ON)
 if(KESTRUM_WASM_INLINE_LIBCXX)
   target_compile_definitions(kestrum_base PUBLIC _LIBCPP_DISABLE_EXTERN_TEMPLATE)
@@ -70,9 +70,19 @@ if(KESTRUM_ENGINE_TEST_SOURCES)
 endif()
 
 # The engine's string and lookup paths timed under Node (tests/bench/wasm).
-add_executable(kestrum_engine_wasm_bench ${PROJECT_SOURCE_DIR}/tests/bench/wasm/engine_wasm_bench.cpp)
+add_executable(kestrum_engine_wasm_bench EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/bench/wasm/engine_wasm_bench.cpp)
 target_link_libraries(kestrum_engine_wasm_bench PRIVATE kestrum_engine)
 set_target_properties(kestrum_engine_wasm_bench PROPERTIES SUFFIX ".cjs")
 target_link_options(kestrum_engine_wasm_bench PRIVATE
   -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -O2)
 target_compile_options(kestrum_engine_wasm_bench PRIVATE -O2)
+
+# The rules build timed the same way as natively (tests/bench/wasm/run_rules_build_bench.sh).
+if(TARGET kestrum_gamegen_writers)
+  add_executable(kestrum_rules_build_bench EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/bench/wasm/rules_build_bench.cpp)
+  target_link_libraries(kestrum_rules_build_bench PRIVATE kestrum_engine kestrum_gamegen_writers)
+  target_include_directories(kestrum_rules_build_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/bench)
+  set_target_properties(kestrum_rules_build_bench PROPERTIES SUFFIX ".cjs")
+  target_link_options(kestrum_rules_build_bench PRIVATE
+    -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sEXIT_RUNTIME=1 -O2)
+endif()

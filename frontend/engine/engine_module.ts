@@ -33,6 +33,11 @@ export class CsfFormatError extends Error {
   override name = 'CsfFormatError';
 }
 
+// A PCX file the reader refuses ("Not a PCX File", "Unsupported bpp: 4", ...).
+export class PcxError extends Error {
+  override name = 'PcxError';
+}
+
 // A failure of a class the page does not tell apart; `name` is the engine's.
 export class EngineError extends Error {
   constructor(name: string, message: string) {
@@ -47,6 +52,7 @@ const ERROR_CLASSES: Record<string, new (message: string) => Error> = {
   InvalidGamePathError,
   InvalidArchiveError,
   CsfFormatError,
+  PcxError,
   RangeError,
   Error,
 };
@@ -70,6 +76,25 @@ export interface StringTableBinding {
   get(key: string, args: Array<string | number>): DoorResult<string>;
   getKeys(): DoorResult<string>; // a JSON array text
   explain(key: string): DoorResult<unknown>;
+  delete(): void;
+}
+
+// The embind class behind the picture helpers (images.ts). `pixels` is a view
+// over the engine's memory: valid until the decoder's next call.
+export interface RgbaResult {
+  width: number;
+  height: number;
+  pixels: Uint8Array;
+}
+export interface ShpDescription {
+  width: number;
+  height: number;
+  frames: { x: number; y: number; width: number; height: number; compression: number }[];
+}
+export interface ImageDecoderBinding {
+  describeShp(shp: Uint8Array, name: string): DoorResult<ShpDescription>;
+  decodeShp(shp: Uint8Array, palette: Uint8Array, frame: number, name: string): DoorResult<RgbaResult>;
+  decodePcx(pcx: Uint8Array): DoorResult<RgbaResult>;
   delete(): void;
 }
 
@@ -121,6 +146,7 @@ export interface EngineFunctions {
 // Every class the module exports.
 export interface EngineClasses {
   StringTable: new () => StringTableBinding;
+  ImageDecoder: new () => ImageDecoderBinding;
 }
 
 export type EngineModule = EngineFunctions & EngineClasses;
@@ -153,9 +179,12 @@ export function openEngineDoor(module: EngineModule): EngineDoor {
   const mount = bindingOf(module, 'mountImportedGameFromPageStorage');
   const resolveMountedFile = bindingOf(module, 'resolveMountedFile');
   const resolveMountedFiles = bindingOf(module, 'resolveMountedFiles');
-  if (typeof module.StringTable !== 'function') throw new Error('The engine module has no binding "StringTable"');
+  for (const name of ['StringTable', 'ImageDecoder'] as const) {
+    if (typeof module[name] !== 'function') throw new Error(`The engine module has no binding "${name}"`);
+  }
   return {
     StringTable: module.StringTable,
+    ImageDecoder: module.ImageDecoder,
     engineVersion: () => unwrap(engineVersion()),
     productName: () => unwrap(productName()),
     parseIni: (text) => JSON.parse(unwrap(parseIni(text))) as IniSectionData[],
