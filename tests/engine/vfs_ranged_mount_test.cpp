@@ -54,6 +54,13 @@ class RangedDirectory final : public MemoryDirectory {
 
 void quiet(LogLevel, std::string_view) {}
 
+// (This Emscripten's libc++ has no std::ranges::equal.)
+bool sameBytes(const VirtualFile& a, const VirtualFile& b) {
+  const auto x = a.getBytes();
+  const auto y = b.getBytes();
+  return std::equal(x.begin(), x.end(), y.begin(), y.end());
+}
+
 template <typename Directory>
 std::unique_ptr<MountedContent> mounted(const GameFolder& folder, std::shared_ptr<Directory> dir) {
   for (const auto& file : folder.files) dir->addFile(file.path, file.bytes);
@@ -71,13 +78,14 @@ TEST(VirtualFileSystem, RangedArchivesMountAndOpenAsArchivesInMemory) {
   const GameFolder folder = generateGameFolder();
   std::uint64_t archiveBytes = 0;
   for (const auto& file : folder.files)
-    if (file.path.ends_with(".mix")) archiveBytes += file.bytes.size();
+    if (file.path.ends_with(".mix") || file.path.ends_with(".bag")) archiveBytes += file.bytes.size();
 
   const auto whole = mounted(folder, std::make_shared<MemoryDirectory>("gameres"));
   auto rangedDir = std::make_shared<RangedDirectory>();
   const auto ranged = mounted(folder, rangedDir);
   const std::uint64_t mountReads = rangedDir->count->bytes;
   EXPECT_LT(mountReads, archiveBytes / 2) << "the mount reads indexes, not archives";
+  EXPECT_TRUE(ranged->vfs().hasArchive("audio.bag"));
 
   const auto& a = whole->vfs().mountedArchives();
   const auto& b = ranged->vfs().mountedArchives();
@@ -90,15 +98,23 @@ TEST(VirtualFileSystem, RangedArchivesMountAndOpenAsArchivesInMemory) {
     const auto* mixA = dynamic_cast<const MixFile*>(a[i].archive.get());
     const auto* mixB = dynamic_cast<const MixFile*>(b[i].archive.get());
     ASSERT_EQ(mixA != nullptr, mixB != nullptr);
-    if (!mixA) continue;
+    if (!mixA) {  // sound banks and loose files: every file they list opens alike
+      for (const auto& name : a[i].archive->listFiles()) {
+        const VirtualFile expected = a[i].archive->openFile(name);
+        const VirtualFile fromRange = b[i].archive->openFile(name);
+        ASSERT_TRUE(sameBytes(expected, fromRange)) << name;
+        ++entries;
+      }
+      continue;
+    }
     EXPECT_FALSE(mixA->ranged());
     EXPECT_TRUE(mixB->ranged()) << "nested archives are ranged too";
     for (const auto& entry : mixA->entries()) {
       const std::uint64_t before = rangedDir->count->bytes;
       const VirtualFile fromRange = mixB->openFileByHash(entry.hash, "entry");
       EXPECT_EQ(rangedDir->count->bytes - before, entry.length) << "an entry reads its own range";
-      const auto expected = mixA->openFileByHash(entry.hash, "entry").getBytes();
-      ASSERT_TRUE(std::equal(expected.begin(), expected.end(), fromRange.getBytes().begin(), fromRange.getBytes().end()));
+      const VirtualFile expected = mixA->openFileByHash(entry.hash, "entry");
+      ASSERT_TRUE(sameBytes(expected, fromRange));
       ++entries;
     }
   }

@@ -223,7 +223,9 @@ void VirtualFileSystem::loadAudioBagFiles() {
       ArchiveMetadata metadata = defaultArchiveMetadata(bagName);
       if (bag->parent) metadata = overlay(std::move(metadata), inheritedFrom(*bag->parent));
       else if (const auto* entry = findLooseFile(bagName)) metadata.provenance = {"real-file-system", entry->path};
-      auto archive = std::make_shared<AudioBagFile>(AudioBagFile::fromVirtualFile(bag->bytes.toFile(), std::move(entries)));
+      auto archive = std::make_shared<AudioBagFile>(
+          bag->bytes.source ? AudioBagFile::fromSource(bag->bytes.source, std::move(entries))
+                            : AudioBagFile::fromVirtualFile(*bag->bytes.file, std::move(entries)));
       addArchive(std::move(archive), bagName, metadata);
     } catch (const std::exception& error) {
       logWarning("Failed to add BAG file " + inQuotes(bagName) + ": " + error.what());
