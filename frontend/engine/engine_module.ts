@@ -135,7 +135,7 @@ export interface MountedFileResolution {
 export interface EngineFunctions {
   engineVersion(): DoorResult<string>;
   productName(): DoorResult<string>;
-  parseIni(text: string): DoorResult<string>; // JSON of IniSectionData[]
+  parseIni(utf8: Uint8Array): DoorResult<string>; // JSON of IniSectionData[]
   serializeIni(packed: Uint8Array): DoorResult<string>; // packIniData's buffer
   // Archive names in mount order.
   mountImportedGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string): DoorResult<string[]>;
@@ -165,6 +165,8 @@ export interface EngineDoor extends EngineClasses {
 
 type Binding = (...args: never[]) => DoorResult<unknown>;
 
+const utf8 = new TextEncoder();
+
 function bindingOf<K extends keyof EngineFunctions>(module: EngineModule, name: K): EngineFunctions[K] {
   const binding = module[name] as unknown;
   if (typeof binding !== 'function') throw new Error(`The engine module has no binding "${name}"`);
@@ -187,7 +189,7 @@ export function openEngineDoor(module: EngineModule): EngineDoor {
     ImageDecoder: module.ImageDecoder,
     engineVersion: () => unwrap(engineVersion()),
     productName: () => unwrap(productName()),
-    parseIni: (text) => JSON.parse(unwrap(parseIni(text))) as IniSectionData[],
+    parseIni: (text) => JSON.parse(unwrap(parseIni(utf8.encode(text)))) as IniSectionData[],
     serializeIni: (data) => unwrap(serializeIni(packIniData(data))),
     mountImportedGameFromPageStorage: (directory, profileId) => unwrap(mount(directory, profileId)),
     resolveMountedFile: (name) => unwrap(resolveMountedFile(name)),

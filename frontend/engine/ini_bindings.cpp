@@ -7,7 +7,8 @@
 //
 //   parseIni(text) -> [{ name, entries: [{ key, value }], sections? }]
 //       sections in file order ("__ROOT__" included); a value is a string,
-//       or an array of strings for "key[]=" lists. Crosses as JSON text.
+//       or an array of strings for "key[]=" lists. The text goes in as UTF-8
+//       bytes, the sections come out as JSON text.
 //   serializeIni(data) -> string
 //       data is either that array shape (a section may also carry
 //       `sections`, an array of subsections of the same shape) or a plain
@@ -111,8 +112,12 @@ void appendSection(std::string& out, const IniSection& section) {
   out += '}';
 }
 
-val parseIni(const std::string& text) {
+// The text arrives as UTF-8 bytes: the page's TextEncoder is many times
+// faster than embind's character-by-character string conversion.
+val parseIni(const val& utf8) {
   return kestrum::door::guard([&] {
+    const auto bytes = emscripten::convertJSArrayToNumberVector<std::uint8_t>(utf8);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const IniFile file = IniFile::fromText(text, IniTextEncoding::Utf8);
     std::string out;
     out.reserve(text.size() + text.size() / 2);

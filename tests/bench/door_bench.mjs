@@ -30,8 +30,9 @@ for (let s = 0; s < 3000; s++) {
 text += '[BuildingTypes]\r\n';
 for (let i = 0; i < 5000; i++) text += `${i}=B${i}\r\n`;
 
-// Older modules answered with objects; this one with JSON text and a packed buffer.
-const bulk = typeof engine.parseIni('[A]\nb=c').value === 'string';
+// Older modules answered with objects; bulk ones take UTF-8 bytes or a packed buffer and answer with JSON text.
+const utf8 = new TextEncoder();
+const bulk = typeof engine.resolveMountedFiles === 'function';
 let packIniData;
 if (bulk) {
   // The page's encoder, bundled from its TypeScript source.
@@ -39,7 +40,7 @@ if (bulk) {
   const out = buildSync({ entryPoints: ['frontend/engine/engine_codec.ts'], bundle: true, format: 'esm', write: false });
   ({ packIniData } = await import(`data:text/javascript;base64,${Buffer.from(out.outputFiles[0].contents).toString('base64')}`));
 }
-const parse = (t) => (bulk ? JSON.parse(engine.parseIni(t).value) : engine.parseIni(t).value);
+const parse = (t) => (bulk ? JSON.parse(engine.parseIni(utf8.encode(t)).value) : engine.parseIni(t).value);
 const sections = parse(text);
 const serialize = bulk ? (d) => engine.serializeIni(packIniData(d)).value : (d) => engine.serializeIni(d).value;
 

@@ -17,7 +17,7 @@ import { nodeEngineModule } from '../frame/engine_node';
 test('bindings answer with the envelope; the door gives the value', () => {
   const module = nodeEngineModule();
   // Bulk results cross as one JSON text, which the door decodes.
-  assert.deepEqual(module.parseIni('[A]\nb=c'), {
+  assert.deepEqual(module.parseIni(new TextEncoder().encode('[A]\nb=c')), {
     ok: true,
     value: '[{"name":"__ROOT__","entries":[]},{"name":"A","entries":[{"key":"b","value":"c"}]}]',
   });
