@@ -6,6 +6,7 @@
 #include "gamegen/writers/image_assets.h"
 #include "gamegen/writers/idx_bag_writer.h"
 #include "gamegen/writers/mix_writer.h"
+#include "gamegen/writers/rules_writer.h"
 
 namespace kestrum::gamegen {
 namespace {
@@ -44,9 +45,9 @@ std::vector<MixWriterEntry> joined(std::vector<MixWriterEntry> entries, std::vec
 }
 
 std::vector<std::uint8_t> makeLocalMix() {
-  return mix(joined({textEntry("rules.ini", "[General]\r\nName=Synthetic base rules\r\n"),
-                     textEntry("art.ini", "[Movies]\r\n"),
-                     textEntry("ai.ini", "[AITriggerTypes]\r\n"),
+  return mix(joined({textEntry("rules.ini", generatedRulesIni(false)),
+                     textEntry("art.ini", generatedArtIni()),
+                     textEntry("ai.ini", generatedAiIni()),
                      textEntry("sound.ini", "[SoundList]\r\n"),
                      textEntry("eva.ini", "[DialogList]\r\n"),
                      textEntry("theme.ini", "[Themes]\r\n"),
@@ -100,8 +101,8 @@ std::vector<std::uint8_t> makeMultiMix() {
 // --- expansion -----------------------------------------------------------------
 
 std::vector<std::uint8_t> makeLocalMdMix() {
-  return mix({textEntry("rulesmd.ini", "[General]\r\nName=Synthetic expansion rules\r\n"),
-              textEntry("artmd.ini", "[Movies]\r\n"), textEntry("aimd.ini", "[AITriggerTypes]\r\n"),
+  return mix({textEntry("rulesmd.ini", generatedRulesIni(true)),
+              textEntry("artmd.ini", generatedArtIni()), textEntry("aimd.ini", generatedAiIni()),
               textEntry("soundmd.ini", "[SoundList]\r\n"), textEntry("evamd.ini", "[DialogList]\r\n"),
               textEntry("thememd.ini", "[Themes]\r\n"), textEntry("battlemd.ini", "[Battles]\r\n"),
               textEntry("missionmd.ini", "[Missions]\r\n")},
@@ -171,8 +172,9 @@ GameFolder generateGameFolder(const GameFolderOptions& options) {
   }
   // Loose files as a modder leaves them: an override of the expansion rules
   // in the INI folder, and the keyboard layout the engine keeps for itself.
+  // The override is a whole rules file (a loose file replaces the archived one).
   folder.add(options.expansion ? "INI/rulesmd.ini" : "INI/rules.ini",
-             "[General]\r\nName=Loose rules override\r\n");
+             generatedRulesIni(options.expansion) + "[General]\r\nName=Loose rules override\r\n");
   folder.add("keyboard.ini", "[Hotkey]\r\n");
   addHashInputs(folder, options);
   return folder;
