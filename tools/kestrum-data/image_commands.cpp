@@ -35,7 +35,7 @@ class PictureSource {
     if (colon != std::string::npos && colon > 0 && std::filesystem::is_directory(location.substr(0, colon), ec)) {
       const std::string folder = location.substr(0, colon);
       if (mounted_ != folder) {
-        const auto& profile = profileFromOption(profileId_ ? &*profileId_ : nullptr);
+        const auto& profile = profileFromOption(profileId_);
         vfs_ = &mountGameFolder(content_, folder, profile);
         mounted_ = folder;
       }
