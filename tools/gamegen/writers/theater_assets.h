@@ -4,15 +4,18 @@
 // INI and palettes, placed the way the retail game splits a theater over its
 // archives:
 //   ra2.mix   > isotemp.mix   the temperate TMP tiles (*.tem)
-//             > temperat.mix  temperat.ini, isotem.pal, temperat.pal, libtem.pal
+//             > temperat.mix  isotem.pal, temperat.pal, libtem.pal
 //             > tem.mix       the temperate art (a placeholder readme)
-//             > isosnow.mix, snow.mix, sno.mix: the same for snow (*.sno,
-//               snow.ini, isosno.pal, snow.pal, libsno.pal, snopalette.pal)
-//   ra2md.mix > isotemmd.mix  temperatmd.ini and the expansion's copies of the
-//                             ramp tiles
-//             > isosnomd.mix, snowmd.mix: snowmd.ini
+//             > isosnow.mix, snow.mix, sno.mix: the same for snow (one tile,
+//               clear01.sno; isosno.pal, snow.pal, libsno.pal, unitsno.pal
+//               and the custom palette snopalette.pal)
+//   ra2md.mix > isotemmd.mix, isosnomd.mix, snowmd.mix (placeholders)
+// The theater INI files (temperat.ini, temperatmd.ini, snow.ini, snowmd.ini)
+// lie loose in the folder with the other files the content hash reads
+// (hash_inputs.h): the hash covers them before any theater is mounted.
 // unittem.pal and anim.pal come from cache.mix (and cachemd.mix), as in the
-// retail game; unitsno.pal sits in snow.mix.
+// retail game. Variants use the fills of the set's next tiles, so each file
+// of an entry can be told apart.
 //
 // Tile-number plan of the temperate theater (identical for both engines, so
 // generated maps draw on the same numbers with either). Every template cell
