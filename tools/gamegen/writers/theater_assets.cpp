@@ -112,7 +112,7 @@ TmpWriterTemplate temperateTile(int set, int tile) {
         auto& top = tmp.cells[static_cast<std::size_t>(i)];
         top.height = 4;
         top.zData = zData(10);
-        addExtra(top, 30, 40, -10, true);  // the cliff face hangs below the top row
+        addExtra(top, 30, 70, -10, true);  // the cliff face hangs down to the bottom row
       }
       if (tile == 3) tmp.cells[3].present = false;
       return tmp;
