@@ -60,18 +60,18 @@ test('pal, shp and pcx read files of the mounted game folder', () => {
   assert.deepEqual(pngSize(picture), [9, 20]);
 });
 
-test('bad input exits 1 with one kestrum-data line', () => {
+test('bad input exits 1 and a wrong command line 2, with one kestrum-data line', () => {
   const cases = [
     [['shp', `${game}:glsl.shp`, '--palette', `${game}:gls.pal`, '--png', join(work, 'x.png'), '--frame', '3'],
-      /^kestrum-data: Image index out of bounds \(file=glsl\.shp, index=3, numImages=3, images\.length=3\)$/],
-    [['shp', `${game}:glsl.shp`, '--png', join(work, 'x.png')], /^kestrum-data: --png needs --palette/],
-    [['pcx', `${game}:gls.pal`], /^kestrum-data: Not a PCX File$/],
-    [['pal', `${game}:nothing.pal`], /^kestrum-data: File "nothing\.pal" not found in VFS$/],
-    [['pal', join(work, 'missing.pal')], /^kestrum-data: No file at /],
+      /^kestrum-data: Image index out of bounds \(file=glsl\.shp, index=3, numImages=3, images\.length=3\)$/, 1],
+    [['shp', `${game}:glsl.shp`, '--png', join(work, 'x.png')], /^kestrum-data: --png needs --palette/, 2],
+    [['pcx', `${game}:gls.pal`], /^kestrum-data: Not a PCX File$/, 1],
+    [['pal', `${game}:nothing.pal`], /^kestrum-data: File "nothing\.pal" not found in VFS$/, 1],
+    [['pal', join(work, 'missing.pal')], /^kestrum-data: No file at /, 1],
   ];
-  for (const [args, message] of cases) {
+  for (const [args, message, status] of cases) {
     const r = run(...args);
-    assert.equal(r.status, 1, args.join(' '));
+    assert.equal(r.status, status, args.join(' '));
     const errors = r.stderr.trimEnd().split('\n').filter((l) => l.startsWith('kestrum-data:'));
     assert.equal(errors.length, 1, r.stderr);
     assert.match(errors[0], message);
