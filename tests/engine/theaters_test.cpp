@@ -13,6 +13,7 @@
 #include "data/theaters/terrain_type.h"
 #include "data/theaters/theater.h"
 #include "data/theaters/tmp_file.h"
+#include "data/theaters/tmp_rgba.h"
 #include "data/vfs/real_file_system.h"
 #include "gamegen/writers/game_folder.h"
 #include "gamegen/writers/theater_assets.h"
@@ -212,6 +213,27 @@ TEST(TmpFile, DamagedSizesAndOffsetsGiveEmptyCellsNeverAReadPastTheEnd) {
   }
 }
 
+TEST(TmpDrawing, LaysOutCellsByHeightAndRefusesRunawayPositions) {
+  TmpWriterTemplate tmp{2, 1, 60, 30, {makeDiamondCell(60, 30, 5, 6), makeDiamondCell(60, 30, 7, 8)}};
+  tmp.cells[1].x = 30, tmp.cells[1].y = 15, tmp.cells[1].height = 2;  // raised by 30 pixels
+  const images::Palette palette = images::Palette::fromBytes(std::vector<std::uint8_t>(768, 20));
+  const auto image = templateToRgba(TmpFile(writeTmp(tmp), "two.tem"), palette);
+  EXPECT_EQ(std::make_pair(image.width, image.height), std::make_pair(90, 45));
+  const auto alpha = [&](int x, int y) { return image.pixels[(static_cast<std::size_t>(y) * 90 + x) * 4 + 3]; };
+  EXPECT_EQ(alpha(0, 0), 0) << "outside every diamond";
+  EXPECT_EQ(alpha(60, 0), 255) << "the raised cell's top corner";
+  EXPECT_EQ(alpha(30, 30), 255) << "the first cell's middle";
+
+  tmp.cells[0].x = INT32_MIN, tmp.cells[1].x = INT32_MAX - 60;
+  tmp.cells[0].y = INT32_MIN, tmp.cells[1].y = INT32_MAX - 30;
+  try {
+    templateToRgba(TmpFile(writeTmp(tmp), "far.tem"), palette);
+    ADD_FAILURE();
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Template too large to draw (", 0), 0u) << e.what();
+  }
+}
+
 TEST(TerrainType, GivesLandTypesAndRefusesUnknownValues) {
   const std::pair<int, LandType> table[] = {{0, LandType::Clear},  {5, LandType::Cliff},     {6, LandType::Railroad},
                                             {7, LandType::Rock},   {8, LandType::Rock},      {9, LandType::Water},
@@ -286,6 +308,12 @@ TEST(TileSets, FindMainFilesAndVariantsButNeverVariantsOfBridges) {
     EXPECT_STREQ(e.what(), "TileNum 6 not found");
   }
   EXPECT_THROW(sets.getTileImage(3, 1, first()), TileSetsError);
+
+  LogCapture log;
+  TileSets outside(iniOf("[General]\n" + setText(0, "Escape", "../clear", 2)));
+  outside.loadTileData(tiles.tmp, ".tem");
+  EXPECT_TRUE(outside.getTile(1)->files.empty());
+  EXPECT_EQ(warnings(log).size(), 1u);
 }
 
 TEST(TileSets, PickVariantsWithTheCallersRandomSource) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/game_path.h"
 #include "base/log.h"
 #include "data/content/mounted_content.h"
 #include "data/ini/ini_file.h"
@@ -56,7 +57,11 @@ std::shared_ptr<const Theater> MountedContent::loadTheater(TheaterType type) {
     auto ini = getIni(settings.theaterIni);
     auto palettes = theaterPalettes_;
     theaters::PaletteLookup lookup = [palettes](std::string_view name) -> std::shared_ptr<const images::Palette> {
-      return palettes->has(name) ? palettes->get(name) : nullptr;
+      try {
+        return palettes->has(name) ? palettes->get(name) : nullptr;
+      } catch (const InvalidGamePathError&) {  // a custom name no game file can have
+        return nullptr;
+      }
     };
     theater = Theater::create(settings, *ini, std::move(lookup), *tmpFiles_);
     theaters_.emplace_back(type, theater);

@@ -158,21 +158,31 @@ void TileSets::readAnimations(const IniFile& ini) {
 
 void TileSets::loadTileData(LazyResourceCollection<TmpFile>& tmpFiles, std::string_view extension) {
   for (auto& set : sets_) {
-    const bool variants = !equalsIgnoreCase(set.setName, "Bridges");
-    for (auto& entry : set.entries) {
-      entry.files.clear();
-      const std::string base = set.fileName + twoDigits(entry.index + 1);
-      auto mainFile = base + std::string(extension);
-      if (!tmpFiles.has(mainFile)) continue;
-      if (auto tmp = tmpFiles.get(mainFile)) entry.files.push_back(std::move(tmp));
-      if (!variants) continue;
-      for (char letter = 'a'; letter <= 'z'; ++letter) {
-        const std::string name = base + letter + std::string(extension);
-        if (!tmpFiles.has(name)) break;
-        auto tmp = tmpFiles.get(name);
-        if (!tmp) break;
-        entry.files.push_back(std::move(tmp));
-      }
+    try {
+      loadSetFiles(set, tmpFiles, extension);
+    } catch (const InvalidGamePathError& error) {
+      // A FileName that cannot name a game file: the set keeps its entries, without files.
+      for (auto& entry : set.entries) entry.files.clear();
+      logWarning("[TileSets] " + set.setName + ": " + error.what());
+    }
+  }
+}
+
+void TileSets::loadSetFiles(TileSet& set, LazyResourceCollection<TmpFile>& tmpFiles, std::string_view extension) {
+  const bool variants = !equalsIgnoreCase(set.setName, "Bridges");
+  for (auto& entry : set.entries) {
+    entry.files.clear();
+    const std::string base = set.fileName + twoDigits(entry.index + 1);
+    const std::string mainFile = base + std::string(extension);
+    if (!tmpFiles.has(mainFile)) continue;
+    if (auto tmp = tmpFiles.get(mainFile)) entry.files.push_back(std::move(tmp));
+    if (!variants) continue;
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+      const std::string name = base + letter + std::string(extension);
+      if (!tmpFiles.has(name)) break;
+      auto tmp = tmpFiles.get(name);
+      if (!tmp) break;
+      entry.files.push_back(std::move(tmp));
     }
   }
 }

@@ -80,6 +80,8 @@ class TileSets {
   explicit TileSets(const IniFile& theaterIni);
 
   // Finds the files of every entry in `tmpFiles` (names built with `extension`, e.g. ".tem").
+  // A set whose FileName cannot name a game file keeps its entries without
+  // files, with a warning.
   void loadTileData(LazyResourceCollection<TmpFile>& tmpFiles, std::string_view extension);
 
   const std::vector<TileSet>& sets() const { return sets_; }
@@ -123,6 +125,7 @@ class TileSets {
   };
   void readGeneral(const IniFile& ini);
   void readAnimations(const IniFile& ini);
+  static void loadSetFiles(TileSet& set, LazyResourceCollection<TmpFile>& tmpFiles, std::string_view extension);
   bool isHighBridgeSet(std::int32_t setNum) const;
   std::int32_t general(std::size_t slot) const { return general_[slot].value; }
 

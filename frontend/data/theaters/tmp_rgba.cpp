@@ -57,8 +57,9 @@ images::RgbaImage templateToRgba(const TmpFile& tmp, const images::Palette& pale
       box.add(image.extraX, image.extraY - up, std::llabs(image.extraWidth), std::llabs(image.extraHeight));
   }
   if (box.empty()) return {};
-  const std::int64_t pixels = (box.right - box.left) * (box.bottom - box.top);
-  if (pixels > kMaxTemplatePixels)
+  // Positions are 32-bit values from the file: test each side before the product.
+  const std::int64_t width = box.right - box.left, height = box.bottom - box.top;
+  if (width > kMaxTemplatePixels || height > kMaxTemplatePixels || width * height > kMaxTemplatePixels)
     throw std::runtime_error("Template too large to draw (" + std::to_string(box.right - box.left) + "x" +
                              std::to_string(box.bottom - box.top) + ")");
   Canvas canvas(box, palette);
