@@ -84,7 +84,7 @@ function planArchives(source: ContentSource): PlannedArchive[] {
     }
     const key = lookupKey(normalized);
     const other = byKey.get(key);
-    if (other !== undefined) throw new InvalidArchiveError(`Duplicate archive path "${other}" and "${file.path}"`);
+    if (other !== undefined) throw new InvalidArchiveError(`Duplicate archive path "${file.path}" and "${other}"`);
     byKey.set(key, file.path);
     if (!Number.isInteger(file.size) || file.size < 0) throw new InvalidArchiveError(`Archive has an invalid size: "${file.path}"`);
     const extension = extensionOf(normalized);
@@ -390,7 +390,7 @@ export async function unpackArchives(source: ContentSource, onProgress?: (text: 
     for (let i = 0; i < archives.length; i++) await unpacker.unpack(archives[i]!, i, archives.length);
     if (unpacker.unpacked.length === 0) throw new InvalidArchiveError('The selected archives contain no readable files');
     onProgress?.(`Prepared ${unpacker.unpacked.length} extracted files for import...`);
-    const name = source.name ?? (archives.length === 1 ? archives[0]!.normalized : 'imported-content');
+    const name = source.name || (archives.length === 1 ? archives[0]!.normalized : 'imported-content');
     result = unpackedSource(name, unpacker.unpacked);
   } catch (error) {
     failure = { error };

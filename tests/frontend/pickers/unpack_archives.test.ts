@@ -51,6 +51,8 @@ test('a ZIP inside one top folder loses it; a 7z with a file at its top keeps it
 
   const single = await unpackArchives(archives({ 'Only.zip': zip }), undefined, options);
   assert.equal(single.name, 'Only.zip');
+  const unnamed = await unpackArchives({ ...archives({ 'sub\\Only.zip': zip }), name: '' }, undefined, options);
+  assert.equal(unnamed.name, 'sub/Only.zip', 'an empty name is no name');
 });
 
 test('archive lists are checked before the reader loads', async () => {
@@ -58,7 +60,7 @@ test('archive lists are checked before the reader loads', async () => {
   const before = readers.created;
   const cases: Array<[ContentSource, string]> = [
     [archives({ 'mod.tar': zip }), 'Unsupported archive format: "mod.tar"'],
-    [{ ...archives({ 'a.zip': zip }), files: [{ path: 'a.zip', size: 1 }, { path: 'A.ZIP', size: 1 }] }, 'Duplicate archive path "A.ZIP" and "a.zip"'],
+    [{ ...archives({ 'a.zip': zip }), files: [{ path: 'a.zip', size: 1 }, { path: 'A.ZIP', size: 1 }] }, 'Duplicate archive path "a.zip" and "A.ZIP"'],
     [{ ...archives({ 'x.zip': zip }), files: [{ path: '../x.zip', size: 1 }] }, 'Unsafe archive path "../x.zip"'],
     [{ ...archives({ 'x.zip': zip }), files: [{ path: 'x.zip', size: 1.5 }] }, 'Archive has an invalid size: "x.zip"'],
     [{ ...archives({}), files: [] }, 'The selected archive source contains no files'],
