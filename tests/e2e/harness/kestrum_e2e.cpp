@@ -9,9 +9,10 @@
 // prints the message on standard error and exits 1. Without --eval it simply
 // runs the program.
 //
-// KESTRUM_E2E_PICK stands in for the native open picker: JSON null (cancel),
-// a path (a JSON string, or the bare text when it is not JSON), or a JSON
-// array of paths, returned for every pick.
+// KESTRUM_E2E_PICK stands in for the native open picker and for the web
+// view's file chooser (the page's file inputs): JSON null (cancel), a path (a
+// JSON string, or the bare text when it is not JSON), or a JSON array of
+// paths, returned for every pick.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -23,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/app/host_gtk.h"
 #include "host/app_paths.h"
@@ -48,8 +50,8 @@ constexpr std::string_view kUsage =
     "  --eval FILE         the script to evaluate\n"
     "  --snapshot OUT.png  also write a PNG of the window after the script\n"
     "  --timeout SECONDS   give up after this many seconds (default 60)\n"
-    "KESTRUM_E2E_PICK stands in for the open picker: JSON null (cancel), a path\n"
-    "(JSON string or bare), or a JSON array of paths.\n"
+    "KESTRUM_E2E_PICK stands in for the open picker and the page's file inputs:\n"
+    "JSON null (cancel), a path (JSON string or bare), or a JSON array of paths.\n"
     "Exit status: 0 success, 1 script error or timeout, 2 usage error.\n";
 
 enum class Parse { Run, Help, Error };
@@ -177,6 +179,24 @@ std::optional<std::vector<std::string>> stubPicker(const kestrum::host::PickerRe
   return paths;
 }
 
+// The page's own file inputs open the web view's file chooser, not the
+// host's picker: with KESTRUM_E2E_PICK set it answers from the same stub
+// (JSON null cancels the chooser); without it the web view shows its dialog.
+gboolean answerFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
+  const char* spec = g_getenv("KESTRUM_E2E_PICK");
+  if (!spec || !*spec) return FALSE;
+  const auto paths = stubPicker(kestrum::host::PickerRequest{});
+  if (!paths) {
+    webkit_file_chooser_request_cancel(request);
+    return TRUE;
+  }
+  std::vector<const gchar*> files;
+  for (const auto& path : *paths) files.push_back(path.c_str());
+  files.push_back(nullptr);
+  webkit_file_chooser_request_select_files(request, files.data());
+  return TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -224,6 +244,7 @@ int main(int argc, char** argv) {
   options.onPageLoaded = [&run](WebKitWebView* view) {
     if (run.args.evalFile.empty() || run.started) return;
     run.started = true;
+    g_signal_connect(view, "run-file-chooser", G_CALLBACK(answerFileChooser), nullptr);
     evaluate(&run, view);
   };
   return kestrum::host::run_host(options);
