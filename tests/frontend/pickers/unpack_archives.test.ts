@@ -8,7 +8,7 @@ import {
   type UnpackOptions,
 } from '../../../frontend/frame/pickers';
 import type { ContentSource } from '../../../frontend/frame/content_source';
-import { nodeReader, pack, readers, storedZip } from './archives';
+import { nodeReader, pack, readers, storedRar, storedZip } from './archives';
 
 const options: UnpackOptions = { createReader: nodeReader };
 
@@ -53,6 +53,12 @@ test('a ZIP inside one top folder loses it; a 7z with a file at its top keeps it
   assert.equal(single.name, 'Only.zip');
   const unnamed = await unpackArchives({ ...archives({ 'sub\\Only.zip': zip }), name: '' }, undefined, options);
   assert.equal(unnamed.name, 'sub/Only.zip', 'an empty name is no name');
+});
+
+test('a RAR is listed and extracted like the others', async () => {
+  const source = await unpackArchives(archives({ 'Mod.rar': storedRar({ 'Mod/rules.ini': '[General]', 'Mod/art.ini': 'art' }) }), undefined, options);
+  assert.deepEqual(source.files, [{ path: 'art.ini', size: 3 }, { path: 'rules.ini', size: 9 }]);
+  assert.equal(await text(source, 'rules.ini'), '[General]');
 });
 
 test('archive lists are checked before the reader loads', async () => {
