@@ -29,12 +29,22 @@ async function pageBundle() {
 
 function serve(bundle) {
   const wasm = readFileSync(join(repoRoot, 'node_modules', '7z-wasm', '7zz.wasm'));
+  const requested = [];
   const server = createServer((req, res) => {
     const path = new URL(req.url, 'http://127.0.0.1').pathname;
+    requested.push(path);
     if (path === '/') return res.writeHead(200, { 'content-type': 'text/html' }).end('<!doctype html><body style="margin:0;height:100vh"></body>');
     if (path === '/page.mjs') return res.writeHead(200, { 'content-type': 'text/javascript' }).end(bundle);
     if (path === '/7zz.wasm') return res.writeHead(200, { 'content-type': 'application/wasm' }).end(wasm);
     if (path === '/html') return res.writeHead(200, { 'content-type': 'text/html' }).end('<!doctype html><p>x</p>');
+    if (path === '/mods.ini') return res.writeHead(200, { 'content-type': 'text/plain' }).end('[Mods]');
+    if (/^\/[abc]\.bin$/.test(path)) {
+      // 3 chunks of 4000 bytes against a hint of 9000 each.
+      res.writeHead(200, { 'content-type': 'application/octet-stream' });
+      let sent = 0;
+      const timer = setInterval(() => (++sent > 3 ? (clearInterval(timer), res.end()) : res.write(new Uint8Array(4000))), 5);
+      return undefined;
+    }
     if (path === '/slow.bin') {
       res.writeHead(200, { 'content-type': 'application/octet-stream' });
       let sent = 0;
@@ -46,7 +56,7 @@ function serve(bundle) {
     }
     return res.writeHead(404, 'Not Found').end('missing');
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ url: `http://127.0.0.1:${server.address().port}`, close: () => server.close() })));
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ url: `http://127.0.0.1:${server.address().port}`, requested, close: () => server.close() })));
 }
 
 const SCRIPT = `async () => {
@@ -56,7 +66,14 @@ const SCRIPT = `async () => {
   const source = new M.CancellationSource();
   let got = 0;
   const cancelled = caught(http.fetchBinary('/slow.bin', source.token, { onProgress: (n) => { got += n; if (got >= 3000) source.cancel(); } }));
+  const loader = new M.ResourceLoader(location.origin);
+  const hinted = [];
+  await loader.loadResources(['a', 'b', 'c'].map((id) => ({ id, src: id + '.bin', type: 'binary', sizeHint: 9000 })), null, (p) => hinted.push(p));
+  const counted = [];
+  await loader.loadResources([{ id: 'a', src: 'a.bin', type: 'binary' }, { id: 'b', src: 'b.bin', type: 'binary' }], null, (p) => counted.push(p));
   return {
+    hinted, counted,
+    mods: await new M.ResourceLoader('').loadText('mods.ini'),
     missing: await caught(http.fetchBinary('/nothing.mix')),
     cancelled: await cancelled,
     htmlRefused: await caught(http.fetchBinary('/html')),
@@ -74,6 +91,12 @@ test('Chromium: downloads, the folder input and in-page unpacking', { skip: !hav
     assert.deepEqual(http.cancelled, ['CancellationError', 'Operation cancelled', null, true]);
     assert.deepEqual(http.htmlRefused, ['DownloadError', 'Fetch failed with invalid mime type "text/html" (HTTP status 200)', null, false]);
     assert.equal(http.htmlAccepted, '<!doctype html><p>x</p>');
+    // 36000 bytes against 27000 hinted: rising, capped at 100.
+    assert.ok(http.hinted.length >= 3 && http.hinted.every((p, i) => p <= 100 && (i === 0 || p >= http.hinted[i - 1])), http.hinted.join(','));
+    assert.equal(http.hinted.at(-1), 100);
+    assert.deepEqual(http.counted, [50, 100]);
+    assert.equal(http.mods, '[Mods]');
+    assert.ok(server.requested.includes('/mods.ini'));
 
     // A folder through the hidden input: the top folder goes, and names the source.
     const folder = join(tempDir('kestrum-pick-'), 'MyMod');
