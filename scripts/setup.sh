@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
-  nlohmann-json3-dev libzip-dev libbrotli-dev
+  nlohmann-json3-dev libzip-dev libbrotli-dev libpng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   emscripten
   xvfb xauth chromium

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gamegen/writers/hash_inputs.h"
+#include "gamegen/writers/image_assets.h"
 #include "gamegen/writers/idx_bag_writer.h"
 #include "gamegen/writers/mix_writer.h"
 #include "gamegen/writers/rules_writer.h"
@@ -38,24 +39,29 @@ std::vector<std::uint8_t> mix(std::vector<MixWriterEntry> entries, MixWriterLayo
 
 // --- retail base game --------------------------------------------------------
 
+std::vector<MixWriterEntry> joined(std::vector<MixWriterEntry> entries, std::vector<MixWriterEntry> more) {
+  for (auto& e : more) entries.push_back(std::move(e));
+  return entries;
+}
+
 std::vector<std::uint8_t> makeLocalMix() {
-  return mix({textEntry("rules.ini", generatedRulesIni(false)),
-              textEntry("art.ini", generatedArtIni()),
-              textEntry("ai.ini", generatedAiIni()),
-              textEntry("sound.ini", "[SoundList]\r\n"),
-              textEntry("eva.ini", "[DialogList]\r\n"),
-              textEntry("theme.ini", "[Themes]\r\n"),
-              textEntry("battle.ini", "[Battles]\r\n"),
-              textEntry("mission.ini", "[Missions]\r\n")},
+  return mix(joined({textEntry("rules.ini", generatedRulesIni(false)),
+                     textEntry("art.ini", generatedArtIni()),
+                     textEntry("ai.ini", generatedAiIni()),
+                     textEntry("sound.ini", "[SoundList]\r\n"),
+                     textEntry("eva.ini", "[DialogList]\r\n"),
+                     textEntry("theme.ini", "[Themes]\r\n"),
+                     textEntry("battle.ini", "[Battles]\r\n"),
+                     textEntry("mission.ini", "[Missions]\r\n")},
+                    localImageEntries()),
              MixWriterLayout::Plain);
 }
 
-std::vector<std::uint8_t> makeCacheMix() {
-  return mix({entry("unittem.pal", makePalette(0)), entry("anim.pal", makePalette(8))}, MixWriterLayout::Plain);
-}
+std::vector<std::uint8_t> makeCacheMix() { return mix(cacheImageEntries(), MixWriterLayout::Plain); }
 
 std::vector<std::uint8_t> makeConquerMix() {
-  return mix({entry("conquer.pal", makePalette(4)), textEntry("readme.txt", "conquer")}, MixWriterLayout::Old);
+  return mix(joined({entry("conquer.pal", makePalette(4)), textEntry("readme.txt", "conquer")}, conquerImageEntries()),
+             MixWriterLayout::Old);
 }
 
 std::vector<std::uint8_t> makeGenericMix() { return mix({entry("generic.pal", makePalette(16))}, MixWriterLayout::Plain); }
@@ -175,7 +181,7 @@ GameFolder generateGameFolder(const GameFolderOptions& options) {
 }
 
 std::vector<std::string> generatedArchiveMemberNames() {
-  return {"local.mix",   "cache.mix",    "conquer.mix",  "generic.mix",  "isogen.mix",   "cameo.mix",
+  std::vector<std::string> names{"local.mix",   "cache.mix",    "conquer.mix",  "generic.mix",  "isogen.mix",   "cameo.mix",
           "neutral.mix", "load.mix",     "audio.mix",    "rules.ini",    "art.ini",      "ai.ini",
           "sound.ini",   "eva.ini",      "theme.ini",    "battle.ini",   "mission.ini",  "unittem.pal",
           "anim.pal",    "conquer.pal",  "readme.txt",   "generic.pal",  "isogen.pal",   "cameo.pal",
@@ -184,6 +190,9 @@ std::vector<std::string> generatedArchiveMemberNames() {
           "audiomd.mix", "rulesmd.ini",  "artmd.ini",    "aimd.ini",     "soundmd.ini",  "evamd.ini",
           "thememd.ini", "battlemd.ini", "missionmd.ini", "conqmd.pal",  "genermd.pal",  "audio01.idx",
           "audio01.bag", "languagemd.ini", "mpmodesmd.ini", "missionsmd.pkt", "patch.txt"};
+  for (auto& name : imageEntryNames())
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+  return names;
 }
 
 }  // namespace kestrum::gamegen

@@ -12,6 +12,9 @@
 //   multi.mix, multimd.mix          old layout
 //   audio.mix, audiomd.mix          (nested) holding audio.bag/.idx and audio01.bag/.idx
 //   expandmd01.mix                  a loose patch
+//   pictures                        palettes, sprites and PCX images inside
+//                                   ra2.mix's local, conquer and cache archives
+//                                   (image_assets.h)
 //   a few loose files               INI overrides as a modder leaves them
 // Everything is deterministic: the same options give the same bytes.
 #include <cstdint>
