@@ -183,8 +183,8 @@ std::optional<std::vector<std::string>> stubPicker(const kestrum::host::PickerRe
 // host's picker: with KESTRUM_E2E_PICK set it answers from the same stub
 // (JSON null cancels the chooser); without it the web view shows its dialog.
 gboolean answerFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
-  const char* spec = g_getenv("KESTRUM_E2E_PICK");
-  if (!spec || !*spec) return FALSE;
+  const char* pick = g_getenv("KESTRUM_E2E_PICK");
+  if (!pick || !*pick) return FALSE;
   const auto paths = stubPicker(kestrum::host::PickerRequest{});
   if (!paths) {
     webkit_file_chooser_request_cancel(request);
