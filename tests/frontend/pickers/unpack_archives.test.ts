@@ -55,6 +55,14 @@ test('a ZIP inside one top folder loses it; a 7z with a file at its top keeps it
   assert.equal(unnamed.name, 'sub/Only.zip', 'an empty name is no name');
 });
 
+test('files the reader writes in many pieces come out whole', async () => {
+  const big = new Uint8Array(5 * 1024 * 1024 + 17).map((_, i) => (i * 2654435761) >>> 24);
+  const source = await unpackArchives(archives({ 'big.7z': await pack({ 'ra2.mix': big, 'small.ini': 's' }, '7z') }), undefined, options);
+  assert.deepEqual(source.files, [{ path: 'ra2.mix', size: big.byteLength }, { path: 'small.ini', size: 1 }]);
+  const back = new Uint8Array(await new Response(await source.readFile('ra2.mix')).arrayBuffer());
+  assert.equal(Buffer.compare(back, big), 0);
+});
+
 test('a RAR is listed and extracted like the others', async () => {
   const source = await unpackArchives(archives({ 'Mod.rar': storedRar({ 'Mod/rules.ini': '[General]', 'Mod/art.ini': 'art' }) }), undefined, options);
   assert.deepEqual(source.files, [{ path: 'art.ini', size: 3 }, { path: 'rules.ini', size: 9 }]);
