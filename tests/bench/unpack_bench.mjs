@@ -11,8 +11,10 @@
 // reader and the unpacked files, so about 2 to 2.5 plus the reader is the
 // expectation).
 //
-//   node tests/bench/unpack_bench.mjs [--mib 300] [--files 600] [--runs 3] [--archive FILE.7z]
+//   node tests/bench/unpack_bench.mjs [--mib 300] [--files 600] [--runs 3] [--archive FILE.7z] [--host]
 //
+// --host also unpacks in the desktop host's web view (kestrum-e2e under Xvfb,
+// the reader from the embedded table); its memory is the web process's.
 // Needs /usr/bin/7zz (Debian's 7zip package) and Debian's Chromium.
 import { parseArgs } from 'node:util';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -20,7 +22,9 @@ import { createServer } from 'node:http';
 import { existsSync, readFileSync, readdirSync, rmSync, statSync, createReadStream } from 'node:fs';
 import { join } from 'node:path';
 import { build } from 'esbuild';
-import { repoRoot, tempDir } from '../e2e/lib/harness.mjs';
+import { spawn } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+import { e2eBinary, repoRoot, tempDir } from '../e2e/lib/harness.mjs';
 import { launchChromium, haveChromium, chromiumPath } from '../e2e/lib/browser.mjs';
 
 const { values } = parseArgs({
@@ -29,6 +33,7 @@ const { values } = parseArgs({
     files: { type: 'string', default: '600' },
     runs: { type: 'string', default: '3' },
     archive: { type: 'string' },
+    host: { type: 'boolean', default: false },
   },
 });
 const SEVEN_ZIP = '/usr/bin/7zz';
@@ -79,10 +84,10 @@ const wasm = readFileSync(join(repoRoot, 'node_modules', '7z-wasm', '7zz.wasm'))
 const server = createServer((req, res) => {
   const path = new URL(req.url, 'http://127.0.0.1').pathname;
   if (path === '/') return res.writeHead(200, { 'content-type': 'text/html' }).end('<!doctype html><body></body>');
-  if (path === '/page.mjs') return res.writeHead(200, { 'content-type': 'text/javascript' }).end(bundle);
+  if (path === '/page.mjs') return res.writeHead(200, { 'content-type': 'text/javascript', 'access-control-allow-origin': '*' }).end(bundle);
   if (path === '/7zz.wasm') return res.writeHead(200, { 'content-type': 'application/wasm' }).end(wasm);
   if (path === '/game.7z') {
-    res.writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': archiveBytes });
+    res.writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': archiveBytes, 'access-control-allow-origin': '*' });
     return createReadStream(archive).pipe(res);
   }
   return res.writeHead(404).end();
@@ -100,8 +105,8 @@ function status(pid) {
   }
 }
 
-// Chromium's renderers among this process's descendants.
-function renderers() {
+// The processes among this process's descendants whose command line has `marker`.
+function descendantsWith(marker) {
   const parents = new Map();
   for (const entry of readdirSync('/proc')) if (/^\d+$/.test(entry)) parents.set(Number(entry), status(entry)?.ppid);
   const below = new Set([process.pid]);
@@ -111,14 +116,15 @@ function renderers() {
   }
   return [...below].filter((pid) => {
     try {
-      return readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
+      return readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes(marker);
     } catch {
       return false;
     }
   });
 }
 
-const rendererRss = () => renderers().reduce((sum, pid) => sum + (status(pid)?.rss ?? 0), 0);
+const rssOf = (marker) => descendantsWith(marker).reduce((sum, pid) => sum + (status(pid)?.rss ?? 0), 0);
+const rendererRss = () => rssOf('--type=renderer');
 
 async function pageRun() {
   const context = await launchChromium();
@@ -148,16 +154,56 @@ async function pageRun() {
   }
 }
 
+// The same unpack in the host's web view. The web process is sampled all
+// along; the page says when the unpack started, so the size just before it
+// is the baseline.
+async function hostRun() {
+  const script = join(tempDir('kestrum-unpack-host-'), 'script.js');
+  writeFileSync(script, `
+    const M = await import('${url}page.mjs');
+    const blob = await (await fetch('${url}game.7z')).blob();
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const startedAt = Date.now();
+    const started = performance.now();
+    const source = await M.unpackArchives(M.pickedFilesSource('archives', 'game.7z', [{ path: 'game.7z', file: blob }]));
+    const ms = performance.now() - started;
+    window.kept = source;
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    return { ms, startedAt, files: source.files.length, bytes: source.files.reduce((sum, f) => sum + f.size, 0) };`);
+  const samples = [];
+  const sampler = setInterval(() => samples.push([Date.now(), rssOf('WebKitWebProcess')]), 25);
+  const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', e2eBinary, '--eval', script, '--timeout', '600'],
+    { env: { ...process.env, XDG_DATA_HOME: tempDir('kestrum-unpack-home-') }, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stdout = '';
+  let stderr = '';
+  child.stdout.on('data', (d) => (stdout += d));
+  child.stderr.on('data', (d) => (stderr += d));
+  const code = await new Promise((resolve) => child.on('close', resolve));
+  clearInterval(sampler);
+  if (code !== 0) throw new Error(`host exited with ${code}: ${stderr}`);
+  const result = JSON.parse(stdout.trim().split('\n').pop());
+  const before = samples.filter(([t]) => t < result.startedAt).at(-1)?.[1] ?? 0;
+  const peak = Math.max(...samples.filter(([t]) => t >= result.startedAt).map(([, rss]) => rss));
+  return { ...result, before, peak };
+}
+
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const mib = (bytes) => (bytes / 1048576).toFixed(1);
 const natives = [];
 const pages = [];
+const hosts = [];
 for (let i = 0; i < runs; i++) {
   natives.push(nativeRun());
   pages.push(await pageRun());
   const p = pages.at(-1);
-  console.log(`run ${i + 1}: native ${natives.at(-1).ms.toFixed(0)} ms, page ${p.ms.toFixed(0)} ms, ` +
-    `renderer ${mib(p.before)} -> ${mib(p.peak)} MiB`);
+  let line = `run ${i + 1}: native ${natives.at(-1).ms.toFixed(0)} ms, page ${p.ms.toFixed(0)} ms, ` +
+    `renderer ${mib(p.before)} -> ${mib(p.peak)} MiB`;
+  if (values.host) {
+    hosts.push(await hostRun());
+    const h = hosts.at(-1);
+    line += `; host ${h.ms.toFixed(0)} ms, web process ${mib(h.before)} -> ${mib(h.peak)} MiB`;
+  }
+  console.log(line);
 }
 server.close();
 
@@ -171,3 +217,11 @@ console.log(`7zz x (native): ${nativeMs.toFixed(0)} ms; page: ${pageMs.toFixed(0
 console.log(`renderer growth while unpacking: ${mib(grown)} MiB`);
 console.log(`ratio time page/native: ${(pageMs / nativeMs).toFixed(2)}`);
 console.log(`ratio memory renderer-growth/archive: ${(grown / archiveBytes).toFixed(2)}`);
+if (values.host) {
+  const hostMs = median(hosts.map((r) => r.ms));
+  const hostGrown = median(hosts.map((r) => r.peak - r.before));
+  if (hosts.at(-1).files !== last.files) throw new Error(`the host unpacked ${hosts.at(-1).files} files, the page ${last.files}`);
+  console.log(`host web view: ${hostMs.toFixed(0)} ms; web process growth while unpacking: ${mib(hostGrown)} MiB`);
+  console.log(`ratio time host/native: ${(hostMs / nativeMs).toFixed(2)}`);
+  console.log(`ratio memory web-process-growth/archive: ${(hostGrown / archiveBytes).toFixed(2)}`);
+}
