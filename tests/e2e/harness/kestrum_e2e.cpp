@@ -127,17 +127,10 @@ void afterSnapshot(Run* run, WebKitWebView* view, const std::string& resultJson)
       new Pending{run, resultJson});
 }
 
-void evaluate(Run* run, WebKitWebView* view) {
+void runScript(Run* run, WebKitWebView* view) {
   // The result is turned into JSON text inside the page: handing an object
   // across to the host loses the order of its members.
-  // The page counts as loaded once its entry module has published
-  // window.__KESTRUM_PAGE__ (a busy machine can report the load as finished
-  // before that); a page without it is evaluated after ten seconds anyway.
-  const std::string wrapped =
-      "for (let i = 0; i < 200 && (document.readyState !== 'complete' || !window.__KESTRUM_PAGE__); i++) {\n"
-      "  await new Promise((resolve) => setTimeout(resolve, 50));\n"
-      "}\n"
-      "const __kestrumResult = await (async () => {\n" + run->script +
+  const std::string wrapped = "const __kestrumResult = await (async () => {\n" + run->script +
                               "\n})();\nreturn __kestrumResult === undefined ? 'null' : JSON.stringify(__kestrumResult);";
   webkit_web_view_call_async_javascript_function(
       view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
@@ -159,6 +152,35 @@ void evaluate(Run* run, WebKitWebView* view) {
         }
         g_object_unref(value);
         afterSnapshot(run, view, json);
+      },
+      run);
+}
+
+// The page counts as loaded once its entry module has published
+// window.__KESTRUM_PAGE__ (a busy machine can report the load as finished
+// before that); a page without it is evaluated after ten seconds anyway.
+// The script runs in a call of its own after that wait: each call carries a
+// user gesture that lasts about a second, and a script that opens a file
+// chooser needs it fresh.
+void evaluate(Run* run, WebKitWebView* view) {
+  static constexpr const char* kWaitForPage =
+      "for (let i = 0; i < 200 && (document.readyState !== 'complete' || !window.__KESTRUM_PAGE__); i++) {\n"
+      "  await new Promise((resolve) => setTimeout(resolve, 50));\n"
+      "}\n"
+      "return true;";
+  webkit_web_view_call_async_javascript_function(
+      view, kWaitForPage, -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* view = WEBKIT_WEB_VIEW(source);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(view, result, &error);
+        if (!value) {
+          finish(1, error ? error->message : "waiting for the page failed");
+          if (error) g_error_free(error);
+          return;
+        }
+        g_object_unref(value);
+        runScript(static_cast<Run*>(data), view);
       },
       run);
 }
