@@ -22,8 +22,8 @@ export const nodeReader: SevenZipFactory = (options) => {
 
 export type Tree = Record<string, string | Uint8Array | { link: string }>;
 
-// Packs `tree` (paths below one folder) with 7-Zip; `format` "zip" or "7z".
-export async function pack(tree: Tree, format: 'zip' | '7z'): Promise<Uint8Array> {
+// Packs `tree` (paths below one folder) with 7-Zip in `format`.
+export async function pack(tree: Tree, format: 'zip' | '7z' | 'tar'): Promise<Uint8Array> {
   const sz = await factory({ wasmBinary: wasmBinary.buffer.slice(0) as ArrayBuffer, stdin: () => null as unknown as number, print: () => {}, printErr: () => {} });
   sz.FS.mkdir('/src');
   for (const [path, content] of Object.entries(tree)) {

@@ -94,6 +94,8 @@ test('unsafe or inconsistent entries refuse the archive', async () => {
     ['dup.zip', storedZip({ 'Rules.ini': 'a', 'rules.INI': 'b' }), InvalidArchiveError, 'Archive "dup.zip" contains duplicate normalized path "rules.INI"'],
     ['under.zip', storedZip({ 'a': 'file', 'a/b.txt': 'b' }), InvalidArchiveError, 'Archive "under.zip" contains a file/directory collision at "a/b.txt"'],
     ['junk.zip', new TextEncoder().encode('not an archive at all'), InvalidArchiveError, 'Archive "junk.zip" is invalid or unreadable'],
+    ['tarball.zip', await pack({ 'a.txt': 'a' }, 'tar'), InvalidArchiveError, 'Unsupported archive format in "tarball.zip"'],
+    ['empty.zip', storedZip({}), InvalidArchiveError, 'Archive "empty.zip" contains no entries'],
     ['link.7z', await pack({ 'm/target.txt': 't', 'm/link': { link: 'target.txt' } }, '7z'), ArchiveExtractionError, 'Could not extract archive "link.7z": Archive contains a symbolic link: "m/link"'],
   ];
   for (const [name, bytes, type, message] of cases) {
