@@ -63,6 +63,12 @@ test('files the reader writes in many pieces come out whole', async () => {
   assert.equal(Buffer.compare(back, big), 0);
 });
 
+test('a picked source that fails to close fails the unpack', async () => {
+  const picked = archives({ 'a.zip': storedZip({ 'a.txt': 'a' }) });
+  const failing = { ...picked, dispose: () => Promise.reject(new Error('could not close the picked files')) };
+  await assert.rejects(unpackArchives(failing, undefined, options), { message: 'could not close the picked files' });
+});
+
 test('a RAR is listed and extracted like the others', async () => {
   const source = await unpackArchives(archives({ 'Mod.rar': storedRar({ 'Mod/rules.ini': '[General]', 'Mod/art.ini': 'art' }) }), undefined, options);
   assert.deepEqual(source.files, [{ path: 'art.ini', size: 3 }, { path: 'rules.ini', size: 9 }]);
