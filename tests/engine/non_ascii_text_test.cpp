@@ -15,6 +15,7 @@
 #include "data/ini/ini_file.h"
 #include "data/ini/ini_source_loader.h"
 #include "data/mix/mix_file.h"
+#include "data/rules/registries.h"
 #include "data/strings/csf_file.h"
 #include "data/strings/strings.h"
 #include "gamegen/writers/csf_writer.h"
@@ -131,6 +132,15 @@ TEST(NonAsciiText, NamesThroughTheIniAndStringReaders) {
          return s ? s->getString("\xE9TAT") : "<no section>";
        },
        "ok"},
+      {"Latin-1 country names kept apart, found in either case; their file names as engine text",
+       [] {
+         const IniFile rules = IniFile::fromText(
+             "[Countries]\n1=\xC9ire\n2=\xCDire\n[\xC9ire]\nFile.Flag=dr\xE9.pcx\n[\xCDire]\nSide=GDI");
+         const auto countries = CountryRegistry::fromIni(rules, SideRegistry::fromIni(rules));
+         const CountryDefinition* eire = countries.find("\xE9IRE");
+         return std::to_string(countries.countries().size()) + " " + (eire ? eire->flag : "<none>");
+       },
+       "2 dr\xC3\xA9.pcx"},
       {"CSF labels upper-cased as the name hash does, found in any case", csfLabels,
        "CAF\xC3\x89:X=coffee;STRASSE:Y=street;coffee,street,street"},
       {"a STRW string cut off before its extra length, not the last label", stringCutBeforeItsExtraLength,
