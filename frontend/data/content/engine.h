@@ -85,6 +85,19 @@ class Engine {
   static const MapList& getMapList() { return content().getMapList(); }
   static std::vector<MapManifest> loadMapList(std::string_view fileName) { return content().loadMapList(fileName); }
 
+  static std::shared_ptr<const theaters::Theater> loadTheater(theaters::TheaterType type) {
+    return content().loadTheater(type);
+  }
+  static void unloadTheater(theaters::TheaterType type) { content().unloadTheater(type); }
+  static bool supportsTheater(theaters::TheaterType type) { return content().supportsTheater(type); }
+  static std::shared_ptr<const theaters::Theater> getActiveTheater() { return content().getActiveTheater(); }
+  static const theaters::TheaterSettings& getTheaterSettings(std::string_view engine, theaters::TheaterType type) {
+    return MountedContent::getTheaterSettings(engine, type);
+  }
+  static const std::string& getTheaterIni(EngineType engine, theaters::TheaterType type) {
+    return MountedContent::getTheaterIni(engine, type);
+  }
+
   static void registerCollection(LazyResourceCollectionBase& collection) { content().registerCollection(collection); }
   static void unregisterCollection(LazyResourceCollectionBase& collection) {
     content().unregisterCollection(collection);

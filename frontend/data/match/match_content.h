@@ -6,8 +6,8 @@
 // switching the profile builds new objects and never changes these, so a
 // match, a replay check or a worker keeps exactly the content it started
 // with for as long as it holds this, whatever its MountedContent does next.
-// The map joins when the match set-up has loaded and checked it
-// (withMap); its theater is planned to join here once theaters load.
+// The theater is the one loaded last (MountedContent::loadTheater), or none;
+// the map joins when the match set-up has loaded and checked it (withMap).
 //
 // It names no file system and no facade, so the simulation may take it.
 #include <cstdint>
@@ -19,6 +19,9 @@ class IniFile;
 class GameModes;
 class MapFile;
 struct ContentProfile;
+namespace theaters {
+class Theater;
+}
 enum class EngineType;  // data/vfs/content_profile.h
 
 struct MatchContent {
@@ -28,6 +31,7 @@ struct MatchContent {
   std::shared_ptr<const IniFile> art;
   std::shared_ptr<const IniFile> ai;
   std::shared_ptr<const GameModes> mpModes;
+  std::shared_ptr<const theaters::Theater> theater;  // null until a theater is loaded
   std::uint32_t contentHash = 0;  // getModHash of the content these were loaded from
   std::shared_ptr<const MapFile> map;  // null until a match set-up adds its map
 };
