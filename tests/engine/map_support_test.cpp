@@ -1,11 +1,18 @@
 // The map check over the generated maps and rules: each of its problems is
-// raised by a small variant of a generated map.
+// raised by a small variant of a generated map; and the tile counts of the
+// mounted synthetic theaters.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 
+#include "data/content/mounted_content.h"
+#include "data/mix/mem_archive.h"
+#include "data/maps/map_file_loader.h"
 #include "data/maps/map_support.h"
+#include "data/maps/mounted_theater_info.h"
 #include "data/vfs/content_profile.h"
+#include "gamegen/writers/game_folder.h"
 #include "gamegen/writers/map_writer.h"
 #include "gamegen/writers/rules_writer.h"
 
@@ -113,4 +120,32 @@ TEST(MapSupport, CampaignLaunchesFindTheHumanThroughThePlayerOrTheLaunch) {
   EXPECT_EQ(checkText(noPlayer), (MapProblem{"TS:MapCampaignRequiresOneHuman", std::nullopt}));
   EXPECT_EQ(checkText(noPlayer, EngineType::YurisRevenge, StubTheaters(), {.campaign = true, .playerHouse = "Corvin"}),
             std::nullopt);
+}
+
+TEST(MapSupport, TheMountedTheatersGiveTheTileCounts) {
+  auto folder = kestrum::gamegen::generateGameFolder();
+  auto rfs = std::make_shared<RealFileSystem>(RfsSettings{}.excludedRootFolders());
+  auto dir = std::make_shared<MemoryDirectory>("gameres");
+  for (const auto& file : folder.files) dir->addFile(file.path, file.bytes);
+  rfs->addDirectory(dir);
+  MountedContent content;
+  content.initVfs(contentProfile("ra2"), rfs);
+  // The engine's own files, as the page mounts them (the rules need them).
+  const auto res = std::filesystem::path(KESTRUM_TEST_DATA_DIR) / ".." / ".." / "frontend" / "static" / "res";
+  auto engineFiles = std::make_shared<MemArchive>();
+  for (const char* name : {"rulestk.ini", "arttk.ini", "mpmodestk.ini", "mpfreeforallmd.ini", "missions.pkt",
+                           "nodogengikills.ini", "ui.ini"})
+    engineFiles->addFile(VirtualFile::fromRealFile(res / name, std::string(name)));
+  content.mountImportedGame({engineFiles});
+  content.loadRules();
+  const MountedTheaterInfo theaters(content);
+  EXPECT_EQ(theaters.tileCount(TheaterType::Temperate), 58);
+  EXPECT_EQ(theaters.tileCount(TheaterType::Desert), std::nullopt);  // not a theater of this engine
+  const LoadedMap duel = content.loadMap("kduel.map");
+  EXPECT_EQ(MapSupport::check(duel.map, *content.getRules(), EngineType::RedAlert2, theaters), std::nullopt);
+  MapSpec desert = generatedMaps()[0].spec;
+  desert.theater = "DESERT";
+  EXPECT_EQ(MapSupport::check(MapFile::fromString(writeMapText(desert)), *content.getRules(), EngineType::RedAlert2,
+                              theaters),
+            (MapProblem{"TS:MapUnsupportedTheater", "DESERT"}));
 }

@@ -73,5 +73,5 @@ test('maps lists the packaged maps; map check answers ok or the first problem, e
   ]);
   const check = run('map', 'check', game, 'kduel.map', '--profile', 'yr');
   assert.equal(check.status, 0, check.stderr);
-  assert.match(check.stdout, /^(ok|TS:MapUnsupported(TileSet|Theater)( TEMPERATE)?)\n$/);
+  assert.equal(check.stdout, 'ok\n');
 });

@@ -20,6 +20,7 @@
 #include "data/maps/map_file_loader.h"
 #include "data/maps/map_list.h"
 #include "data/maps/map_support.h"
+#include "data/maps/mounted_theater_info.h"
 #include "game_mount.h"
 #include "png_writer.h"
 
@@ -80,42 +81,6 @@ int runMapInfo(const std::vector<std::string>& words) {
   return 0;
 }
 
-// Tile counts from the mounted theater INI files: the sum of TilesInSet over
-// the consecutive TileSetNNNN sections.
-class MountedTheaters : public MapTheaterInfo {
- public:
-  MountedTheaters(MountedContent& content) : content_(content) {}
-  std::optional<int> tileCount(TheaterType theater) const override {
-    const std::string name = theaterIniName(theater);
-    if (name.empty() || !content_.vfs().fileExists(name)) return std::nullopt;
-    const auto ini = content_.getIni(name);
-    int count = 0;
-    for (int set = 0; set < 10000; ++set) {
-      char section[16];
-      std::snprintf(section, sizeof section, "TileSet%04d", set);
-      const IniSection* s = ini->getSection(section);
-      if (!s) break;
-      count += int(s->getNumber("TilesInSet"));
-    }
-    return count;
-  }
-
- private:
-  std::string theaterIniName(TheaterType theater) const {
-    const bool yr = content_.getActiveEngine() == EngineType::YurisRevenge;
-    switch (theater) {
-      case TheaterType::Temperate: return yr ? "temperatmd.ini" : "temperat.ini";
-      case TheaterType::Snow: return yr ? "snowmd.ini" : "snow.ini";
-      case TheaterType::Urban: return yr ? "urbanmd.ini" : "urban.ini";
-      case TheaterType::NewUrban: return yr ? "urbannmd.ini" : "";
-      case TheaterType::Desert: return yr ? "desertmd.ini" : "";
-      case TheaterType::Lunar: return yr ? "lunarmd.ini" : "";
-      default: return "";
-    }
-  }
-  MountedContent& content_;
-};
-
 int runMapCheck(const std::vector<std::string>& words) {
   Arguments args(words, kValueOptions, {});
   args.expectCount(2, 2);
@@ -126,7 +91,7 @@ int runMapCheck(const std::vector<std::string>& words) {
   content.loadRules();
   const auto loaded = MapFileLoader(content.vfs(), content.getActiveEngine()).load(args.positional()[1]);
   const auto problem =
-      MapSupport::check(loaded.map, *content.getRules(), content.getActiveEngine(), MountedTheaters(content));
+      MapSupport::check(loaded.map, *content.getRules(), content.getActiveEngine(), MountedTheaterInfo(content));
   if (!problem) {
     std::cout << "ok\n";
   } else {

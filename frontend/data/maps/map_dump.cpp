@@ -18,7 +18,7 @@ std::string mapInfoJson(const MapFile& map, const MapInfoExtras& extras) {
   json.beginObject();
   writeRect(json, "size", map.fullSize);
   writeRect(json, "localSize", map.localSize);
-  json.member("theater", theaterTypeName(map.theaterType));
+  json.member("theater", mapTheaterName(map.theaterType));
   writeCount(json, "tileCount", map.tiles.size());
   json.member("maxTileNum", map.maxTileNum);
   json.key("waypoints");

@@ -92,13 +92,7 @@ std::optional<std::string> nonEmptyString(const IniSection* section, std::string
 
 }  // namespace
 
-std::optional<TheaterType> theaterTypeFromName(std::string_view name) {
-  for (const auto& t : kTheaterNames)
-    if (mapNamesEqual(t.name, name)) return t.type;
-  return std::nullopt;
-}
-
-std::string_view theaterTypeName(TheaterType type) {
+std::string_view mapTheaterName(TheaterType type) {
   for (const auto& t : kTheaterNames)
     if (t.type == type) return t.name;
   return "NONE";
@@ -156,7 +150,7 @@ void MapFile::readMapSection() {
   fullSize = readRect(*section, "Size");
   localSize = readRect(*section, "LocalSize");
   const std::string theater = section->getString("Theater");
-  const auto type = theaterTypeFromName(theater);
+  const auto type = theaters::theaterTypeFromName(theater);
   if (!type) throw MapFormatError("Unsupported theater type \"" + theater + "\"");
   theaterType = *type;
 }

@@ -28,16 +28,15 @@
 #include "data/ini/ini_file.h"
 #include "data/maps/map_errors.h"
 #include "data/maps/map_triggers.h"
+#include "data/theaters/theater_settings.h"
 
 namespace kestrum::data {
 
-// Theater types as bit values (a set of theaters is their sum).
-enum class TheaterType { None = 0, Temperate = 1, Urban = 2, Snow = 4, Lunar = 8, Desert = 16, NewUrban = 32, All = 63 };
+using theaters::TheaterType;
 
-// The theater named in a map ("TEMPERATE", "NEWURBAN", ... ignoring case), or nothing.
-std::optional<TheaterType> theaterTypeFromName(std::string_view name);
-// The name a map writes: "TEMPERATE", "URBAN", "SNOW", "LUNAR", "DESERT", "NEWURBAN".
-std::string_view theaterTypeName(TheaterType type);
+// The name a map writes for a theater: "TEMPERATE", "URBAN", "SNOW", "LUNAR",
+// "DESERT", "NEWURBAN" (a map names it in any case).
+std::string_view mapTheaterName(TheaterType type);
 
 struct MapRect {
   int x = 0, y = 0, width = 0, height = 0;

@@ -103,8 +103,7 @@ std::optional<MapProblem> checkRules(const IniFile& merged, const Rules& rules) 
 }  // namespace
 
 bool engineSupportsTheater(EngineType engine, TheaterType theater) {
-  if (engine == EngineType::YurisRevenge) return theater != TheaterType::None && theater != TheaterType::All;
-  return theater == TheaterType::Temperate || theater == TheaterType::Snow || theater == TheaterType::Urban;
+  return theaters::findTheaterSettings(engine, theater) != nullptr;
 }
 
 std::optional<MapProblem> MapSupport::check(const MapFile& map, const IniFile& rules, EngineType engine,
@@ -117,7 +116,7 @@ std::optional<MapProblem> MapSupport::check(const MapFile& map, const IniFile& r
   const bool campaign = map.basic.player || map.isCampaign || launch.campaign;
   if (!campaign && map.startingLocations.size() < 2)
     return problem("TXT_SCENARIO_TOO_SMALL", std::to_string(map.startingLocations.size()));
-  const std::string theaterName(theaterTypeName(map.theaterType));
+  const std::string theaterName(mapTheaterName(map.theaterType));
   if (!engineSupportsTheater(engine, map.theaterType)) return problem("TS:MapUnsupportedTheater", theaterName);
   const auto tiles = theaters.tileCount(map.theaterType);
   if (!tiles) return problem("TS:MapUnsupportedTheater", theaterName);

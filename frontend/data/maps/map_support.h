@@ -18,8 +18,8 @@
 //     "TS:MapUnsupportedWarhead", "TS:MapUnsupportedTechno", "TS:MapUnsupportedTerrain")
 //
 // The theater side is an interface (MapTheaterInfo) so that the check does
-// not need the theater archives mounted: the match set-up passes the loaded
-// theaters, tests pass a stub.
+// not need the theater archives mounted: the match set-up passes the mounted
+// content's theaters (MountedTheaterInfo), tests pass a stub.
 #include <optional>
 #include <string>
 
@@ -38,8 +38,8 @@ class MapTheaterInfo {
   virtual std::optional<int> tileCount(TheaterType theater) const = 0;
 };
 
-// The theaters an engine has: Temperate, Snow and Urban for Red Alert 2,
-// all six for Yuri's Revenge.
+// The theaters an engine has (the theater table): Temperate, Snow and Urban
+// for Red Alert 2, all six for Yuri's Revenge.
 bool engineSupportsTheater(EngineType engine, TheaterType theater);
 
 struct MapLaunchOptions {

@@ -5,15 +5,17 @@
 #include "data/maps/lzo_codec.h"
 #include "data/streams/binary_string.h"
 #include "gamegen/writers/lcw_writer.h"
+#include "gamegen/writers/theater_assets.h"
 
 namespace kestrum::gamegen {
 namespace {
 
-// The synthetic temperate theater's tile numbers (its tile sets: clear 0,
-// rough ground 18-21, ramps 22-25, 2 x 2 cliffs 38-41, water 42-43, 2 x 2
-// shore 44-47, high bridges 51-56; 58 tiles in all).
-constexpr int kClear = 0, kRoughGround = 18, kRamp = 22, kCliff = 38, kWater = 42, kShore = 44;
-constexpr int kBridgeHeadWest = 51, kBridgeHeadEast = 52, kHighBridgeMiddle = 55;
+// The synthetic temperate theater's tile numbers (theater_assets.h).
+constexpr int kClear = kTemClearTile, kRoughGround = kTemRoughGroundTile, kRamp = kTemRampTile;
+constexpr int kCliff = kTemCliffTile, kWater = kTemWaterTile, kShore = kTemShoreTile;
+// High bridge pieces: BridgeTopLeft1, BridgeBottomRight1 and BridgeMiddle1.
+constexpr int kBridgeHeadWest = kTemHighBridgeTile, kBridgeHeadEast = kTemHighBridgeTile + 1;
+constexpr int kHighBridgeMiddle = kTemHighBridgeTile + 4;
 // Overlay ids of the generated rules.
 constexpr int kOre1 = 0, kOre2 = 1, kWall = 2, kCrate = 3, kLowBridge = 4, kHighBridge = 5;
 constexpr int kPlateauHeight = 4;

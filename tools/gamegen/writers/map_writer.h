@@ -1,6 +1,6 @@
 #pragma once
 // Maps of the synthetic game, drawn on the synthetic temperate theater's
-// tile numbers (docs/maps.md lists the ones used):
+// tile numbers (theater_assets.h; docs/maps.md lists the ones used):
 //    0 clear   18-21 rough ground   22-25 ramps   38-41 cliffs (2 x 2)
 //    42-43 water   44-47 shore (2 x 2)   51, 52, 55 high bridge pieces
 // and on the generated rules' types (overlays 0 KORE01, 1 KORE02, 2 KWALL,
