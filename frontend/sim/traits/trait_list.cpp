@@ -26,12 +26,23 @@ std::vector<Trait*> TraitList::getAll() const {
   return all;
 }
 
+namespace {
+
+// In list order: the standard libraries destroy a vector's elements in
+// different orders, and every build must tear a match down alike.
+void destroyInOrder(std::vector<std::unique_ptr<Trait>>& traits) {
+  for (auto& trait : traits) trait.reset();
+}
+
+}  // namespace
+
 void TraitList::clear() {
   cache_.clear();
   // Destroy outside the member, so a trait's destructor that looks at the list
   // finds it already empty.
   auto gone = std::move(traits_);
   traits_.clear();
+  destroyInOrder(gone);
 }
 
 void TraitList::dispose() {
@@ -41,6 +52,7 @@ void TraitList::dispose() {
   auto disposing = std::move(traits_);
   traits_.clear();
   for (const auto& trait : disposing) trait->dispose();
+  destroyInOrder(disposing);
 }
 
 }  // namespace kestrum::sim

@@ -13,8 +13,8 @@
 // - get<X>() is the first match and throws std::runtime_error
 //   "No matching trait found" when there is none; find<X>() is the first match
 //   or nullptr; getAll() every trait in order.
-// - clear() destroys the traits; dispose() first calls each trait's dispose()
-//   in list order, then clears.
+// - clear() destroys the traits in list order; dispose() first calls each
+//   trait's dispose() in list order, then clears.
 // - Order is list order everywhere, never address or type order, so that what
 //   traits do in a tick is the same on every peer.
 #include <cstddef>
