@@ -9,6 +9,7 @@
 //   dispatches nothing.
 // - postIncrement() is `value++`: it returns the old value and stores old + 1
 //   through setValue (the object factory takes ids this way).
+// - A box is not copied: its handlers belong to the one value they watch.
 // - Handlers run synchronously inside setValue; presentation may listen but
 //   nothing in the world may depend on a presentation handler.
 #include <utility>

@@ -39,6 +39,10 @@ class EventBus {
  public:
   using Handler = std::function<void(const GameEvent&)>;
 
+  EventBus() = default;
+  EventBus(const EventBus&) = delete;
+  EventBus& operator=(const EventBus&) = delete;
+
   Unsubscribe subscribe(Handler handler);
   Unsubscribe subscribe(GameEventType type, Handler handler);
   void dispatch(const GameEvent& event);

@@ -104,6 +104,12 @@ class EventDispatcher {
  public:
   using Handler = typename HandlerList<Args...>::Handler;
 
+  EventDispatcher() = default;
+  // Not copied or moved: a copy would share the handlers, and the unsubscribe
+  // functions handed out refer to this dispatcher's list.
+  EventDispatcher(const EventDispatcher&) = delete;
+  EventDispatcher& operator=(const EventDispatcher&) = delete;
+
   Unsubscribe subscribe(Handler handler) {
     const std::uint64_t id = list_->add(std::move(handler));
     return [weak = std::weak_ptr<HandlerList<Args...>>(list_), id] {
