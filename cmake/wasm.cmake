@@ -58,3 +58,13 @@ if(KESTRUM_ENGINE_TEST_SOURCES)
     -sEXIT_RUNTIME=1 -O1)
   target_compile_options(kestrum_engine_tests PRIVATE -O1)
 endif()
+
+# The rules build timed the same way as natively (tests/bench/wasm/run_rules_build_bench.sh).
+if(TARGET kestrum_gamegen_writers)
+  add_executable(kestrum_rules_build_bench EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/bench/wasm/rules_build_bench.cpp)
+  target_link_libraries(kestrum_rules_build_bench PRIVATE kestrum_engine kestrum_gamegen_writers)
+  target_include_directories(kestrum_rules_build_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/bench)
+  set_target_properties(kestrum_rules_build_bench PROPERTIES SUFFIX ".cjs")
+  target_link_options(kestrum_rules_build_bench PRIVATE
+    -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sEXIT_RUNTIME=1 -O2)
+endif()

@@ -1,8 +1,9 @@
 // libFuzzer target for the archive readers: reads arbitrary bytes as a MIX
 // archive (every layout, every entry opened, entries read again as nested
 // archives), as an IDX index with itself as the BAG, and mounts them as a
-// game folder through the whole start-up order. Built and run by
-// run-mix-fuzz.sh under ASan and UBSan.
+// game folder through the whole start-up order. Built with
+// KESTRUM_FUZZ_MIX_MOUNT=0 it leaves out the mount and fuzzes the readers
+// alone. Built and run by run-mix-fuzz.sh under ASan and UBSan.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -11,6 +12,10 @@
 #include "data/content/mounted_content.h"
 #include "base/log.h"
 #include "data/mix/mix_file.h"
+
+#ifndef KESTRUM_FUZZ_MIX_MOUNT
+#define KESTRUM_FUZZ_MIX_MOUNT 1
+#endif
 
 namespace {
 
@@ -46,6 +51,7 @@ void readIdxBag(const VirtualFile& file) {
   }
 }
 
+#if KESTRUM_FUZZ_MIX_MOUNT
 void mountAsGame(const std::uint8_t* data, std::size_t size) {
   auto dir = std::make_shared<MemoryDirectory>("gameres");
   std::vector<std::uint8_t> bytes(data, data + size);
@@ -61,6 +67,7 @@ void mountAsGame(const std::uint8_t* data, std::size_t size) {
   } catch (const std::exception&) {
   }
 }
+#endif
 
 }  // namespace
 
@@ -69,8 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto file = VirtualFile::fromBytes(ByteBuffer(data, data + size), "fuzz.mix");
   readMix(file, 0);
   readIdxBag(file);
+#if KESTRUM_FUZZ_MIX_MOUNT
   // A whole start-up mount is slow under the sanitizers: one input in four
   // (chosen by its first byte, so a crash reproduces) takes that path.
   if (size > 0 && (data[0] & 3) == 0) mountAsGame(data, size);
+#endif
   return 0;
 }
