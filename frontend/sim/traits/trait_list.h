@@ -39,17 +39,18 @@ class TraitList {
   TraitList(TraitList&&) = default;
   TraitList& operator=(TraitList&&) = default;
 
+  // Both throw std::invalid_argument for an empty pointer.
   template <class T>
   T& add(std::unique_ptr<T> trait) {
-    T& added = *trait;
+    T* added = trait.get();
     insert(traits_.size(), std::move(trait));
-    return added;
+    return *added;
   }
   template <class T>
   T& addToFront(std::unique_ptr<T> trait) {
-    T& added = *trait;
+    T* added = trait.get();
     insert(0, std::move(trait));
-    return added;
+    return *added;
   }
   // nullptr when the trait is not in this list.
   std::unique_ptr<Trait> remove(const Trait& trait);
