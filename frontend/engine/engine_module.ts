@@ -37,6 +37,12 @@ export class PcxError extends Error {
   override name = 'PcxError';
 }
 
+// A replay file the engine's reader refuses ("Invalid replay file: bad magic",
+// "Unsupported replay version: 5", ...).
+export class ReplayFormatError extends Error {
+  override name = 'ReplayFormatError';
+}
+
 // A failure of a class the page does not tell apart; `name` is the engine's.
 export class EngineError extends Error {
   constructor(name: string, message: string) {
@@ -52,6 +58,7 @@ const ERROR_CLASSES: Record<string, new (message: string) => Error> = {
   InvalidArchiveError,
   CsfFormatError,
   PcxError,
+  ReplayFormatError,
   RangeError,
   Error,
 };
@@ -117,6 +124,19 @@ export interface EngineDirectoryAdapter {
   subdirectory(name: string): EngineDirectoryAdapter | null;
 }
 
+// A replay file's header as the engine reads it (sim/replays/replay.h).
+export interface ReplayHeaderData {
+  version: number;
+  engineVersion: string;
+  modHash: string;
+  gameId: string;
+  gameTimestamp: number; // seconds
+  finishedTick: number;
+  timestamp: number; // milliseconds
+  gameOptions: string; // JSON text
+  name: string;
+}
+
 export interface MountedFileResolution {
   found: boolean;
   archive: string;
@@ -132,6 +152,10 @@ export interface EngineFunctions {
   // Archive names in mount order.
   mountImportedGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string): DoorResult<string[]>;
   resolveMountedFile(name: string): DoorResult<MountedFileResolution>;
+  parseReplayHeader(text: string): DoorResult<ReplayHeaderData>;
+  // The replay under a new (sanitized) name and saving time, as text.
+  renameReplay(text: string, name: string, timestamp: number): DoorResult<string>;
+  sanitizeReplayName(name: string): DoorResult<string>;
 }
 
 // Every class the module exports.
@@ -156,6 +180,9 @@ const FUNCTION_NAMES: readonly (keyof EngineFunctions)[] = [
   'serializeIni',
   'mountImportedGameFromPageStorage',
   'resolveMountedFile',
+  'parseReplayHeader',
+  'renameReplay',
+  'sanitizeReplayName',
 ];
 
 export function openEngineDoor(module: EngineModule): EngineDoor {

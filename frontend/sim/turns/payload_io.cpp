@@ -1,6 +1,5 @@
 #include "sim/turns/payload_io.h"
 
-#include <bit>
 #include <cstring>
 
 #include "base/text/utf.h"
@@ -17,7 +16,8 @@ void PayloadWriter::u32(std::uint32_t v) {
 }
 
 void PayloadWriter::f64(double v) {
-  const auto bits = std::bit_cast<std::uint64_t>(v);
+  std::uint64_t bits = 0;  // memcpy: the WebAssembly toolchain lacks std::bit_cast
+  std::memcpy(&bits, &v, sizeof bits);
   for (int shift = 0; shift < 64; shift += 8) bytes_.push_back(static_cast<std::uint8_t>((bits >> shift) & 0xFF));
 }
 
@@ -59,7 +59,9 @@ double PayloadReader::f64() {
   std::uint64_t bits = 0;
   for (int i = 7; i >= 0; --i) bits = (bits << 8) | bytes_[position_ + static_cast<std::size_t>(i)];
   position_ += 8;
-  return std::bit_cast<double>(bits);
+  double v = 0;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
 }
 
 std::span<const std::uint8_t> PayloadReader::raw(std::size_t count) {
