@@ -109,8 +109,8 @@ export class ReplayManager {
   async keepReplay(id: string, name: string): Promise<ReplayListEntry> {
     const list = await this.storage.getManifest();
     const index = list.findIndex((entry) => entry.id === id);
-    if (index < 0) throw new FileNotFoundError(`Replay file "${name}" not found.`);
     const entry = list[index];
+    if (!entry) throw new FileNotFoundError(`Replay file "${name}" not found.`);
     const target: ReplayListEntry = { ...entry, name: this.codec.sanitizeName(name), keep: true };
     if (!target.name) throw new ReplayNotInitializedError();
     const sameFile = sameFileName(replayFileName(entry), replayFileName(target));

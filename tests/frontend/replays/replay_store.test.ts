@@ -93,7 +93,7 @@ for (const kind of ['file system', 'memory'] as const) {
     list = await replays.loadList();
     assert.equal(list.length, 51);
     assert.equal(list.filter((e) => !e.keep).length, 50);
-    assert.equal(list[0].name, 'Game 51');
+    assert.equal(list[0]?.name, 'Game 51');
     assert.ok(!list.some((e) => e.name === 'Game 1'), 'the oldest unkept replay is gone');
     assert.ok(list.some((e) => e.id === keptId));
     const oldest: ReplayListEntry = { id: 'x', name: 'Game 1', keep: false, timestamp: 1 };
@@ -114,7 +114,7 @@ test('names are sanitized on the way in; equal file names get a number', async (
   assert.ok(storage.has('replays/Unsaved_Al_ice vs B_ob - Map_ (2).ra2replay'));
   assert.ok(storage.has('replays/Game (3).ra2replay'));
   // The stored file carries the name it is listed under.
-  const third = (await replays.loadList())[0];
+  const third = (await replays.loadList())[0]!;
   assert.equal((await replays.loadReplay(third)).header.name, 'Game (3)');
   await assert.rejects(replays.saveReplay(replay('', 1), false), ReplayNotInitializedError);
 });
@@ -171,7 +171,7 @@ test('a corrupt _index.json is reported, deleted and rebuilt from the files', as
       ['Old game', false],
     ],
   );
-  assert.match(lines[0], /^ERROR \[ReplayStorage\] The replay index is corrupt and is rebuilt/);
+  assert.match(lines[0] ?? '', /^ERROR \[ReplayStorage\] The replay index is corrupt and is rebuilt/);
   assert.deepEqual(lines.slice(1), ['Rebuilding replay index...', 'Removed 0 orphaned entries from index', 'Added 2 new entries to replay index', 'Rebuild finished.']);
   assert.deepEqual(JSON.parse((await storage.text('replays/_index.json'))!), list);
 
@@ -180,7 +180,7 @@ test('a corrupt _index.json is reported, deleted and rebuilt from the files', as
   assert.deepEqual(await backEnd.getManifest(true), list);
   assert.deepEqual(lines, []);
   // (Files are written through the store: the folder's listing is cached.)
-  await backEnd.saveManifest([list[0], { id: 'gone', name: 'Gone', keep: true, timestamp: 9 }]);
+  await backEnd.saveManifest([list[0]!, { id: 'gone', name: 'Gone', keep: true, timestamp: 9 }]);
   await backEnd.saveReplayData({ id: 'n', name: 'New one', keep: true, timestamp: 0 }, replayText('New one'));
   const rebuilt = await backEnd.getManifest(true);
   assert.deepEqual(lines.slice(1, 3), ['Removed 1 orphaned entries from index', 'Added 2 new entries to replay index']);
