@@ -252,7 +252,12 @@ TEST(Actions, OrderUnitsFieldCountFollowsTheFieldsThatAreSet) {
        },
        {9, 0},
        "Deploy order"},
-      {"n=2 cell", [](OrderUnitsAction& a) { a.targetCell = Cell{4, 5}; }, {0, 2, 4, 0, 5, 0}, "Move order [tile: 4,5]"},
+      {"n=2 cell",
+       [](OrderUnitsAction& a) {
+         a.targetCell = Cell{4, 5};
+       },
+       {0, 2, 4, 0, 5, 0},
+       "Move order [tile: 4,5]"},
       {"n=3 queued cell",
        [](OrderUnitsAction& a) {
          a.targetCell = Cell{4, 5};
@@ -306,27 +311,27 @@ TEST(Actions, PayloadsThatDoNotFitTheirTypeAreInvalidAndPrintNothing) {
   };
   const std::vector<Case> cases = {
       {ActionType::DropPlayer, {0}},
-      {ActionType::DebugCommand, {2, 0}},                     // unknown command
-      {ActionType::DebugCommand, {0, 'a'}},                   // C string without its 0
-      {ActionType::PlaceBuilding, {1, 0, 0, 0, 1, 0, 1}},      // 7 bytes
-      {ActionType::SellObject, {1, 0, 0, 0, 0}},               // trailing byte
-      {ActionType::SelectUnits, {1, 0, 0}},                    // not whole ids
-      {ActionType::OrderUnits, {20, 0}},                       // order type 20
-      {ActionType::OrderUnits, {0, 1, 0}},                     // n = 1
+      {ActionType::DebugCommand, {2, 0}},                  // unknown command
+      {ActionType::DebugCommand, {0, 'a'}},                // C string without its 0
+      {ActionType::PlaceBuilding, {1, 0, 0, 0, 1, 0, 1}},  // 7 bytes
+      {ActionType::SellObject, {1, 0, 0, 0, 0}},           // trailing byte
+      {ActionType::SelectUnits, {1, 0, 0}},                // not whole ids
+      {ActionType::OrderUnits, {20, 0}},                   // order type 20
+      {ActionType::OrderUnits, {0, 1, 0}},                 // n = 1
       {ActionType::OrderUnits, {0, 6, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {ActionType::OrderUnits, {0, 4, 1, 0, 1, 0, 0, 5}},     // n = 4 cut short
-      {ActionType::OrderUnits, {0, 3, 1, 0, 1, 0, 2}},        // queue flag 2
+      {ActionType::OrderUnits, {0, 4, 1, 0, 1, 0, 0, 5}},              // n = 4 cut short
+      {ActionType::OrderUnits, {0, 3, 1, 0, 1, 0, 2}},                 // queue flag 2
       {ActionType::OrderUnits, {0, 5, 1, 0, 1, 0, 0, 0, 0, 0, 0, 3}},  // bridge mode 3
-      {ActionType::OrderUnits, {0, 0, 9}},                    // n = 0 with fields
-      {ActionType::UpdateQueue, {6, 0, 0, 0, 0, 0, 0, 1, 0}},  // queue type 6
-      {ActionType::UpdateQueue, {0, 5}},                      // update type 5
-      {ActionType::UpdateQueue, {0, 0}},                      // Add without item
-      {ActionType::UpdateQueue, {0, 0, 1, 0, 0, 0, 12, 1, 0}},  // object type 12
-      {ActionType::UpdateQueue, {0, 2, 1}},                   // Pause with extra byte
+      {ActionType::OrderUnits, {0, 0, 9}},                             // n = 0 with fields
+      {ActionType::UpdateQueue, {6, 0, 0, 0, 0, 0, 0, 1, 0}},          // queue type 6
+      {ActionType::UpdateQueue, {0, 5}},                               // update type 5
+      {ActionType::UpdateQueue, {0, 0}},                               // Add without item
+      {ActionType::UpdateQueue, {0, 0, 1, 0, 0, 0, 12, 1, 0}},         // object type 12
+      {ActionType::UpdateQueue, {0, 2, 1}},                            // Pause with extra byte
       {ActionType::ToggleAlliance, {1, 2}},
-      {ActionType::ActivateSuperWeapon, {1, 3, 0, 0, 0, 0}},  // cell-field count 3
+      {ActionType::ActivateSuperWeapon, {1, 3, 0, 0, 0, 0}},       // cell-field count 3
       {ActionType::ActivateSuperWeapon, {255, 1, 2, 0, 0, 0, 0}},  // 255 without its u16
-      {ActionType::ActivateSuperWeapon, {1, 4, 0, 0, 0, 0}},  // second cell missing
+      {ActionType::ActivateSuperWeapon, {1, 4, 0, 0, 0, 0}},       // second cell missing
       {ActionType::PingLocation, {}},
       {ActionType::DeactivateSuperWeapon, {1}},
   };

@@ -81,13 +81,13 @@ TEST(Replay, PlainVersionHasTheDocumentedLayout) {
   r.checkpoints = {{300, 2}};
   const auto bytes = writeReplayBytes(r);
   const std::vector<std::uint8_t> expected = {
-      0x52, 0x41, 0x32, 0x52, 1, 0,  // "RA2R", version 1
-      1, 0, 'v', 0, 0, 0, 0,         // engine version, mod hash, game id
-      0, 0, 0, 0, 0, 0, 0, 0,        // game timestamp, finished tick
-      0, 0, 0, 0, 0, 0, 0xF0, 0x3F,  // 1.0
-      0, 0, 1, 0, 'n',               // options, name
-      0, 0, 0, 0, 0, 0, 0, 0,        // no actions, no events
-      1, 0, 0, 0, 0x2C, 1, 0, 0, 2, 0, 0, 0};
+      0x52, 0x41, 0x32, 0x52, 1,    0,              // "RA2R", version 1
+      1,    0,    'v',  0,    0,    0, 0,           // engine version, mod hash, game id
+      0,    0,    0,    0,    0,    0, 0,    0,     // game timestamp, finished tick
+      0,    0,    0,    0,    0,    0, 0xF0, 0x3F,  // 1.0
+      0,    0,    1,    0,    'n',                  // options, name
+      0,    0,    0,    0,    0,    0, 0,    0,     // no actions, no events
+      1,    0,    0,    0,    0x2C, 1, 0,    0,    2, 0, 0, 0};
   EXPECT_EQ(bytes, expected);
 }
 
@@ -182,7 +182,8 @@ TEST(ReplayActionRecords, EveryActionButTheFillerIsRecorded) {
   const std::vector<const turns::Action*> actions = {&idle, &resign, &drop, &sell, &unwritable};
   EXPECT_EQ(appendActionRecords(replay, 42, actions), 3u);
   kestrum::setLogSink(previous);
-  EXPECT_EQ(replay.actions, (std::vector<ReplayActionRecord>{{42, 1, 3, {}}, {42, 2, 1, {}}, {42, 0, 6, {3, 0, 0, 0}}}));
+  EXPECT_EQ(replay.actions,
+            (std::vector<ReplayActionRecord>{{42, 1, 3, {}}, {42, 2, 1, {}}, {42, 0, 6, {3, 0, 0, 0}}}));
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("Missing quantity"), std::string::npos);
 
@@ -190,5 +191,6 @@ TEST(ReplayActionRecords, EveryActionButTheFillerIsRecorded) {
   const std::vector<const turns::Action*> unregistered = {&orphan};
   EXPECT_EQ(formatError([&] { appendActionRecords(replay, 43, unregistered); }),
             "Replay player is not registered in the canonical PlayerList");
-  EXPECT_EQ(formatError([] { recordedPlayerNumber(256); }), "Replay player is not registered in the canonical PlayerList");
+  EXPECT_EQ(formatError([] { recordedPlayerNumber(256); }),
+            "Replay player is not registered in the canonical PlayerList");
 }

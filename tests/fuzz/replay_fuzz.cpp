@@ -27,16 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> bytes(data, size);
   try {
     roundTrip(readReplayBytes(bytes));
-  } catch (const ReplayFormatError&) {
-  }
+  } catch (const ReplayFormatError&) {}
   try {
     (void)readReplayHeaderBytes(bytes);
-  } catch (const ReplayFormatError&) {
-  }
+  } catch (const ReplayFormatError&) {}
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   try {
     roundTrip(parseReplay(text));
-  } catch (const ReplayFormatError&) {
-  }
+  } catch (const ReplayFormatError&) {}
   return 0;
 }

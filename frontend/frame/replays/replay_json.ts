@@ -13,10 +13,12 @@ export function replayJson(value: unknown): string {
 }
 
 function convert(value: unknown, ancestors: object[]): unknown {
-  if (value === null || value === undefined || typeof value === 'function' || typeof value === 'symbol') return undefined;
+  if (value === null || value === undefined || typeof value === 'function' || typeof value === 'symbol')
+    return undefined;
   if (typeof value === 'bigint') return Number(value);
   if (typeof value !== 'object') return value;
-  if (ArrayBuffer.isView(value) && !(value instanceof DataView)) return Array.from(value as unknown as ArrayLike<number>);
+  if (ArrayBuffer.isView(value) && !(value instanceof DataView))
+    return Array.from(value as unknown as ArrayLike<number>);
   if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
   if (ancestors.includes(value)) return undefined;
   const inner = [...ancestors, value];

@@ -27,7 +27,9 @@ export interface ReplayCodec {
   sanitizeName(name: string): string;
 }
 
-export function engineReplayCodec(door: Pick<EngineDoor, 'parseReplayHeader' | 'renameReplay' | 'sanitizeReplayName'>): ReplayCodec {
+export function engineReplayCodec(
+  door: Pick<EngineDoor, 'parseReplayHeader' | 'renameReplay' | 'sanitizeReplayName'>,
+): ReplayCodec {
   return {
     parseHeader: (text) => door.parseReplayHeader(text),
     rename: (text, name, timestamp) => door.renameReplay(text, name, timestamp),
@@ -99,7 +101,10 @@ export class ReplayManager {
       if (!other.keep && ++unkept > unkeptRoom) pruned.push(other);
       else kept.push(other);
     }
-    await this.storage.saveReplayData(entry, entry.name === cleanName ? text : this.codec.rename(text, entry.name, entry.timestamp));
+    await this.storage.saveReplayData(
+      entry,
+      entry.name === cleanName ? text : this.codec.rename(text, entry.name, entry.timestamp),
+    );
     await this.storage.saveManifest([entry, ...kept]);
     for (const old of pruned) await this.storage.deleteReplayData(old);
     return entry.id;

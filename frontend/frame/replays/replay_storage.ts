@@ -68,7 +68,13 @@ export function parseReplayList(text: string): ReplayListEntry[] {
   if (!Array.isArray(data)) throw new Error('the replay list is not an array');
   return data.map((item: unknown, i) => {
     const e = item as Partial<ReplayListEntry> | null;
-    if (!e || typeof e.id !== 'string' || typeof e.name !== 'string' || typeof e.keep !== 'boolean' || typeof e.timestamp !== 'number')
+    if (
+      !e ||
+      typeof e.id !== 'string' ||
+      typeof e.name !== 'string' ||
+      typeof e.keep !== 'boolean' ||
+      typeof e.timestamp !== 'number'
+    )
       throw new Error(`entry ${i} is not a replay entry`);
     return { id: e.id, name: e.name, keep: e.keep, timestamp: e.timestamp };
   });

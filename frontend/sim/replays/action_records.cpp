@@ -22,8 +22,8 @@ std::size_t appendActionRecords(Replay& replay, std::uint32_t tick, std::span<co
     try {
       record.payload = action->serialize();
     } catch (const std::exception& e) {
-      logWarning("[ReplayRecorder] Skipped " + std::string(action->typeName()) + " action that cannot be written: " +
-                 e.what());
+      logWarning("[ReplayRecorder] Skipped " + std::string(action->typeName()) +
+                 " action that cannot be written: " + e.what());
       continue;
     }
     record.tick = tick;

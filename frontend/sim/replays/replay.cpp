@@ -115,8 +115,7 @@ Bytes writeReplayBytes(const Replay& replay) {
   writeString(w, h.name, "name");
   w.u32(static_cast<std::uint32_t>(replay.actions.size()));
   for (const auto& record : replay.actions) {
-    if (record.payload.size() > kShortStringMax)
-      throw ReplayFormatError("Replay action payload exceeds 65535 bytes");
+    if (record.payload.size() > kShortStringMax) throw ReplayFormatError("Replay action payload exceeds 65535 bytes");
     w.u32(record.tick);
     w.u8(record.playerNumber);
     w.u8(record.actionType);
@@ -183,9 +182,7 @@ Replay readReplayBytes(std::span<const std::uint8_t> bytes) {
     replay.checkpoints.push_back(checkpoint);
   }
   const auto version = replay.header.version;
-  const auto state = [&](std::string_view field) {
-    return version == 4 ? r.longString(field) : r.string(field);
-  };
+  const auto state = [&](std::string_view field) { return version == 4 ? r.longString(field) : r.string(field); };
   if (version >= 2 && !r.atEnd()) replay.extensionState = presentState(state("extension state"));
   if (version >= 3 && !r.atEnd()) replay.worldState = presentState(state("world state"));
   return replay;
@@ -204,8 +201,19 @@ std::string sanitizeReplayName(std::string_view name) {
   std::string out(name);
   for (auto& c : out) {
     switch (c) {
-      case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*': c = '_'; break;
-      default: break;
+      case '<':
+      case '>':
+      case ':':
+      case '"':
+      case '/':
+      case '\\':
+      case '|':
+      case '?':
+      case '*':
+        c = '_';
+        break;
+      default:
+        break;
     }
   }
   return out;

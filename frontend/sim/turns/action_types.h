@@ -29,20 +29,50 @@ enum class ActionType : std::uint8_t {
   DeactivateSuperWeapon = 15,
 };
 
-inline constexpr std::array<std::string_view, 16> kActionTypeNames = {
-    "NoAction",     "DropPlayer",     "ObserveGame",         "ResignGame",   "DebugCommand",      "PlaceBuilding",
-    "SellObject",   "ToggleRepair",   "SelectUnits",         "OrderUnits",   "UpdateQueue",       "ToggleAlliance",
-    "ActivateSuperWeapon", "PingLocation", "DetonateIvanBombs", "DeactivateSuperWeapon"};
+inline constexpr std::array<std::string_view, 16> kActionTypeNames = {"NoAction",
+                                                                      "DropPlayer",
+                                                                      "ObserveGame",
+                                                                      "ResignGame",
+                                                                      "DebugCommand",
+                                                                      "PlaceBuilding",
+                                                                      "SellObject",
+                                                                      "ToggleRepair",
+                                                                      "SelectUnits",
+                                                                      "OrderUnits",
+                                                                      "UpdateQueue",
+                                                                      "ToggleAlliance",
+                                                                      "ActivateSuperWeapon",
+                                                                      "PingLocation",
+                                                                      "DetonateIvanBombs",
+                                                                      "DeactivateSuperWeapon"};
 
 enum class OrderType : std::uint8_t {
-  Move, ForceMove, Attack, ForceAttack, AttackMove, Guard, GuardArea, Capture, Occupy, Deploy,
-  DeploySelected, Stop, Cheer, Dock, Gather, Repair, Scatter, EnterTransport, PlaceBomb, DetonateBomb,
+  Move,
+  ForceMove,
+  Attack,
+  ForceAttack,
+  AttackMove,
+  Guard,
+  GuardArea,
+  Capture,
+  Occupy,
+  Deploy,
+  DeploySelected,
+  Stop,
+  Cheer,
+  Dock,
+  Gather,
+  Repair,
+  Scatter,
+  EnterTransport,
+  PlaceBomb,
+  DetonateBomb,
 };
 
 inline constexpr std::array<std::string_view, 20> kOrderTypeNames = {
-    "Move",   "ForceMove", "Attack", "ForceAttack", "AttackMove", "Guard",   "GuardArea",      "Capture",   "Occupy",
-    "Deploy", "DeploySelected", "Stop", "Cheer",    "Dock",       "Gather",  "Repair",         "Scatter",   "EnterTransport",
-    "PlaceBomb", "DetonateBomb"};
+    "Move",    "ForceMove", "Attack",  "ForceAttack",    "AttackMove", "Guard",       "GuardArea",
+    "Capture", "Occupy",    "Deploy",  "DeploySelected", "Stop",       "Cheer",       "Dock",
+    "Gather",  "Repair",    "Scatter", "EnterTransport", "PlaceBomb",  "DetonateBomb"};
 
 enum class BridgeMode : std::uint8_t { Auto = 0, Ground = 1, Bridge = 2 };
 inline constexpr std::array<std::string_view, 3> kBridgeModeNames = {"Auto", "Ground", "Bridge"};
@@ -52,14 +82,26 @@ inline constexpr std::array<std::string_view, 6> kQueueTypeNames = {"Structures"
                                                                     "Vehicles",   "Aircrafts", "Ships"};
 
 enum class QueueUpdateType : std::uint8_t { Add, Cancel, Pause, Resume, AddNext };
-inline constexpr std::array<std::string_view, 5> kQueueUpdateTypeNames = {"Add", "Cancel", "Pause", "Resume", "AddNext"};
+inline constexpr std::array<std::string_view, 5> kQueueUpdateTypeNames = {"Add", "Cancel", "Pause", "Resume",
+                                                                          "AddNext"};
 
 enum class ObjectType : std::uint8_t {
-  None, Aircraft, Building, Infantry, Overlay, Smudge, Terrain, Vehicle, Animation, Projectile, VoxelAnim, Debris,
+  None,
+  Aircraft,
+  Building,
+  Infantry,
+  Overlay,
+  Smudge,
+  Terrain,
+  Vehicle,
+  Animation,
+  Projectile,
+  VoxelAnim,
+  Debris,
 };
 inline constexpr std::array<std::string_view, 12> kObjectTypeNames = {
-    "None",    "Aircraft",  "Building",   "Infantry",  "Overlay", "Smudge",
-    "Terrain", "Vehicle",   "Animation",  "Projectile", "VoxelAnim", "Debris"};
+    "None",    "Aircraft", "Building",  "Infantry",   "Overlay",   "Smudge",
+    "Terrain", "Vehicle",  "Animation", "Projectile", "VoxelAnim", "Debris"};
 
 // The enumerator of wire value `value`, or nothing when the table has no such entry.
 template <typename Enum, std::size_t N>

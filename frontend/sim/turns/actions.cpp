@@ -219,10 +219,14 @@ std::string UpdateQueueAction::describe(const ActionNames& names) const {
   };
   switch (updateType) {
     case QueueUpdateType::Add:
-    case QueueUpdateType::AddNext: return "Add to queue " + item();
-    case QueueUpdateType::Cancel: return "Cancel " + item();
-    case QueueUpdateType::Pause: return "Put queue " + queueName + " on hold.";
-    case QueueUpdateType::Resume: return "Resume queue " + queueName;
+    case QueueUpdateType::AddNext:
+      return "Add to queue " + item();
+    case QueueUpdateType::Cancel:
+      return "Cancel " + item();
+    case QueueUpdateType::Pause:
+      return "Put queue " + queueName + " on hold.";
+    case QueueUpdateType::Resume:
+      return "Resume queue " + queueName;
   }
   return {};
 }

@@ -64,7 +64,13 @@ function manager(storage: ReplayStorage): ReplayManager {
 
 function captureLog() {
   const lines: string[] = [];
-  return { lines, log: { info: (...p: unknown[]) => lines.push(p.join(' ')), error: (...p: unknown[]) => lines.push(`ERROR ${p.join(' ')}`) } };
+  return {
+    lines,
+    log: {
+      info: (...p: unknown[]) => lines.push(p.join(' ')),
+      error: (...p: unknown[]) => lines.push(`ERROR ${p.join(' ')}`),
+    },
+  };
 }
 
 function folder(options: MemoryStorageOptions = {}) {
@@ -77,7 +83,11 @@ async function fileStorage(options: MemoryStorageOptions = {}) {
   const { storage, dir } = folder(options);
   const { lines, log } = captureLog();
   const sanitizeName = (name: string) => nodeEngine().sanitizeReplayName(name);
-  return { storage, lines, backEnd: new ReplayStorageFileSystem(await dir.getDirectory('replays'), { log, newId: counter(), sanitizeName }) };
+  return {
+    storage,
+    lines,
+    backEnd: new ReplayStorageFileSystem(await dir.getDirectory('replays'), { log, newId: counter(), sanitizeName }),
+  };
 }
 
 for (const kind of ['file system', 'memory'] as const) {
@@ -98,7 +108,10 @@ for (const kind of ['file system', 'memory'] as const) {
     assert.ok(list.some((e) => e.id === keptId));
     const oldest: ReplayListEntry = { id: 'x', name: 'Game 1', keep: false, timestamp: 1 };
     assert.equal(await backEnd.hasReplayData(oldest), false);
-    await assert.rejects(replays.loadSerializedReplay(oldest), (e) => e instanceof FileNotFoundError && e.message === 'Replay file "Game 1" not found.');
+    await assert.rejects(
+      replays.loadSerializedReplay(oldest),
+      (e) => e instanceof FileNotFoundError && e.message === 'Replay file "Game 1" not found.',
+    );
   });
 }
 
@@ -122,7 +135,11 @@ test('names are sanitized on the way in; equal file names get a number', async (
 test('importing "my game.ra2replay" lists it as "my game", kept, dated by the file', async () => {
   const { storage, backEnd } = await fileStorage();
   const replays = manager(backEnd);
-  const id = await replays.importReplay({ name: 'my game.ra2replay', lastModified: 1234567, text: async () => replayText('recorded name') });
+  const id = await replays.importReplay({
+    name: 'my game.ra2replay',
+    lastModified: 1234567,
+    text: async () => replayText('recorded name'),
+  });
   const [entry] = await replays.loadList();
   assert.deepEqual(entry, { id, name: 'my game', keep: true, timestamp: 1234567 });
   assert.ok(storage.has('replays/my game.ra2replay'));
@@ -149,11 +166,17 @@ test('keepReplay renames to the sanitized name and refuses a name in use', async
   assert.deepEqual(kept, { id: first, name: 'Best_ game', keep: true, timestamp: 1 });
   assert.ok(storage.has('replays/Best_ game.ra2replay'));
   assert.ok(!storage.has('replays/Unsaved_First.ra2replay'));
-  await assert.rejects(replays.keepReplay(first, 'TAKEN'), (e) => e instanceof ReplayExistsError && e.message === 'A replay with name "TAKEN" already exists');
+  await assert.rejects(
+    replays.keepReplay(first, 'TAKEN'),
+    (e) => e instanceof ReplayExistsError && e.message === 'A replay with name "TAKEN" already exists',
+  );
   assert.equal((await replays.keepReplay(first, 'Best_ game')).name, 'Best_ game');
 
   await replays.deleteReplay(kept);
-  assert.deepEqual((await replays.loadList()).map((e) => e.name), ['Taken']);
+  assert.deepEqual(
+    (await replays.loadList()).map((e) => e.name),
+    ['Taken'],
+  );
   assert.ok(!storage.has('replays/Best_ game.ra2replay'));
 });
 
@@ -172,7 +195,12 @@ test('a corrupt _index.json is reported, deleted and rebuilt from the files', as
     ],
   );
   assert.match(lines[0] ?? '', /^ERROR \[ReplayStorage\] The replay index is corrupt and is rebuilt/);
-  assert.deepEqual(lines.slice(1), ['Rebuilding replay index...', 'Removed 0 orphaned entries from index', 'Added 2 new entries to replay index', 'Rebuild finished.']);
+  assert.deepEqual(lines.slice(1), [
+    'Rebuilding replay index...',
+    'Removed 0 orphaned entries from index',
+    'Added 2 new entries to replay index',
+    'Rebuild finished.',
+  ]);
   assert.deepEqual(JSON.parse((await storage.text('replays/_index.json'))!), list);
 
   // A list that matches the files stands; an entry without its file goes.
@@ -184,12 +212,18 @@ test('a corrupt _index.json is reported, deleted and rebuilt from the files', as
   await backEnd.saveReplayData({ id: 'n', name: 'New one', keep: true, timestamp: 0 }, replayText('New one'));
   const rebuilt = await backEnd.getManifest(true);
   assert.deepEqual(lines.slice(1, 3), ['Removed 1 orphaned entries from index', 'Added 2 new entries to replay index']);
-  assert.deepEqual(rebuilt.map((e) => e.name), ['New one', 'Saved game', 'Old game']);
+  assert.deepEqual(
+    rebuilt.map((e) => e.name),
+    ['New one', 'Saved game', 'Old game'],
+  );
 });
 
 test('a full storage passes through unchanged; other write failures are ReplayStorageError', async () => {
   const full = await fileStorage({ quotaBytes: 50 });
-  await assert.rejects(manager(full.backEnd).saveReplay(replay('Big', 1), false), (e) => e instanceof StorageQuotaError && e.message === 'Storage quota exceeded');
+  await assert.rejects(
+    manager(full.backEnd).saveReplay(replay('Big', 1), false),
+    (e) => e instanceof StorageQuotaError && e.message === 'Storage quota exceeded',
+  );
   assert.deepEqual(await full.backEnd.getManifest(), []);
 
   const memory = new ReplayStorageMemStorage({ quotaBytes: 50 });
@@ -201,11 +235,21 @@ test('a full storage passes through unchanged; other write failures are ReplaySt
     (e) => e instanceof ReplayStorageError && /^Failed to save replay file "Game\.ra2replay" \(/.test(e.message),
   );
   const manifest = await fileStorage({ failAt: { write: 2 } });
-  await assert.rejects(manager(manifest.backEnd).saveReplay(replay('Game', 1), true), (e) => e instanceof ReplayStorageError && /^Failed to save manifest \(/.test(e.message));
+  await assert.rejects(
+    manager(manifest.backEnd).saveReplay(replay('Game', 1), true),
+    (e) => e instanceof ReplayStorageError && /^Failed to save manifest \(/.test(e.message),
+  );
 });
 
 test('replay JSON keeps data only: no empty members, no code, byte arrays as numbers, cycles cut', () => {
-  const options: Record<string, unknown> = { map: 'Dry Heat', none: undefined, nothing: null, onStart: () => 1, bytes: new Uint8Array([1, 2]), list: [1, undefined, 'x'] };
+  const options: Record<string, unknown> = {
+    map: 'Dry Heat',
+    none: undefined,
+    nothing: null,
+    onStart: () => 1,
+    bytes: new Uint8Array([1, 2]),
+    list: [1, undefined, 'x'],
+  };
   options.self = options;
   options.nested = { parent: options, value: 3 };
   assert.equal(replayJson(options), '{"map":"Dry Heat","bytes":[1,2],"list":[1,null,"x"],"nested":{"value":3}}');
