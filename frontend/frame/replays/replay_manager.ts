@@ -10,6 +10,9 @@
 // - Saving writes the replay's file before the list, and prunes only after
 //   the list is written: a failure on the way leaves at worst a file without
 //   an entry, which the next rebuild lists again, never an entry without its file.
+// - Changes run one at a time, in call order: each reads the list, changes
+//   files and writes the list, so two saves side by side (an autosave and the
+//   end of a match) would otherwise each drop the other's entry.
 // - The engine reads the replay bytes (ReplayCodec): header fields, and the
 //   same replay under a new name and time.
 import type { EngineDoor, ReplayHeaderData } from '../../engine/engine_module';
@@ -61,6 +64,7 @@ const NUMBER_SUFFIX = / \(\d+\)$/;
 
 export class ReplayManager {
   private readonly newId: () => string;
+  private queue: Promise<unknown> = Promise.resolve();
 
   constructor(
     private readonly storage: ReplayStorage,
@@ -84,7 +88,11 @@ export class ReplayManager {
   }
 
   // Stores the replay and gives its new id.
-  async saveReplay(replay: SavableReplay, keep: boolean): Promise<string> {
+  saveReplay(replay: SavableReplay, keep: boolean): Promise<string> {
+    return this.serialized(() => this.save(replay, keep));
+  }
+
+  private async save(replay: SavableReplay, keep: boolean): Promise<string> {
     const cleanName = this.codec.sanitizeName(replay.name ?? '');
     if (!cleanName) throw new ReplayNotInitializedError();
     const text = replay.serialize();
@@ -111,7 +119,11 @@ export class ReplayManager {
   }
 
   // Keeps the replay `id` under `name` (sanitized).
-  async keepReplay(id: string, name: string): Promise<ReplayListEntry> {
+  keepReplay(id: string, name: string): Promise<ReplayListEntry> {
+    return this.serialized(() => this.keep(id, name));
+  }
+
+  private async keep(id: string, name: string): Promise<ReplayListEntry> {
     const list = await this.storage.getManifest();
     const index = list.findIndex((entry) => entry.id === id);
     const entry = list[index];
@@ -129,7 +141,11 @@ export class ReplayManager {
     return target;
   }
 
-  async deleteReplay(entry: ReplayListEntry): Promise<void> {
+  deleteReplay(entry: ReplayListEntry): Promise<void> {
+    return this.serialized(() => this.delete(entry));
+  }
+
+  private async delete(entry: ReplayListEntry): Promise<void> {
     const list = await this.storage.getManifest();
     await this.storage.saveManifest(list.filter((other) => other.id !== entry.id));
     await this.storage.deleteReplayData(entry);
@@ -145,6 +161,12 @@ export class ReplayManager {
     const cleanName = this.codec.sanitizeName(name);
     const renamed = this.codec.rename(text, cleanName, file.lastModified);
     return this.saveReplay({ name: cleanName, timestamp: file.lastModified, serialize: () => renamed }, true);
+  }
+
+  private serialized<T>(operation: () => Promise<T>): Promise<T> {
+    const result = this.queue.then(operation, operation);
+    this.queue = result.catch(() => undefined);
+    return result;
   }
 
   private async nameTaken(list: readonly ReplayListEntry[], entry: ReplayListEntry): Promise<boolean> {

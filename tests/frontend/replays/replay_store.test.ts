@@ -254,3 +254,9 @@ test('replay JSON keeps data only: no empty members, no code, byte arrays as num
   options.nested = { parent: options, value: 3 };
   assert.equal(replayJson(options), '{"map":"Dry Heat","bytes":[1,2],"list":[1,null,"x"],"nested":{"value":3}}');
 });
+
+test('saves started side by side all reach the list', async () => {
+  const replays = manager(new ReplayStorageMemStorage());
+  const ids = await Promise.all([1, 2, 3].map((i) => replays.saveReplay(replay(`Game ${i}`, i), false)));
+  assert.deepEqual((await replays.loadList()).map((e) => e.id).sort(), ids.sort());
+});
