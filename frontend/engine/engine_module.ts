@@ -9,6 +9,7 @@
 // `unwrap` is the one place where a failure becomes the named error class.
 import { FileNotFoundError, IOError } from '../frame/storage/errors';
 import { GamePathError } from '../frame/game_path';
+import { packIniData } from './engine_codec';
 
 export interface DoorFailure {
   name: string;
@@ -80,7 +81,7 @@ export interface StringTableBinding {
   setValue(key: string, text: string, layer: string): DoorResult<undefined>;
   has(key: string): DoorResult<boolean>;
   get(key: string, args: Array<string | number>): DoorResult<string>;
-  getKeys(): DoorResult<unknown>;
+  getKeys(): DoorResult<string>; // a JSON array text
   explain(key: string): DoorResult<unknown>;
   delete(): void;
 }
@@ -118,9 +119,14 @@ export interface IniSectionData {
 export interface EngineDirectoryAdapter {
   name(): string;
   listFiles(): { path: string; size: number }[];
+  // The same listing as one packed buffer (engine_codec.ts): count, then each
+  // path and its size as two 32-bit halves, low first. Used when present.
+  listFilesPacked?(): Uint8Array;
   containsFile(path: string): boolean;
   fileSize(path: string): number; // -1 when absent
-  readRange(path: string, offset: number, view: Uint8Array): string; // "" or "<ErrorName>:<message>"
+  // "" or "<ErrorName>:<message>"; `keep`: the engine reads this file by range
+  // again later (an archive), so the page keeps its bytes.
+  readRange(path: string, offset: number, view: Uint8Array, keep?: boolean): string;
   subdirectory(name: string): EngineDirectoryAdapter | null;
 }
 
@@ -143,15 +149,18 @@ export interface MountedFileResolution {
   shadowed: string[];
 }
 
-// Every function the module exports, as the module answers.
+// Every function the module exports, as the module answers. Results of many
+// items cross in bulk (engine/door_codec.h): a JSON text, or a packed buffer
+// going in (engine_codec.ts); the door below encodes and decodes them.
 export interface EngineFunctions {
   engineVersion(): DoorResult<string>;
   productName(): DoorResult<string>;
-  parseIni(text: string): DoorResult<IniSectionData[]>;
-  serializeIni(data: IniSectionData[] | Record<string, unknown>): DoorResult<string>;
+  parseIni(utf8: Uint8Array): DoorResult<string>; // JSON of IniSectionData[]
+  serializeIni(packed: Uint8Array): DoorResult<string>; // packIniData's buffer
   // Archive names in mount order.
   mountImportedGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string): DoorResult<string[]>;
   resolveMountedFile(name: string): DoorResult<MountedFileResolution>;
+  resolveMountedFiles(names: string[]): DoorResult<string>; // JSON of MountedFileResolution[]
   parseReplayHeader(text: string): DoorResult<ReplayHeaderData>;
   // The replay under a new (sanitized) name and saving time, as text.
   renameReplay(text: string, name: string, timestamp: number): DoorResult<string>;
@@ -166,36 +175,59 @@ export interface EngineClasses {
 
 export type EngineModule = EngineFunctions & EngineClasses;
 
-type Unwrapped<F> = F extends (...args: infer A) => DoorResult<infer R> ? (...args: A) => R : never;
+// The module as the page uses it: values out, the named error thrown; the
+// classes as they are (their wrappers unwrap their methods).
+export interface EngineDoor extends EngineClasses {
+  engineVersion(): string;
+  productName(): string;
+  parseIni(text: string): IniSectionData[];
+  serializeIni(data: IniSectionData[] | Record<string, unknown>): string;
+  mountImportedGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string): string[];
+  resolveMountedFile(name: string): MountedFileResolution;
+  resolveMountedFiles(names: string[]): MountedFileResolution[];
+  parseReplayHeader(text: string): ReplayHeaderData;
+  renameReplay(text: string, name: string, timestamp: number): string;
+  sanitizeReplayName(name: string): string;
+}
 
-// The module as the page uses it: the same functions, returning their value
-// or throwing the named error; the classes as they are (their wrappers
-// unwrap their methods).
-export type EngineDoor = { [K in keyof EngineFunctions]: Unwrapped<EngineFunctions[K]> } & EngineClasses;
+type Binding = (...args: never[]) => DoorResult<unknown>;
 
-const FUNCTION_NAMES: readonly (keyof EngineFunctions)[] = [
-  'engineVersion',
-  'productName',
-  'parseIni',
-  'serializeIni',
-  'mountImportedGameFromPageStorage',
-  'resolveMountedFile',
-  'parseReplayHeader',
-  'renameReplay',
-  'sanitizeReplayName',
-];
+const utf8 = new TextEncoder();
+
+function bindingOf<K extends keyof EngineFunctions>(module: EngineModule, name: K): EngineFunctions[K] {
+  const binding = module[name] as unknown;
+  if (typeof binding !== 'function') throw new Error(`The engine module has no binding "${name}"`);
+  return (binding as Binding).bind(module) as unknown as EngineFunctions[K];
+}
 
 export function openEngineDoor(module: EngineModule): EngineDoor {
-  const door: Record<string, unknown> = { StringTable: module.StringTable, ImageDecoder: module.ImageDecoder };
-  for (const name of FUNCTION_NAMES) {
-    const binding = module[name] as unknown;
-    if (typeof binding !== 'function') throw new Error(`The engine module has no binding "${name}"`);
-    door[name] = (...args: unknown[]) => unwrap((binding as (...a: unknown[]) => DoorResult<unknown>).apply(module, args));
-  }
+  const engineVersion = bindingOf(module, 'engineVersion');
+  const productName = bindingOf(module, 'productName');
+  const parseIni = bindingOf(module, 'parseIni');
+  const serializeIni = bindingOf(module, 'serializeIni');
+  const mount = bindingOf(module, 'mountImportedGameFromPageStorage');
+  const resolveMountedFile = bindingOf(module, 'resolveMountedFile');
+  const resolveMountedFiles = bindingOf(module, 'resolveMountedFiles');
+  const parseReplayHeader = bindingOf(module, 'parseReplayHeader');
+  const renameReplay = bindingOf(module, 'renameReplay');
+  const sanitizeReplayName = bindingOf(module, 'sanitizeReplayName');
   for (const name of ['StringTable', 'ImageDecoder'] as const) {
     if (typeof module[name] !== 'function') throw new Error(`The engine module has no binding "${name}"`);
   }
-  return door as unknown as EngineDoor;
+  return {
+    StringTable: module.StringTable,
+    ImageDecoder: module.ImageDecoder,
+    engineVersion: () => unwrap(engineVersion()),
+    productName: () => unwrap(productName()),
+    parseIni: (text) => JSON.parse(unwrap(parseIni(utf8.encode(text)))) as IniSectionData[],
+    serializeIni: (data) => unwrap(serializeIni(packIniData(data))),
+    mountImportedGameFromPageStorage: (directory, profileId) => unwrap(mount(directory, profileId)),
+    resolveMountedFile: (name) => unwrap(resolveMountedFile(name)),
+    resolveMountedFiles: (names) => JSON.parse(unwrap(resolveMountedFiles(names))) as MountedFileResolution[],
+    parseReplayHeader: (text) => unwrap(parseReplayHeader(text)),
+    renameReplay: (text, name, timestamp) => unwrap(renameReplay(text, name, timestamp)),
+    sanitizeReplayName: (name) => unwrap(sanitizeReplayName(name)),
+  };
 }
 
 type EngineFactory = (options: { locateFile?: (path: string) => string }) => Promise<EngineModule>;
