@@ -150,11 +150,20 @@ test('importing "my game.ra2replay" lists it as "my game", kept, dated by the fi
 
   await replays.importReplay({ name: 'a|b.ra2replay', lastModified: 1, text: async () => replayText('x') });
   assert.ok(storage.has('replays/a_b.ra2replay'));
+  // Names beyond ASCII cross the door and come back as they were.
+  const cafe = await replays.importReplay({
+    name: 'Café 東京.ra2replay',
+    lastModified: 2,
+    text: async () => replayText('x'),
+  });
+  const cafeEntry = (await replays.loadList()).find((e) => e.id === cafe)!;
+  assert.equal(cafeEntry.name, 'Café 東京');
+  assert.equal((await replays.loadReplay(cafeEntry)).header.name, 'Café 東京');
   await assert.rejects(
     replays.importReplay({ name: 'junk.ra2replay', lastModified: 1, text: async () => 'AAAAAAAA' }),
     (e) => e instanceof ReplayFormatError && e.message === 'Invalid replay file: bad magic',
   );
-  assert.equal((await replays.loadList()).length, 2);
+  assert.equal((await replays.loadList()).length, 3);
 });
 
 test('keepReplay renames to the sanitized name and refuses a name in use', async () => {
