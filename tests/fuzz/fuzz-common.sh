@@ -29,6 +29,6 @@ fuzz_compile_engine() {
   fuzz_compile -ffp-contract=off "$@" \
     -I"$root/frontend" -DKESTRUM_VERSION='"fuzz"' -DKESTRUM_PRODUCT_NAME='"Kestrum"' \
     $(pkg-config --cflags lzo2) \
-    "$here/${target}_fuzz.cpp" $(find "$root/frontend/base" "$root/frontend/data" -name '*.cpp' | sort) \
+    "$here/${target}_fuzz.cpp" $(find "$root/frontend/base" "$root/frontend/data" "$root/frontend/sim" -name '*.cpp' | sort) \
     $(pkg-config --libs lzo2) -o "$out/${target}_fuzz"
 }
