@@ -9,9 +9,10 @@
 // prints the message on standard error and exits 1. Without --eval it simply
 // runs the program.
 //
-// KESTRUM_E2E_PICK stands in for the native open picker: JSON null (cancel),
-// a path (a JSON string, or the bare text when it is not JSON), or a JSON
-// array of paths, returned for every pick.
+// KESTRUM_E2E_PICK stands in for the native open picker and for the web
+// view's file chooser (the page's file inputs): JSON null (cancel), a path (a
+// JSON string, or the bare text when it is not JSON), or a JSON array of
+// paths, returned for every pick.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -23,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/app/host_gtk.h"
 #include "host/app_paths.h"
@@ -48,8 +50,8 @@ constexpr std::string_view kUsage =
     "  --eval FILE         the script to evaluate\n"
     "  --snapshot OUT.png  also write a PNG of the window after the script\n"
     "  --timeout SECONDS   give up after this many seconds (default 60)\n"
-    "KESTRUM_E2E_PICK stands in for the open picker: JSON null (cancel), a path\n"
-    "(JSON string or bare), or a JSON array of paths.\n"
+    "KESTRUM_E2E_PICK stands in for the open picker and the page's file inputs:\n"
+    "JSON null (cancel), a path (JSON string or bare), or a JSON array of paths.\n"
     "Exit status: 0 success, 1 script error or timeout, 2 usage error.\n";
 
 enum class Parse { Run, Help, Error };
@@ -125,17 +127,10 @@ void afterSnapshot(Run* run, WebKitWebView* view, const std::string& resultJson)
       new Pending{run, resultJson});
 }
 
-void evaluate(Run* run, WebKitWebView* view) {
+void runScript(Run* run, WebKitWebView* view) {
   // The result is turned into JSON text inside the page: handing an object
   // across to the host loses the order of its members.
-  // The page counts as loaded once its entry module has published
-  // window.__KESTRUM_PAGE__ (a busy machine can report the load as finished
-  // before that); a page without it is evaluated after ten seconds anyway.
-  const std::string wrapped =
-      "for (let i = 0; i < 200 && (document.readyState !== 'complete' || !window.__KESTRUM_PAGE__); i++) {\n"
-      "  await new Promise((resolve) => setTimeout(resolve, 50));\n"
-      "}\n"
-      "const __kestrumResult = await (async () => {\n" + run->script +
+  const std::string wrapped = "const __kestrumResult = await (async () => {\n" + run->script +
                               "\n})();\nreturn __kestrumResult === undefined ? 'null' : JSON.stringify(__kestrumResult);";
   webkit_web_view_call_async_javascript_function(
       view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
@@ -161,6 +156,35 @@ void evaluate(Run* run, WebKitWebView* view) {
       run);
 }
 
+// The page counts as loaded once its entry module has published
+// window.__KESTRUM_PAGE__ (a busy machine can report the load as finished
+// before that); a page without it is evaluated after ten seconds anyway.
+// The script runs in a call of its own after that wait: each call carries a
+// user gesture that lasts about a second, and a script that opens a file
+// chooser needs it fresh.
+void evaluate(Run* run, WebKitWebView* view) {
+  static constexpr const char* kWaitForPage =
+      "for (let i = 0; i < 200 && (document.readyState !== 'complete' || !window.__KESTRUM_PAGE__); i++) {\n"
+      "  await new Promise((resolve) => setTimeout(resolve, 50));\n"
+      "}\n"
+      "return true;";
+  webkit_web_view_call_async_javascript_function(
+      view, kWaitForPage, -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* view = WEBKIT_WEB_VIEW(source);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(view, result, &error);
+        if (!value) {
+          finish(1, error ? error->message : "waiting for the page failed");
+          if (error) g_error_free(error);
+          return;
+        }
+        g_object_unref(value);
+        runScript(static_cast<Run*>(data), view);
+      },
+      run);
+}
+
 // JSON null cancels; a JSON string or array gives the paths; anything that
 // is not JSON (a bare path, as one types it in a shell) is that one path.
 std::optional<std::vector<std::string>> stubPicker(const kestrum::host::PickerRequest&) {
@@ -175,6 +199,24 @@ std::optional<std::vector<std::string>> stubPicker(const kestrum::host::PickerRe
     if (item.is_string()) paths.push_back(item.get<std::string>());
   }
   return paths;
+}
+
+// The page's own file inputs open the web view's file chooser, not the
+// host's picker: with KESTRUM_E2E_PICK set it answers from the same stub
+// (JSON null cancels the chooser); without it the web view shows its dialog.
+gboolean answerFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
+  const char* pick = g_getenv("KESTRUM_E2E_PICK");
+  if (!pick || !*pick) return FALSE;
+  const auto paths = stubPicker(kestrum::host::PickerRequest{});
+  if (!paths) {
+    webkit_file_chooser_request_cancel(request);
+    return TRUE;
+  }
+  std::vector<const gchar*> files;
+  for (const auto& path : *paths) files.push_back(path.c_str());
+  files.push_back(nullptr);
+  webkit_file_chooser_request_select_files(request, files.data());
+  return TRUE;
 }
 
 }  // namespace
@@ -224,6 +266,7 @@ int main(int argc, char** argv) {
   options.onPageLoaded = [&run](WebKitWebView* view) {
     if (run.args.evalFile.empty() || run.started) return;
     run.started = true;
+    g_signal_connect(view, "run-file-chooser", G_CALLBACK(answerFileChooser), nullptr);
     evaluate(&run, view);
   };
   return kestrum::host::run_host(options);
