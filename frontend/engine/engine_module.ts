@@ -38,6 +38,12 @@ export class PcxError extends Error {
   override name = 'PcxError';
 }
 
+// A replay file the engine's reader refuses ("Invalid replay file: bad magic",
+// "Unsupported replay version: 5", ...).
+export class ReplayFormatError extends Error {
+  override name = 'ReplayFormatError';
+}
+
 // A failure of a class the page does not tell apart; `name` is the engine's.
 export class EngineError extends Error {
   constructor(name: string, message: string) {
@@ -53,6 +59,7 @@ const ERROR_CLASSES: Record<string, new (message: string) => Error> = {
   InvalidArchiveError,
   CsfFormatError,
   PcxError,
+  ReplayFormatError,
   RangeError,
   Error,
 };
@@ -123,6 +130,19 @@ export interface EngineDirectoryAdapter {
   subdirectory(name: string): EngineDirectoryAdapter | null;
 }
 
+// A replay file's header as the engine reads it (sim/replays/replay.h).
+export interface ReplayHeaderData {
+  version: number;
+  engineVersion: string;
+  modHash: string;
+  gameId: string;
+  gameTimestamp: number; // seconds
+  finishedTick: number;
+  timestamp: number; // milliseconds
+  gameOptions: string; // JSON text
+  name: string;
+}
+
 export interface MountedFileResolution {
   found: boolean;
   archive: string;
@@ -141,6 +161,10 @@ export interface EngineFunctions {
   mountImportedGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string): DoorResult<string[]>;
   resolveMountedFile(name: string): DoorResult<MountedFileResolution>;
   resolveMountedFiles(names: string[]): DoorResult<string>; // JSON of MountedFileResolution[]
+  parseReplayHeader(text: string): DoorResult<ReplayHeaderData>;
+  // The replay under a new (sanitized) name and saving time, as text.
+  renameReplay(text: string, name: string, timestamp: number): DoorResult<string>;
+  sanitizeReplayName(name: string): DoorResult<string>;
 }
 
 // Every class the module exports.
@@ -161,6 +185,9 @@ export interface EngineDoor extends EngineClasses {
   mountImportedGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string): string[];
   resolveMountedFile(name: string): MountedFileResolution;
   resolveMountedFiles(names: string[]): MountedFileResolution[];
+  parseReplayHeader(text: string): ReplayHeaderData;
+  renameReplay(text: string, name: string, timestamp: number): string;
+  sanitizeReplayName(name: string): string;
 }
 
 type Binding = (...args: never[]) => DoorResult<unknown>;
@@ -181,6 +208,9 @@ export function openEngineDoor(module: EngineModule): EngineDoor {
   const mount = bindingOf(module, 'mountImportedGameFromPageStorage');
   const resolveMountedFile = bindingOf(module, 'resolveMountedFile');
   const resolveMountedFiles = bindingOf(module, 'resolveMountedFiles');
+  const parseReplayHeader = bindingOf(module, 'parseReplayHeader');
+  const renameReplay = bindingOf(module, 'renameReplay');
+  const sanitizeReplayName = bindingOf(module, 'sanitizeReplayName');
   for (const name of ['StringTable', 'ImageDecoder'] as const) {
     if (typeof module[name] !== 'function') throw new Error(`The engine module has no binding "${name}"`);
   }
@@ -194,6 +224,9 @@ export function openEngineDoor(module: EngineModule): EngineDoor {
     mountImportedGameFromPageStorage: (directory, profileId) => unwrap(mount(directory, profileId)),
     resolveMountedFile: (name) => unwrap(resolveMountedFile(name)),
     resolveMountedFiles: (names) => JSON.parse(unwrap(resolveMountedFiles(names))) as MountedFileResolution[],
+    parseReplayHeader: (text) => unwrap(parseReplayHeader(text)),
+    renameReplay: (text, name, timestamp) => unwrap(renameReplay(text, name, timestamp)),
+    sanitizeReplayName: (name) => unwrap(sanitizeReplayName(name)),
   };
 }
 
