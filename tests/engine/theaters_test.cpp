@@ -18,9 +18,12 @@
 #include "gamegen/writers/game_folder.h"
 #include "gamegen/writers/theater_assets.h"
 #include "gamegen/writers/tmp_writer.h"
+#include "engine/generated_game_support.h"
 
 using namespace kestrum;
 using namespace kestrum::data;
+using kestrum::test::engineResources;
+using kestrum::test::rfsOf;
 using namespace kestrum::data::theaters;
 using namespace kestrum::gamegen;
 
@@ -82,22 +85,7 @@ TileSets smoothingSets() {
   return TileSets(iniOf(ini));
 }
 
-std::shared_ptr<RealFileSystem> rfsOf(const GameFolder& folder) {
-  auto rfs = std::make_shared<RealFileSystem>(RfsSettings{}.excludedRootFolders());
-  auto dir = std::make_shared<MemoryDirectory>("gameres");
-  for (const auto& file : folder.files) dir->addFile(file.path, file.bytes);
-  rfs->addDirectory(dir);
-  return rfs;
-}
 
-std::shared_ptr<MemArchive> engineResources() {
-  const auto res = std::filesystem::path(KESTRUM_TEST_DATA_DIR) / ".." / ".." / "frontend" / "static" / "res";
-  auto archive = std::make_shared<MemArchive>();
-  for (const char* name : {"rulestk.ini", "arttk.ini", "mpmodestk.ini", "mpfreeforallmd.ini", "missions.pkt",
-                           "nodogengikills.ini", "ui.ini"})
-    archive->addFile(VirtualFile::fromRealFile(res / name, std::string(name)));
-  return archive;
-}
 
 RandomSource first() {
   return [](std::int32_t min, std::int32_t) { return min; };
