@@ -15,9 +15,12 @@
 #include "data/mix/mem_archive.h"
 #include "base/file_errors.h"
 #include "gamegen/writers/game_folder.h"
+#include "engine/generated_game_support.h"
 
 using namespace kestrum;
 using namespace kestrum::data;
+using kestrum::test::engineResources;
+using kestrum::test::rfsOf;
 using kestrum::gamegen::GameFolder;
 using kestrum::gamegen::generateGameFolder;
 
@@ -38,21 +41,7 @@ std::shared_ptr<MemArchive> archiveOf(const std::vector<std::pair<std::string, s
 
 IniFile engineFile(const char* name) { return IniFile::fromVirtualFile(VirtualFile::fromRealFile(kEngineResources / name)); }
 
-std::shared_ptr<MemArchive> engineResources() {
-  auto archive = std::make_shared<MemArchive>();
-  for (const char* name : {"rulestk.ini", "arttk.ini", "mpmodestk.ini", "mpfreeforallmd.ini", "missions.pkt",
-                           "nodogengikills.ini", "ui.ini"})
-    archive->addFile(VirtualFile::fromRealFile(kEngineResources / name, std::string(name)));
-  return archive;
-}
 
-std::shared_ptr<RealFileSystem> rfsOf(const GameFolder& folder) {
-  auto rfs = std::make_shared<RealFileSystem>(RfsSettings{}.excludedRootFolders());
-  auto dir = std::make_shared<MemoryDirectory>("gameres");
-  for (const auto& file : folder.files) dir->addFile(file.path, file.bytes);
-  rfs->addDirectory(dir);
-  return rfs;
-}
 
 struct MountedGame {
   LogCapture log;  // mounting reports every archive it tries

@@ -18,9 +18,12 @@
 #include "data/rules/rules_dump.h"
 #include "gamegen/writers/game_folder.h"
 #include "gamegen/writers/rules_writer.h"
+#include "engine/generated_game_support.h"
 
 using namespace kestrum;
 using namespace kestrum::data;
+using kestrum::test::engineResources;
+using kestrum::test::rfsOf;
 
 namespace {
 
@@ -358,22 +361,7 @@ TEST(RulesTechLevels, RestoreChecksEveryEntryStrictlyOrLeniently) {
 
 namespace {
 
-std::shared_ptr<RealFileSystem> rfsOf(const gamegen::GameFolder& folder) {
-  auto rfs = std::make_shared<RealFileSystem>(RfsSettings{}.excludedRootFolders());
-  auto dir = std::make_shared<MemoryDirectory>("gameres");
-  for (const auto& file : folder.files) dir->addFile(file.path, file.bytes);
-  rfs->addDirectory(dir);
-  return rfs;
-}
 
-std::shared_ptr<MemArchive> engineResources() {
-  const auto res = std::filesystem::path(KESTRUM_TEST_DATA_DIR) / ".." / ".." / "frontend" / "static" / "res";
-  auto archive = std::make_shared<MemArchive>();
-  for (const char* name : {"rulestk.ini", "arttk.ini", "mpmodestk.ini", "mpfreeforallmd.ini", "missions.pkt",
-                           "nodogengikills.ini", "ui.ini"})
-    archive->addFile(VirtualFile::fromRealFile(res / name, std::string(name)));
-  return archive;
-}
 
 }  // namespace
 

@@ -18,9 +18,12 @@
 #include "gamegen/writers/game_folder.h"
 #include "gamegen/writers/theater_assets.h"
 #include "gamegen/writers/tmp_writer.h"
+#include "engine/generated_game_support.h"
 
 using namespace kestrum;
 using namespace kestrum::data;
+using kestrum::test::engineResources;
+using kestrum::test::rfsOf;
 using namespace kestrum::data::theaters;
 using namespace kestrum::gamegen;
 
@@ -82,22 +85,7 @@ TileSets smoothingSets() {
   return TileSets(iniOf(ini));
 }
 
-std::shared_ptr<RealFileSystem> rfsOf(const GameFolder& folder) {
-  auto rfs = std::make_shared<RealFileSystem>(RfsSettings{}.excludedRootFolders());
-  auto dir = std::make_shared<MemoryDirectory>("gameres");
-  for (const auto& file : folder.files) dir->addFile(file.path, file.bytes);
-  rfs->addDirectory(dir);
-  return rfs;
-}
 
-std::shared_ptr<MemArchive> engineResources() {
-  const auto res = std::filesystem::path(KESTRUM_TEST_DATA_DIR) / ".." / ".." / "frontend" / "static" / "res";
-  auto archive = std::make_shared<MemArchive>();
-  for (const char* name : {"rulestk.ini", "arttk.ini", "mpmodestk.ini", "mpfreeforallmd.ini", "missions.pkt",
-                           "nodogengikills.ini", "ui.ini"})
-    archive->addFile(VirtualFile::fromRealFile(res / name, std::string(name)));
-  return archive;
-}
 
 RandomSource first() {
   return [](std::int32_t min, std::int32_t) { return min; };
@@ -183,6 +171,7 @@ TEST(TmpFile, DamagedSizesAndOffsetsGiveEmptyCellsNeverAReadPastTheEnd) {
     std::function<void(std::vector<std::uint8_t>&)> damage;
     std::size_t images;     // entries expected
     bool secondHasPixels;
+    bool warns = true;
   };
   const Case cases[] = {
       {"cell offset past the end", [&](auto& b) { put32(b, second, 0x7ffffff0); }, 2, false},
@@ -194,8 +183,9 @@ TEST(TmpFile, DamagedSizesAndOffsetsGiveEmptyCellsNeverAReadPastTheEnd) {
       {"negative block size", [&](auto& b) { put32(b, 8, -60); }, 2, false},
       {"cell table larger than the file", [&](auto& b) { put32(b, 0, 100000), put32(b, 4, 100000); }, 0, false},
       {"width times height overflows", [&](auto& b) { put32(b, 0, 0x7fffffff), put32(b, 4, 0x7fffffff); }, 0, false},
-      {"no cells", [&](auto& b) { put32(b, 0, 0); }, 0, false},
-      {"negative height", [&](auto& b) { put32(b, 4, -2); }, 0, false},
+      {"no cells", [&](auto& b) { put32(b, 0, 0); }, 0, false, false},
+      {"negative height", [&](auto& b) { put32(b, 4, -2); }, 0, false, false},
+      {"both sides negative: the product counts", [&](auto& b) { put32(b, 0, -2), put32(b, 4, -1); }, 2, true, false},
       {"header cut", [&](auto& b) { b.resize(10); }, 0, false},
   };
   for (const auto& c : cases) {
@@ -206,10 +196,9 @@ TEST(TmpFile, DamagedSizesAndOffsetsGiveEmptyCellsNeverAReadPastTheEnd) {
     ASSERT_EQ(tmp.images().size(), c.images) << c.name;
     if (c.images == 2) {
       EXPECT_EQ(tmp.images()[1].tileData.empty(), !c.secondHasPixels) << c.name;
-      EXPECT_TRUE(tmp.images()[1].extraData.empty()) << c.name;
+      EXPECT_EQ(tmp.images()[1].extraData.empty(), !c.secondHasPixels) << c.name;
     }
-    const bool expectWarning = std::string_view(c.name) != "no cells" && std::string_view(c.name) != "negative height";
-    EXPECT_EQ(!warnings(log).empty(), expectWarning) << c.name;
+    EXPECT_EQ(!warnings(log).empty(), c.warns) << c.name;
   }
 }
 
@@ -308,6 +297,10 @@ TEST(TileSets, FindMainFilesAndVariantsButNeverVariantsOfBridges) {
     EXPECT_STREQ(e.what(), "TileNum 6 not found");
   }
   EXPECT_THROW(sets.getTileImage(3, 1, first()), TileSetsError);
+
+  TileSets otherSpelling(iniOf("[General]\n" + setText(0, "bridges", "bridge", 1)));
+  otherSpelling.loadTileData(tiles.tmp, ".tem");
+  EXPECT_EQ(otherSpelling.getTile(0)->files.size(), 2u) << "only the set named exactly \"Bridges\" has no variants";
 
   LogCapture log;
   TileSets outside(iniOf("[General]\n" + setText(0, "Escape", "../clear", 2)));
@@ -423,6 +416,13 @@ TEST(TerrainSmoothing, BlendsLatCellsIntoTheirClatSet) {
   const std::vector<SmoothingCell> row{{rough, 0, 0}, {clear, 0, 0}};
   EXPECT_EQ(smoothTerrain(sets, row, 2, 1), (std::vector<std::int32_t>{crough + 2, clear}));
   EXPECT_THROW(smoothTerrain(sets, row, 3, 1), std::invalid_argument);
+
+  // A CLAT set whose LAT key names no set keeps its cells as they are.
+  const TileSets orphan(iniOf("[General]\nRoughTile=-1\nSandTile=-1\nGreenTile=-1\nPaveTile=-1\nClearToRoughLat=1\n"
+                              "ClearToSandLat=-1\nClearToGreenLat=-1\nClearToPaveLat=-1\nRampBase=-1\nRampSmooth=-1\n" +
+                              setText(0, "Clear", "clear", 1) + setText(1, "CRough", "crough", 16)));
+  const std::vector<SmoothingCell> orphans{{0, 0, 0}, {1 + 5, 0, 0}};
+  EXPECT_EQ(smoothTerrain(orphan, orphans, 2, 1), (std::vector<std::int32_t>{0, 1 + 5}));
 }
 
 TEST(TerrainSmoothing, SmoothsRampsByTheirFlatNeighbours) {

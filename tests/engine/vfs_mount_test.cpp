@@ -10,9 +10,12 @@
 #include "gamegen/writers/game_folder.h"
 #include "gamegen/writers/idx_bag_writer.h"
 #include "gamegen/writers/mix_writer.h"
+#include "engine/generated_game_support.h"
 
 using namespace kestrum;
 using namespace kestrum::data;
+using kestrum::test::engineResources;
+using kestrum::test::rfsOf;
 using kestrum::gamegen::GameFolder;
 using kestrum::gamegen::generateGameFolder;
 using kestrum::gamegen::MixWriterEntry;
@@ -27,17 +30,6 @@ std::vector<std::uint8_t> mixWith(std::vector<std::pair<std::string, std::string
   return writeMix(entries);
 }
 
-std::shared_ptr<RealFileSystem> rfsOf(const GameFolder& folder, std::vector<GameFolder> more = {}) {
-  auto rfs = std::make_shared<RealFileSystem>(RfsSettings{}.excludedRootFolders());
-  auto addFolder = [&](const GameFolder& f, std::string name) {
-    auto dir = std::make_shared<MemoryDirectory>(std::move(name));
-    for (const auto& file : f.files) dir->addFile(file.path, file.bytes);
-    rfs->addDirectory(dir);
-  };
-  addFolder(folder, "gameres");
-  for (std::size_t i = 0; i < more.size(); ++i) addFolder(more[i], "dir" + std::to_string(i + 1));
-  return rfs;
-}
 
 std::string text(const VirtualFileSystem& vfs, std::string_view name) { return vfs.openFile(name).readAsString(); }
 

@@ -97,6 +97,7 @@ class Engine {
   static const std::string& getTheaterIni(EngineType engine, theaters::TheaterType type) {
     return MountedContent::getTheaterIni(engine, type);
   }
+  static LazyResourceCollection<theaters::TmpFile>& tileData() { return content().tileData(); }
 
   static void registerCollection(LazyResourceCollectionBase& collection) { content().registerCollection(collection); }
   static void unregisterCollection(LazyResourceCollectionBase& collection) {

@@ -26,7 +26,7 @@ const std::vector<std::string>& engineResourceFileNames() {
 
 MountedContent::MountedContent()
     : iniFiles_([](VirtualFile file) { return std::make_shared<IniFile>(IniFile::fromVirtualFile(file)); }),
-      tmpFiles_(std::make_shared<LazyResourceCollection<theaters::TmpFile>>(
+      tileData_(std::make_shared<LazyResourceCollection<theaters::TmpFile>>(
           [](VirtualFile file) { return std::make_shared<theaters::TmpFile>(file); })),
       theaterPalettes_(std::make_shared<LazyResourceCollection<images::Palette>>(
           [](VirtualFile file) { return std::make_shared<images::Palette>(images::Palette::fromFile(file)); })) {}

@@ -202,7 +202,7 @@ class MountedContent {
     return theaters::getTheaterIni(engine, type);
   }
   // TMP tiles and theater palettes of the mounted content, by file name.
-  LazyResourceCollection<theaters::TmpFile>& tmpFiles() { return *tmpFiles_; }
+  LazyResourceCollection<theaters::TmpFile>& tileData() { return *tileData_; }
 
   // A collection registered here follows this instance's file system and is
   // cleared with its caches. It must be unregistered (or outlive the
@@ -247,7 +247,7 @@ class MountedContent {
   std::unique_ptr<MapList> mapList_;
 
   // Theater state, forgotten with the other caches.
-  std::shared_ptr<LazyResourceCollection<theaters::TmpFile>> tmpFiles_;
+  std::shared_ptr<LazyResourceCollection<theaters::TmpFile>> tileData_;
   std::shared_ptr<LazyResourceCollection<images::Palette>> theaterPalettes_;
   std::vector<std::pair<theaters::TheaterType, std::shared_ptr<const theaters::Theater>>> theaters_;
   std::vector<std::pair<theaters::TheaterType, std::vector<std::string>>> theaterMounts_;

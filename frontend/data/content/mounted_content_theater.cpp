@@ -16,7 +16,7 @@ using theaters::Theater;
 using theaters::TheaterType;
 
 void MountedContent::forgetTheaterState() {
-  tmpFiles_->clearAll();
+  tileData_->clearAll();
   theaterPalettes_->clearAll();
   theaters_.clear();
   theaterMounts_.clear();
@@ -24,7 +24,7 @@ void MountedContent::forgetTheaterState() {
 }
 
 void MountedContent::pointTheaterCollectionsAt(const VirtualFileSystem* vfs) {
-  tmpFiles_->setVfs(vfs);
+  tileData_->setVfs(vfs);
   theaterPalettes_->setVfs(vfs);
 }
 
@@ -63,7 +63,7 @@ std::shared_ptr<const Theater> MountedContent::loadTheater(TheaterType type) {
         return nullptr;
       }
     };
-    theater = Theater::create(settings, *ini, std::move(lookup), *tmpFiles_);
+    theater = Theater::create(settings, *ini, std::move(lookup), *tileData_);
     theaters_.emplace_back(type, theater);
   }
   activeTheater_ = theater;

@@ -46,8 +46,14 @@ std::vector<std::int32_t> smoothTerrain(const TileSets& tileSets, std::span<cons
     tiles[i] = cells[i].tileNum;
     sets[i] = setOf(tileSets, cells[i].tileNum);
     if (sets[i] >= 0 && tileSets.isCLAT(sets[i])) {
-      sets[i] = tileSets.getLAT(sets[i]);
-      tiles[i] = tileSets.getTileNumFromSet(sets[i], 0);
+      // A CLAT set whose LAT set the theater lacks (-1, or past the last
+      // set) has nothing to fall back to: the cell keeps its tile and set.
+      const std::int32_t lat = tileSets.getLAT(sets[i]);
+      const std::int32_t latTile = tileSets.getTileNumFromSet(lat, 0);
+      if (latTile >= 0) {
+        sets[i] = lat;
+        tiles[i] = latTile;
+      }
     }
   }
   const std::int32_t rampBase = tileSets.getGeneralValue("RampBase");

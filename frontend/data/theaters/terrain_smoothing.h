@@ -11,7 +11,7 @@
 // just given. A tile number the catalogue does not hold belongs to no set.
 //
 //   1. A cell of a CLAT set counts as its LAT set and becomes that set's
-//      first tile.
+//      first tile (a CLAT set without an existing LAT set stays as it is).
 //   2. A cell of a LAT set takes the mask 1, 2, 4, 8 of its TopRight,
 //      BottomRight, BottomLeft and TopLeft neighbours whose set may connect
 //      with its own (a different set, canConnectTiles); a mask above 0 makes

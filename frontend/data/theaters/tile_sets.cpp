@@ -169,7 +169,9 @@ void TileSets::loadTileData(LazyResourceCollection<TmpFile>& tmpFiles, std::stri
 }
 
 void TileSets::loadSetFiles(TileSet& set, LazyResourceCollection<TmpFile>& tmpFiles, std::string_view extension) {
-  const bool variants = !equalsIgnoreCase(set.setName, "Bridges");
+  // The game's low bridge set, by its exact name: its numbered files are
+  // the bridge's pieces, and letter files beside them are not variants.
+  const bool variants = set.setName != "Bridges";
   for (auto& entry : set.entries) {
     entry.files.clear();
     const std::string base = set.fileName + twoDigits(entry.index + 1);

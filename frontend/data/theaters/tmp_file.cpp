@@ -62,8 +62,9 @@ void TmpFile::parse(std::span<const std::uint8_t> bytes) {
   height_ = readInt32(bytes, 4);
   blockWidth_ = readInt32(bytes, 8);
   blockHeight_ = readInt32(bytes, 12);
+  // The cell count is the product: a template of 0 or fewer cells has none.
   const std::int64_t cells = static_cast<std::int64_t>(width_) * height_;
-  if (width_ <= 0 || height_ <= 0) return;
+  if (cells <= 0) return;
   const std::int64_t available = (static_cast<std::int64_t>(bytes.size()) - static_cast<std::int64_t>(kHeaderSize)) / 4;
   if (cells > available) {
     logWarning("TmpFile " + filename_ + ": Cell table of " + std::to_string(width_) + "x" + std::to_string(height_) +

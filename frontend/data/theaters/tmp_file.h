@@ -22,7 +22,9 @@
 //   and logs a warning naming the file and the cell; nothing reads past the
 //   end and nothing is allocated beyond what the file holds.
 // - A template of width x height 0 or less has no images; so does one whose
-//   cell table does not fit in the file (with a warning).
+//   cell table does not fit in the file (with a warning). The count is the
+//   product: with both sides negative the cells are still read by index,
+//   though getTile finds none of them.
 // - `tileData` is empty or exactly block width x block height / 2 bytes;
 //   `zData` is empty or the same size; `extraData` (and `extraZData`, kept
 //   when present) are empty or |extraWidth x extraHeight| bytes.
