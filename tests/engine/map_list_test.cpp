@@ -19,6 +19,7 @@
 #include "data/vfs/virtual_file_system.h"
 #include "gamegen/writers/game_folder.h"
 #include "gamegen/writers/map_writer.h"
+#include "engine/generated_game_support.h"
 
 using namespace kestrum;
 using namespace kestrum::data;
@@ -93,12 +94,8 @@ TEST(MapList, ManifestsFromMapFilesAndPackages) {
 TEST(MapList, LoaderFindsGeneratedMapsAndNamesMissingOnes) {
   auto folder = gamegen::generateGameFolder();
   folder.add("kloose.map", gamegen::writeMapText(gamegen::MapSpec{.title = "Loose", .width = 20, .height = 16}));
-  auto rfs = std::make_shared<RealFileSystem>(RfsSettings{}.excludedRootFolders());
-  auto dir = std::make_shared<MemoryDirectory>("gameres");
-  for (const auto& file : folder.files) dir->addFile(file.path, file.bytes);
-  rfs->addDirectory(dir);
   MountedContent content;
-  content.initVfs(contentProfile("ra2"), rfs);
+  content.initVfs(contentProfile("ra2"), test::rfsOf(folder));
   LogCapture log;
   content.mountImportedGame();
   MapFileLoader loader(content.vfs(), EngineType::RedAlert2);
@@ -136,13 +133,9 @@ TEST(MapList, DiscoveryParsesLooseMapsOutsideTheNonMultiplayerRoots) {
   folder.add("Custom/kloose.map", loose);
   folder.add("Missions/kmission.map", loose);
   folder.add("Custom/broken.mpr", "[Map]\r\n");
-  auto rfs = std::make_shared<RealFileSystem>(RfsSettings{}.excludedRootFolders());
-  auto dir = std::make_shared<MemoryDirectory>("gameres");
-  for (const auto& file : folder.files) dir->addFile(file.path, file.bytes);
-  rfs->addDirectory(dir);
   MountedContent content;
   const ContentProfile& profile = contentProfile("mental-omega");
-  content.initVfs(profile, rfs);
+  content.initVfs(profile, test::rfsOf(folder));
   content.mountImportedGame();
   LogCapture log;
   MapDiscoveryStats stats;

@@ -3,17 +3,16 @@
 // mounted synthetic theaters.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <ostream>
 
 #include "data/content/mounted_content.h"
-#include "data/mix/mem_archive.h"
 #include "data/maps/map_file_loader.h"
 #include "data/maps/map_support.h"
 #include "data/maps/mounted_theater_info.h"
 #include "data/vfs/content_profile.h"
 #include "gamegen/writers/game_folder.h"
 #include "gamegen/writers/map_writer.h"
+#include "engine/generated_game_support.h"
 #include "gamegen/writers/rules_writer.h"
 
 using namespace kestrum::data;
@@ -124,19 +123,9 @@ TEST(MapSupport, CampaignLaunchesFindTheHumanThroughThePlayerOrTheLaunch) {
 
 TEST(MapSupport, TheMountedTheatersGiveTheTileCounts) {
   auto folder = kestrum::gamegen::generateGameFolder();
-  auto rfs = std::make_shared<RealFileSystem>(RfsSettings{}.excludedRootFolders());
-  auto dir = std::make_shared<MemoryDirectory>("gameres");
-  for (const auto& file : folder.files) dir->addFile(file.path, file.bytes);
-  rfs->addDirectory(dir);
   MountedContent content;
-  content.initVfs(contentProfile("ra2"), rfs);
-  // The engine's own files, as the page mounts them (the rules need them).
-  const auto res = std::filesystem::path(KESTRUM_TEST_DATA_DIR) / ".." / ".." / "frontend" / "static" / "res";
-  auto engineFiles = std::make_shared<MemArchive>();
-  for (const char* name : {"rulestk.ini", "arttk.ini", "mpmodestk.ini", "mpfreeforallmd.ini", "missions.pkt",
-                           "nodogengikills.ini", "ui.ini"})
-    engineFiles->addFile(VirtualFile::fromRealFile(res / name, std::string(name)));
-  content.mountImportedGame({engineFiles});
+  content.initVfs(contentProfile("ra2"), kestrum::test::rfsOf(folder));
+  content.mountImportedGame({kestrum::test::engineResources()});  // the rules need the engine's own files
   content.loadRules();
   const MountedTheaterInfo theaters(content);
   EXPECT_EQ(theaters.tileCount(TheaterType::Temperate), 58);
