@@ -19,6 +19,9 @@
 //       the start-up mount of an imported game, as Engine::mountImportedGame
 //       does it for a native folder; fails with FileNotFoundError, IOError
 //       or Error.
+//   mountGameFromPageStorage(directory, profileId, engineFiles: [{name, bytes}])
+//       -> [archive names in mount order]; the same mount with the engine's
+//       own files (fetched from "/res/") as the archive "engine-resources".
 //   resolveMountedFile(name) -> { found, archive, shadowed: [names] }
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -30,6 +33,8 @@
 #include <vector>
 
 #include "data/content/engine.h"
+#include "data/mix/mem_archive.h"
+#include "data/streams/virtual_file.h"
 #include "data/vfs/content_profile.h"
 #include "base/file_errors.h"
 #include "data/vfs/real_file_system.h"
@@ -115,6 +120,29 @@ val mountImportedGameFromPageStorage(val directory, const std::string& profileId
   });
 }
 
+kestrum::data::ByteBuffer bytesFrom(const val& array) {
+  kestrum::data::ByteBuffer bytes(array["length"].as<std::size_t>());
+  if (!bytes.empty()) val(emscripten::typed_memory_view(bytes.size(), bytes.data())).call<void>("set", array);
+  return bytes;
+}
+
+val mountGameFromPageStorage(val directory, const std::string& profileId, val engineFiles) {
+  return kestrum::door::guard([&] {
+    const auto& profile = kestrum::data::contentProfile(profileId);
+    auto resources = std::make_shared<kestrum::data::MemArchive>();
+    const auto count = engineFiles["length"].as<unsigned>();
+    for (unsigned i = 0; i < count; ++i) {
+      const val file = engineFiles[i];
+      const auto name = file["name"].as<std::string>();
+      resources->addFile(kestrum::data::VirtualFile::fromBytes(bytesFrom(file["bytes"]), name), name);
+    }
+    Engine::initRfs(std::make_shared<PageStorageDirectory>(std::move(directory)));
+    Engine::initVfs(profile);
+    Engine::mountImportedGame({.engineResources = resources});
+    return archiveList();
+  });
+}
+
 val resolution(const std::string& name) {
   val result = val::object();
   result.set("found", false);
@@ -142,5 +170,6 @@ val resolveMountedFile(const std::string& name) {
 
 EMSCRIPTEN_BINDINGS(kestrum_page_storage) {
   emscripten::function("mountImportedGameFromPageStorage", &mountImportedGameFromPageStorage);
+  emscripten::function("mountGameFromPageStorage", &mountGameFromPageStorage);
   emscripten::function("resolveMountedFile", &resolveMountedFile);
 }

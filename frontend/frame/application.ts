@@ -17,6 +17,9 @@ import type { NativeShell } from './native_shell';
 import { Router } from './routing';
 import { showPageMessageBox, splashImageForProfile, type Splash } from './splash';
 import { loadTranslations } from './translations';
+import { GameResSourceType, parseGameResConfig, serializeGameResConfig, type GameResConfig } from './gameres_import/game_res_config';
+
+export { GameResSourceType, parseGameResConfig, serializeGameResConfig, type GameResConfig };
 import { applyViewport, computeViewport, type Size, type Viewport } from './viewport';
 
 export const MISSING_ROOT_MESSAGE = 'CRITICAL: Missing root element #velmar-root for the application.';
@@ -32,34 +35,6 @@ export type EngineProfile = 'ra2' | 'yr';
 export interface ContentSelection {
   profile: string;
   id?: string;
-}
-
-// The chosen game-resource source as "_r_gameRes" keeps it: the source
-// number, then, with a download base URL, "," and the URL percent-encoded.
-export enum GameResSourceType {
-  Archive = 0,
-  Cdn = 1,
-  Local = 2,
-}
-
-export interface GameResConfig {
-  source: GameResSourceType;
-  cdnUrl?: string;
-}
-
-export function serializeGameResConfig(config: GameResConfig): string {
-  return config.cdnUrl ? `${config.source},${encodeURIComponent(config.cdnUrl)}` : String(config.source);
-}
-
-export function parseGameResConfig(text: string): GameResConfig {
-  const comma = text.indexOf(',');
-  const number = comma < 0 ? text : text.slice(0, comma);
-  const source = /^\d+$/.test(number) ? Number(number) : NaN;
-  if (source !== GameResSourceType.Archive && source !== GameResSourceType.Cdn && source !== GameResSourceType.Local) {
-    throw new Error(`Unknown game res source type number: "${number}"`);
-  }
-  const url = comma < 0 ? '' : decodeURIComponent(text.slice(comma + 1));
-  return url ? { source, cdnUrl: url } : { source };
 }
 
 // The saved source, if it can be used: an unreadable value is ignored, and so

@@ -7,11 +7,14 @@ import { Application, type BootState } from './application';
 import { log, logJournal, type LogRecord } from './log';
 import { nativeShell } from './native_shell';
 import { Splash, splashImageForContent } from './splash';
+import { ProgressOverlay } from './gameres_import/progress_overlay';
+import { seedCandidateMounts, seedFromHost } from './gameres_import/seed';
+import type { StorageDirectoryHandle } from './storage/handles';
 
 export interface PageInfo {
   engineVersion?: string;
   productName?: string;
-  state: BootState | 'glsl-test' | 'failed';
+  state: BootState | 'glsl-test' | 'failed' | 'reloading';
   locale?: string;
 }
 
@@ -80,6 +83,38 @@ async function boot(): Promise<PageInfo> {
   shell.shellRecord();
   shell.installPowerHints();
   shell.notifyPlatformReady();
+
+  // The host's store is mirrored into page storage before anything reads it;
+  // a fresh copy reloads the page once, and this page goes no further.
+  const mounts = seedCandidateMounts({
+    desktopHost: shell.isDesktopHost(),
+    nativeShell: shell.isNativeShell(),
+    gameResBaseUrl: shell.gameResBaseUrl(),
+  });
+  if (mounts.length > 0) {
+    const overlay = new ProgressOverlay(document);
+    try {
+      const seeded = await seedFromHost(
+        {
+          fetch: (url, init) => fetch(url, init),
+          storageRoot: async () =>
+            navigator.storage?.getDirectory ? ((await navigator.storage.getDirectory()) as unknown as StorageDirectoryHandle) : undefined,
+          localStorage: window.localStorage,
+          sessionStorage: window.sessionStorage,
+          ...(globalThis.crypto?.subtle ? { sha256: (bytes: Uint8Array) => crypto.subtle.digest('SHA-256', bytes as BufferSource) } : {}),
+          progress: (text) => overlay.show(text),
+          progressDone: () => overlay.remove(),
+          reload: () => location.reload(),
+        },
+        mounts,
+      );
+      if (seeded.kind === 'seeded' && seeded.reloading) return { state: (state = 'reloading') };
+    } catch (error) {
+      log.error('[nativeShell] Seeding game resources from the host failed:', error);
+      splash.showState('failed', 'Game files could not be prepared', error instanceof Error ? error.message : String(error));
+      return { state: (state = 'failed') };
+    }
+  }
 
   const app = new Application({ win: window, doc: document, shell, splash });
   if (window.__KESTRUM_PAGE__) window.__KESTRUM_PAGE__.application = app;

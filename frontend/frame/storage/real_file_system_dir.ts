@@ -50,7 +50,9 @@ export interface StoredFile {
 
 // What writeFile accepts: a platform file or blob, raw bytes, or any object
 // with a file name and its bytes (the engine's virtual files).
-export type WritableSource = File | Blob | Uint8Array | ArrayBuffer | { filename: string; getBytes(): Uint8Array };
+// A ReadableStream is written chunk by chunk as it arrives, so a file fetched
+// from the host never has to be held whole in memory.
+export type WritableSource = File | Blob | Uint8Array | ArrayBuffer | ReadableStream<Uint8Array> | { filename: string; getBytes(): Uint8Array };
 
 interface FolderState {
   handle?: StorageDirectoryHandle;
@@ -147,11 +149,15 @@ function sourceName(source: WritableSource): string | undefined {
   return undefined;
 }
 
-function sourceData(source: WritableSource): Blob | Uint8Array {
+function sourceData(source: Exclude<WritableSource, ReadableStream<Uint8Array>>): Blob | Uint8Array {
   if (source instanceof Blob) return source;
   if (source instanceof Uint8Array) return source;
   if (source instanceof ArrayBuffer) return new Uint8Array(source);
   return source.getBytes();
+}
+
+function isStream(source: WritableSource): source is ReadableStream<Uint8Array> {
+  return typeof ReadableStream !== 'undefined' && source instanceof ReadableStream;
 }
 
 export class RealFileSystemDir {
@@ -348,7 +354,20 @@ export class RealFileSystemDir {
       throw mapStorageError(error, `File "${where}" could not be written`);
     }
     try {
-      await writable.write(sourceData(source));
+      if (isStream(source)) {
+        const reader = source.getReader();
+        try {
+          for (;;) {
+            const { done, value } = await reader.read();
+            if (done) break;
+            if (value.byteLength > 0) await writable.write(value);
+          }
+        } finally {
+          reader.releaseLock();
+        }
+      } else {
+        await writable.write(sourceData(source));
+      }
       await writable.close();
     } catch (error) {
       await writable.abort(error).catch(() => undefined);
