@@ -106,7 +106,14 @@ export interface EngineFunctions {
   serializeIni(data: IniSectionData[] | Record<string, unknown>): DoorResult<string>;
   // Archive names in mount order.
   mountImportedGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string): DoorResult<string[]>;
+  // The same mount with the engine's own files as the archive "engine-resources".
+  mountGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string, engineFiles: { name: string; bytes: Uint8Array }[]): DoorResult<string[]>;
   resolveMountedFile(name: string): DoorResult<MountedFileResolution>;
+  // One result per name: a copy of the entry's bytes, or null when the MIX
+  // archive has no such entry (gameres_bindings.cpp).
+  readMixEntries(archive: Uint8Array, names: string[]): DoorResult<Array<Uint8Array | null>>;
+  // The CRC-32 of everything fed so far; start with 0.
+  crc32Continue(crc: number, chunk: Uint8Array): DoorResult<number>;
 }
 
 // Every class the module exports.
@@ -129,7 +136,10 @@ const FUNCTION_NAMES: readonly (keyof EngineFunctions)[] = [
   'parseIni',
   'serializeIni',
   'mountImportedGameFromPageStorage',
+  'mountGameFromPageStorage',
   'resolveMountedFile',
+  'readMixEntries',
+  'crc32Continue',
 ];
 
 export function openEngineDoor(module: EngineModule): EngineDoor {

@@ -28,7 +28,9 @@ const GAME_RES_KEY = '_r_gameRes';
 // Dispatched on the window by whatever changes the resolution option.
 export const RESOLUTION_CHANGE_EVENT = 'kestrum:resolutionchange';
 
-export type BootState = 'starting' | 'missing-root' | 'game-files-needed' | 'load-error' | 'ready';
+// "content-ready": the game is mounted, and no menus exist in this build
+// yet; the splash with the game's picture stays.
+export type BootState = 'starting' | 'missing-root' | 'game-files-needed' | 'load-error' | 'content-ready' | 'ready';
 
 export type EngineProfile = 'ra2' | 'yr';
 
@@ -65,7 +67,7 @@ export function saveGameResSource(storage: Pick<Storage, 'setItem' | 'removeItem
 }
 
 // `source` is what the phase chose, or absent when the saved one stands.
-export type GameResourceOutcome = { ready: false } | { ready: true; source?: GameResConfig };
+export type GameResourceOutcome = { ready: false } | { ready: true; source?: GameResConfig; archives?: string[] };
 
 export interface ApplicationHooks {
   resolveContent?(): Promise<ContentSelection>;
@@ -82,6 +84,8 @@ export interface ApplicationEnvironment {
   fetch?: FetchLike;
   loadEngine?: () => Promise<EngineModule>;
   hooks?: ApplicationHooks;
+  // Told of every state the boot reaches, also while it waits for the user.
+  onStateChange?: (state: BootState) => void;
 }
 
 const DEV_ROUTES = [
@@ -96,8 +100,11 @@ export class Application {
   locale = 'en-US';
   engine: EngineDoor | undefined;
   activeEngine: EngineProfile = 'ra2';
+  content: ContentSelection = { profile: 'ra2' };
   viewport: Viewport;
   gameRunning = false;
+  // The archives of the mounted game, in mount order.
+  mountedArchives: string[] = [];
   readonly fullScreen: FullScreen;
   readonly router: Router;
 
@@ -149,6 +156,7 @@ export class Application {
     await this.installListeners();
 
     const content = await this.resolveContent();
+    this.content = content;
     this.activeEngine = content.profile === 'ra2' ? 'ra2' : 'yr';
     splash.setBackground(splashImageForProfile(content.profile));
     if (this.env.shell.isAndroidShell()) this.openLauncherLink(`ra2launcher://${this.activeEngine}`);
@@ -164,10 +172,10 @@ export class Application {
       return (this.state = 'load-error');
     }
     if (!outcome.ready) {
-      splash.showState('game-files-needed', strings.get('ts:gameres_required'), strings.get('ts:gameres_required_detail'));
-      log.info('[Application] Game files are needed; start-up stops here.');
-      return (this.state = 'game-files-needed');
+      this.showGameFilesNeeded();
+      return this.announce('game-files-needed');
     }
+    this.mountedArchives = outcome.archives ?? [];
 
     try {
       if (outcome.source) saveGameResSource(this.localStorage(), outcome.source);
@@ -178,11 +186,30 @@ export class Application {
       return (this.state = 'load-error');
     }
 
+    if (!this.env.hooks?.registerRoutes) {
+      splash.setText(strings.get('gui:loadingex'));
+      log.info(`[Application] Game content is mounted (${this.mountedArchives.length} archives); the menus are not part of this build.`);
+      return this.announce('content-ready');
+    }
     this.registerRoutes();
     this.router.listen();
     await this.router.route();
     splash.clear();
     return (this.state = 'ready');
+  }
+
+  // The splash's "game files are needed" panel; the game-resource dialog
+  // shows over it while the phase waits for the user.
+  showGameFilesNeeded(): void {
+    const strings = this.strings;
+    if (strings) this.env.splash.showState('game-files-needed', strings.get('ts:gameres_required'), strings.get('ts:gameres_required_detail'));
+    log.info('[Application] Game files are needed; start-up stops here.');
+  }
+
+  announce(state: BootState): BootState {
+    this.state = state;
+    this.env.onStateChange?.(state);
+    return state;
   }
 
   destroy(): void {

@@ -9,6 +9,7 @@ import { nativeShell } from './native_shell';
 import { Splash, splashImageForContent } from './splash';
 import { ProgressOverlay } from './gameres_import/progress_overlay';
 import { seedCandidateMounts, seedFromHost } from './gameres_import/seed';
+import { runGameResourcePhase } from './gameres_import/phase';
 import type { StorageDirectoryHandle } from './storage/handles';
 
 export interface PageInfo {
@@ -16,6 +17,8 @@ export interface PageInfo {
   productName?: string;
   state: BootState | 'glsl-test' | 'failed' | 'reloading';
   locale?: string;
+  // The mounted game's archives in mount order ("content-ready").
+  archives?: string[];
 }
 
 declare global {
@@ -116,7 +119,39 @@ async function boot(): Promise<PageInfo> {
     }
   }
 
-  const app = new Application({ win: window, doc: document, shell, splash });
+  const pageInfo = (): PageInfo => {
+    const info: PageInfo = { state, locale: app.locale };
+    if (app.engine) {
+      info.engineVersion = app.engine.engineVersion();
+      info.productName = app.engine.productName();
+    }
+    if (state === 'content-ready') info.archives = [...app.mountedArchives];
+    return info;
+  };
+  const app: Application = new Application({
+    win: window,
+    doc: document,
+    shell,
+    splash,
+    hooks: {
+      gameResourcePhase: (application, saved) =>
+        runGameResourcePhase(application, saved, {
+          win: window,
+          doc: document,
+          shell,
+          splash,
+          profile: application.content.profile,
+          ...(application.content.id?.startsWith('mod:') ? { selectedMod: application.content.id.slice(4) } : {}),
+        }),
+    },
+    onStateChange: (next) => {
+      state = next;
+      // Waiting for the user is as far as the boot can go on its own: `ready`
+      // resolves there, and the next stop gets a new `ready`.
+      if (next === 'game-files-needed') settle(pageInfo());
+      else if (next === 'starting') restart();
+    },
+  });
   if (window.__KESTRUM_PAGE__) window.__KESTRUM_PAGE__.application = app;
   try {
     state = await app.main();
@@ -124,13 +159,20 @@ async function boot(): Promise<PageInfo> {
     log.error('Error running Application.main():', error);
     state = 'failed';
   }
-  const info: PageInfo = { state, locale: app.locale };
-  if (app.engine) {
-    info.engineVersion = app.engine.engineVersion();
-    info.productName = app.engine.productName();
-    showVersionLabel(info.productName, info.engineVersion);
-  }
+  const info = pageInfo();
+  if (info.productName && info.engineVersion) showVersionLabel(info.productName, info.engineVersion);
   return info;
+}
+
+// `ready` is the boot's next stop: it resolves when the boot has gone as far
+// as it can, and is replaced when the boot moves on (after the user chose
+// game files, for instance).
+let settle: (info: PageInfo) => void = () => undefined;
+let ready: Promise<PageInfo>;
+function restart(): void {
+  ready = new Promise((resolve) => {
+    settle = resolve;
+  });
 }
 
 // A quiet corner label naming the running engine, so a screenshot or a bug
@@ -143,10 +185,21 @@ function showVersionLabel(product: string, version: string): void {
   document.body.append(label);
 }
 
+restart();
 window.__KESTRUM_PAGE__ = {
-  ready: boot(),
+  get ready() {
+    return ready;
+  },
   get state() {
     return state;
   },
   log: logJournal,
 };
+void boot().then(
+  (info) => settle(info),
+  (error) => {
+    log.error('Error running the page boot:', error);
+    state = 'failed';
+    settle({ state });
+  },
+);
