@@ -32,15 +32,15 @@ export interface AudioConverter {
 }
 
 // Paletted sprite to PNG: every frame side by side, each at its offset.
-// Nothing when pictures cannot be rendered in this build.
-export type SplashRenderer = (shp: Uint8Array, pal: Uint8Array) => Promise<Blob | Uint8Array | undefined>;
+export type SplashRenderer = (shp: Uint8Array, pal: Uint8Array) => Promise<Blob | Uint8Array>;
 
 export interface MixImportContext {
   target: RealFileSystemDir;
   mix: MixEntryReader;
   engine: 'ra2' | 'yr';
   converter: () => Promise<AudioConverter>;
-  renderSplash: SplashRenderer;
+  // Absent while pictures cannot be rendered in the page.
+  renderSplash?: SplashRenderer;
   progress(key: string, ...args: Array<string | number>): void;
   onSplash(image: Blob): void;
 }
@@ -106,13 +106,17 @@ async function importMenuVideo(context: MixImportContext, name: string, bytes: U
 }
 
 async function importSplash(context: MixImportContext, bytes: Uint8Array): Promise<void> {
+  const render = context.renderSplash;
+  if (!render) {
+    log.info(`${TAG} The splash picture cannot be rendered in this build; the engine's own picture stays`);
+    return;
+  }
   const [local] = context.mix.readMixEntries(bytes, ['local.mix']);
   if (!local) throw new FileNotFoundError('File "local.mix" not found', { fileName: 'local.mix' });
   const [shp, pal] = context.mix.readMixEntries(local, ['glsl.shp', 'gls.pal']);
   if (!shp) throw new FileNotFoundError('File "glsl.shp" not found', { fileName: 'glsl.shp' });
   if (!pal) throw new FileNotFoundError('File "gls.pal" not found', { fileName: 'gls.pal' });
-  const png = await context.renderSplash(shp, pal);
-  if (!png) return;
+  const png = await render(shp, pal);
   const image = png instanceof Blob ? png : new Blob([png as BlobPart], { type: 'image/png' });
   await context.target.writeFile(image, StorageFile.splashImage);
   context.onSplash(image);

@@ -17,7 +17,7 @@ import { GameResImporter } from './importer';
 import { loadGameResources } from './load_resources';
 import { contentProfile } from './profiles';
 import { ProgressOverlay } from './progress_overlay';
-import { renderSplashStub } from './splash_image';
+import { pageSplashRenderer } from './splash_image';
 
 // The archive picker's file types.
 export const GAME_ARCHIVE_ACCEPT = '.zip,.7z,.rar,.tar,.gz,.tgz,.bz2,.tbz2,.xz,.exe,.mix';
@@ -124,7 +124,7 @@ export async function runGameResourcePhase(app: Application, saved: GameResConfi
     engine: profile.engine,
     mix: { readMixEntries: (archive, names) => engine.readMixEntries(archive, names) },
     converter: () => (converter ??= createFfmpegConverter()),
-    renderSplash: renderSplashStub,
+    ...(pageSplashRenderer() ? { renderSplash: pageSplashRenderer()! } : {}),
     download: (url, onProgress) => {
       let target = url;
       try {
