@@ -65,7 +65,7 @@ val crc32Continue(double crc, val chunk) {
   return kestrum::door::guard([&] {
     const auto previous = static_cast<std::uint32_t>(static_cast<std::uint64_t>(crc) & 0xFFFFFFFFu);
     const auto bytes = bytesFrom(chunk);
-    return val(static_cast<double>(kestrum::Crc32::calculateCrc(bytes, ~previous)));
+    return val(static_cast<double>(~kestrum::Crc32::update(~previous, bytes)));
   });
 }
 

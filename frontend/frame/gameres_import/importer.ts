@@ -23,6 +23,8 @@ const TAG = '[GameResImporter]';
 const MIB = 1024 * 1024;
 const EXTRACT_PATTERNS = ['*.mix', 'audio*.bag', 'audio*.idx', 'ares*.bag', 'ares*.idx'] as const;
 const LOOSE_AUDIO = /^((audio|ares)(\d\d)?\.(bag|idx)|.*\.wav)$/;
+// The order in which a missing required archive is reported.
+const ARCHIVE_REQUIRED_ORDER = ['ra2.mix', 'language.mix', 'multi.mix'];
 const WORK_DIR = '/work';
 const ARCHIVE_DIR = '/archive';
 
@@ -206,7 +208,7 @@ export class GameResImporter {
 
       await this.extractTaunts(reader, archivePath, target);
 
-      const missing = BASE_REQUIRED_FILES.find((file) => !imported.has(file));
+      const missing = ARCHIVE_REQUIRED_ORDER.find((file) => !imported.has(file));
       if (missing) throw new FileNotFoundError(`File "${missing}" not found`, { fileName: missing });
       if (!(await target.containsEntry('ra2.mix'))) throw new Error('Import verification failed: ra2.mix not found.');
       onProgress(GAME_ASSETS_IMPORTED);
