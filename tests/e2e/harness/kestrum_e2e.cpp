@@ -9,6 +9,11 @@
 // prints the message on standard error and exits 1. Without --eval it simply
 // runs the program.
 //
+// The script is evaluated again after every page load (a reload or a
+// navigation abandons the evaluation in flight); `__kestrumLoad` tells it which
+// load it runs in (1, 2, ...). The first evaluation that finishes in the page
+// that is still loaded gives the result.
+//
 // KESTRUM_E2E_PICK stands in for the native open picker: JSON null (cancel),
 // a path, or an array of paths, returned for every pick.
 #include <gtk/gtk.h>
@@ -17,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -35,7 +41,12 @@ struct Arguments {
 struct Run {
   Arguments args;
   std::string script;
-  bool started = false;
+  int loads = 0;
+};
+
+struct Evaluation {
+  Run* run;
+  int load;
 };
 
 void usage() {
@@ -104,15 +115,23 @@ void evaluate(Run* run, WebKitWebView* view) {
       "for (let i = 0; i < 200 && (document.readyState !== 'complete' || !window.__KESTRUM_PAGE__); i++) {\n"
       "  await new Promise((resolve) => setTimeout(resolve, 50));\n"
       "}\n"
+      "const __kestrumLoad = " + std::to_string(run->loads) + ";\n"
       "const __kestrumResult = await (async () => {\n" + run->script +
                               "\n})();\nreturn __kestrumResult === undefined ? 'null' : JSON.stringify(__kestrumResult);";
   webkit_web_view_call_async_javascript_function(
       view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* run = static_cast<Run*>(data);
+        std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
+        auto* run = evaluation->run;
         auto* view = WEBKIT_WEB_VIEW(source);
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(view, result, &error);
+        if (evaluation->load != run->loads) {
+          // The page this evaluation ran in is gone; the next load's evaluation answers.
+          if (error) g_error_free(error);
+          if (value) g_object_unref(value);
+          return;
+        }
         if (!value) {
           finish(1, error ? error->message : "evaluation failed");
           if (error) g_error_free(error);
@@ -127,7 +146,7 @@ void evaluate(Run* run, WebKitWebView* view) {
         g_object_unref(value);
         afterSnapshot(run, view, json);
       },
-      run);
+      new Evaluation{run, run->loads});
 }
 
 std::optional<std::vector<std::string>> stubPicker(const kestrum::host::PickerRequest&) {
@@ -180,8 +199,8 @@ int main(int argc, char** argv) {
     }
   };
   options.onPageLoaded = [&run](WebKitWebView* view) {
-    if (run.args.evalFile.empty() || run.started) return;
-    run.started = true;
+    if (run.args.evalFile.empty()) return;
+    run.loads += 1;
     evaluate(&run, view);
   };
   return kestrum::host::run_host(options);
