@@ -126,8 +126,11 @@ void evaluate(Run* run, WebKitWebView* view) {
         auto* view = WEBKIT_WEB_VIEW(source);
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(view, result, &error);
-        if (evaluation->load != run->loads) {
-          // The page this evaluation ran in is gone; the next load's evaluation answers.
+        // The page this evaluation ran in is gone (a reload or a navigation,
+        // reported as soon as it starts): the next load's evaluation answers.
+        const bool pageGone = evaluation->load != run->loads ||
+                              (!value && error && std::string(error->message).find("no longer reachable") != std::string::npos);
+        if (pageGone) {
           if (error) g_error_free(error);
           if (value) g_object_unref(value);
           return;
