@@ -6,7 +6,8 @@
 #                                strings and the `Engine` resource facade
 #   kestrum_sim   frontend/sim   the deterministic world
 # The simulation may use base and the read-only data models, never the
-# resource file system or the facade (scripts/check-sources.sh checks it).
+# resource file system or the facade (kestrum-check-sources, tools/source-check,
+# checks it in the test command).
 # New source files are picked up without editing this file.
 
 # Determinism: no contraction of a*b+c into FMA, no fast-math, no host-specific ISA.

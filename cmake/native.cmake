@@ -99,10 +99,18 @@ foreach(list_file ${KESTRUM_TOOL_LISTS})
   add_subdirectory(${tool_dir})
 endforeach()
 
+# --- tests of the source checks (tests/checks) -------------------------------
+file(GLOB KESTRUM_CHECK_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/checks/*.cpp)
+if(KESTRUM_CHECK_TEST_SOURCES AND TARGET kestrum_source_check)
+  add_executable(kestrum_check_tests ${KESTRUM_CHECK_TEST_SOURCES})
+  target_link_libraries(kestrum_check_tests PRIVATE kestrum_source_check GTest::gtest_main)
+  add_test(NAME checks COMMAND kestrum_check_tests)
+endif()
+
 # --- benchmarks: tests/bench/*.cpp, one program ------------------------------
 file(GLOB KESTRUM_BENCH_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/bench/*.cpp)
 if(KESTRUM_BENCH_SOURCES AND benchmark_FOUND)
   add_executable(kestrum_benchmarks ${KESTRUM_BENCH_SOURCES})
-  target_link_libraries(kestrum_benchmarks PRIVATE kestrum_engine kestrum_host_core benchmark::benchmark_main)
+  target_link_libraries(kestrum_benchmarks PRIVATE kestrum_engine kestrum_host_core benchmark::benchmark)
   target_include_directories(kestrum_benchmarks PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()

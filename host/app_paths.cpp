@@ -17,7 +17,7 @@ Expected<std::filesystem::path> app_data_dir() {
     if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) home = entry->pw_dir;
   }
   if (!home || !*home || !fs::path(home).is_absolute()) {
-    return makeError("no home directory is known for the current user");
+    return make_error("no home directory is known for the current user");
   }
   return fs::path(home) / ".local" / "share" / kAppId;
 }

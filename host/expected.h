@@ -12,7 +12,7 @@ struct Error {
   std::string message;
 };
 
-inline Error makeError(std::string message) { return Error{std::move(message)}; }
+inline Error make_error(std::string message) { return Error{std::move(message)}; }
 
 template <class T>
 class Expected {

@@ -15,6 +15,10 @@
 // renames leaves only set-aside folders; recover_game_resource_import, run at
 // every start before the window exists, puts the newest back.
 //
+// The copy re-checks every file it opens (fs_util.h): a file that became a
+// link, a pipe or another file since the walk, or whose size changed, fails the
+// import with a message naming it, and the previous store stays.
+//
 // Only paths and sizes are held in memory; file bytes go from file to file in
 // the kernel.
 #include <cstdint>
@@ -27,6 +31,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/expected.h"
+#include "host/fs_util.h"
 
 namespace kestrum::host {
 
@@ -47,6 +52,7 @@ struct SourceFile {
   std::filesystem::path absolutePath;  // where it is read from
   std::string relativePath;            // below the chosen folder, "/"-joined, UTF-8
   std::uint64_t size = 0;              // at walk time
+  FileIdentity identity;               // at walk time; the copy checks it is still this file
 };
 
 // Walks `folder` (the chosen folder `chosen` or a folder inside it) depth first

@@ -34,18 +34,18 @@ Expected<std::string> manifest_text(const GameResourceManifest& manifest) {
   try {
     return nlohmann::ordered_json(manifest).dump(2);
   } catch (const nlohmann::json::exception& error) {
-    return makeError(error.what());
+    return make_error(error.what());
   }
 }
 
 Expected<fs::path> game_res_root() {
   auto dir = app_data_dir();
-  if (!dir) return makeError("Could not resolve the app data folder: " + dir.error());
+  if (!dir) return make_error("Could not resolve the app data folder: " + dir.error());
   return dir.value() / "gameres";
 }
 
 Response serve_game_resource(std::string_view method, std::string_view uriPath) {
-  if (asciiLower(method) == "options") return plain_response(204, "text/plain", "");
+  if (ascii_lower(method) == "options") return plain_response(204, "text/plain", "");
 
   const auto root = game_res_root();
   if (!root) return plain_response(500, kTextPlainUtf8, root.error());

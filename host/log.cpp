@@ -23,13 +23,13 @@ LogSink& currentSink() {
 
 }  // namespace
 
-void setLogSink(LogSink sink) { currentSink() = std::move(sink); }
+void set_log_sink(LogSink sink) { currentSink() = std::move(sink); }
 
-void logInfo(std::string_view message) {
+void log_info(std::string_view message) {
   if (const auto& sink = currentSink()) sink(LogLevel::Info, message);
 }
 
-void logWarning(std::string_view message) {
+void log_warning(std::string_view message) {
   if (const auto& sink = currentSink()) sink(LogLevel::Warning, message);
 }
 

@@ -13,9 +13,9 @@ using LogSink = std::function<void(LogLevel, std::string_view message)>;
 
 // Replaces the sink (an empty function removes it). Not for use while other
 // threads log.
-void setLogSink(LogSink sink);
+void set_log_sink(LogSink sink);
 
-void logInfo(std::string_view message);
-void logWarning(std::string_view message);
+void log_info(std::string_view message);
+void log_warning(std::string_view message);
 
 }  // namespace kestrum::host

@@ -66,8 +66,4 @@ Expected<std::optional<std::string>> normalize_mod_path(std::string_view path);
 // The segments of a normalised path joined below `folder`.
 std::filesystem::path mod_destination(const std::filesystem::path& folder, std::string_view normalisedPath);
 
-// Replaces every byte sequence that is not UTF-8 by U+FFFD, as names read
-// from the file system are shown to the page.
-std::string lossy_utf8(std::string_view bytes);
-
 }  // namespace kestrum::host

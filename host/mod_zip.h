@@ -8,10 +8,14 @@
 // as a regular file, whatever the archive's own attributes say (a symbolic-link
 // entry becomes a file holding the link text; no link is ever made).
 //
-// Entries are streamed in 1 MiB blocks. The bytes actually produced are counted
-// against the limits while they stream (2 GiB per entry, 8 GiB over all
-// archives), and nothing past an entry's declared size is written, so an entry
-// that lies about its size cannot fill the disk before it is refused.
+// Every archive is opened and its central directory checked before anything is
+// written: the count of file entries (100,000 over all archives), each declared
+// size (2 GiB) and their sum (8 GiB). Entry names are made UTF-8 the way the
+// import's result lists them, so every file is stored under the name the page
+// is given. Entries are then streamed in 1 MiB blocks; the bytes actually
+// produced are counted against the same limits, and an entry is refused at its
+// first byte past its declared size, so an entry that lies about its size
+// cannot fill the disk.
 #include <filesystem>
 #include <string>
 #include <vector>

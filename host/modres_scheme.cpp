@@ -19,7 +19,7 @@ Response textResponse(int status, std::string_view body) {
 }  // namespace
 
 Response serve_mod_resource(std::string_view method, std::string_view uriPath) {
-  if (asciiLower(method) == "options") return plain_response(204, "text/plain", "");
+  if (ascii_lower(method) == "options") return plain_response(204, "text/plain", "");
 
   const auto segments = decode_resource_path(uriPath);
   if (!segments) return textResponse(400, "Invalid resource path");

@@ -10,7 +10,4 @@ namespace kestrum::host {
 
 std::string percent_decode(std::string_view text);
 
-// True when `bytes` is well-formed UTF-8 (no overlongs, no surrogates, <= U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
-
 }  // namespace kestrum::host

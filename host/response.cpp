@@ -35,7 +35,7 @@ Response plain_response(int status, std::string_view contentType, std::string bo
 
 std::string_view mime_type(std::string_view path) {
   const auto dot = path.rfind('.');
-  const std::string key = asciiLower(dot == std::string_view::npos ? path : path.substr(dot + 1));
+  const std::string key = ascii_lower(dot == std::string_view::npos ? path : path.substr(dot + 1));
   if (key == "ini" || key == "txt" || key == "csf") return kTextPlainUtf8;
   if (key == "png") return "image/png";
   if (key == "json") return "application/json";

@@ -7,14 +7,14 @@
 #include <cerrno>
 #include <system_error>
 
+#include "host/fs_util.h"
 #include "host/percent.h"
+#include "host/text.h"
 
 namespace kestrum::host {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string osErrorText(int error) { return std::generic_category().message(error); }
 
 bool isNotFoundError(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; }
 
@@ -81,9 +81,9 @@ Response serve_store_file(const fs::path& canonicalRoot, std::string_view relati
   if (!fd) {
     const int openError = errno;
     if (isNotFoundError(openError)) return notFound();
-    return plain_response(500, kTextPlainUtf8, osErrorText(openError));
+    return plain_response(500, kTextPlainUtf8, os_error_text(openError));
   }
-  if (::fstat(fd.get(), &info) != 0) return plain_response(500, kTextPlainUtf8, osErrorText(errno));
+  if (::fstat(fd.get(), &info) != 0) return plain_response(500, kTextPlainUtf8, os_error_text(errno));
   if (!S_ISREG(info.st_mode)) return notFound();
   if (const int flags = ::fcntl(fd.get(), F_GETFL); flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
 

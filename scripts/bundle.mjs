@@ -1,15 +1,24 @@
 // Builds the front end into build/frontend-dist: frontend/static as it is, the
 // esbuild bundle under /assets/, and the engine module from the WebAssembly
 // build. The host embeds exactly this folder.
+//
+// Everything is built into a staging folder first and only the files whose
+// bytes changed are copied over: the embedded table depends on every file's
+// time stamp, so rewriting unchanged files would relink the programs on
+// every build.
 import { build } from 'esbuild';
-import { cpSync, existsSync, mkdirSync, rmSync, copyFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, rmSync, copyFileSync, readdirSync, readFileSync, rmdirSync, statSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { readProductVersion } from './version.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-const out = process.env.KESTRUM_FRONTEND_DIST ?? join(root, 'build', 'frontend-dist');
+const dist = process.env.KESTRUM_FRONTEND_DIST ?? join(root, 'build', 'frontend-dist');
 const wasmBuild = process.env.KESTRUM_WASM_BUILD ?? join(root, 'build', 'wasm');
+const out = `${dist}.staging-${process.pid}`;
 
+// The staging folder goes however the build ends.
+process.on('exit', () => rmSync(out, { recursive: true, force: true }));
 rmSync(out, { recursive: true, force: true });
 mkdirSync(out, { recursive: true });
 cpSync(join(root, 'frontend', 'static'), out, { recursive: true });
@@ -59,5 +68,46 @@ await build({
   // The archive reader's glue names Node's modules on a path the page never takes.
   external: ['module', 'fs', 'path', 'url', 'crypto'],
   logLevel: 'warning',
+  define: { __KESTRUM_VERSION__: JSON.stringify(readProductVersion(root)) },
 });
-console.log(`front end built into ${out}`);
+// The files below `dir`, as paths relative to it.
+function filesBelow(dir, prefix = '') {
+  if (!existsSync(dir)) return [];
+  return readdirSync(dir, { withFileTypes: true }).flatMap((entry) =>
+    entry.isDirectory() ? filesBelow(join(dir, entry.name), join(prefix, entry.name)) : [join(prefix, entry.name)],
+  );
+}
+
+function sameBytes(a, b) {
+  return statSync(a).size === statSync(b).size && readFileSync(a).equals(readFileSync(b));
+}
+
+// Removes the empty folders below `dir` (not `dir` itself).
+function pruneEmptyFolders(dir) {
+  for (const entry of readdirSync(dir, { withFileTypes: true })) {
+    if (!entry.isDirectory()) continue;
+    const path = join(dir, entry.name);
+    pruneEmptyFolders(path);
+    if (readdirSync(path).length === 0) rmdirSync(path);
+  }
+}
+
+const built = new Set(filesBelow(out));
+let changed = 0;
+mkdirSync(dist, { recursive: true });
+for (const file of filesBelow(dist)) {
+  if (!built.has(file)) {
+    rmSync(join(dist, file));
+    changed++;
+  }
+}
+for (const file of built) {
+  const target = join(dist, file);
+  if (existsSync(target) && sameBytes(join(out, file), target)) continue;
+  mkdirSync(dirname(target), { recursive: true });
+  copyFileSync(join(out, file), target);
+  changed++;
+}
+pruneEmptyFolders(dist);
+rmSync(out, { recursive: true, force: true });
+console.log(`front end built into ${dist} (${changed ? `${changed} files changed` : 'unchanged'})`);

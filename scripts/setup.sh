@@ -2,13 +2,17 @@
 # Installs what the build and the tests need on Debian 12: Debian packages
 # (with sudo when not root) and the pinned npm packages. Safe to run again;
 # it only installs what is missing.
+#
+# Node.js is Debian's own nodejs package (18.20 on Debian 12 with its
+# security updates) unless a node is already on the PATH; 18.19 or later
+# is needed (the test runner's --test-concurrency). Node 20 works as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
-  nlohmann-json3-dev libzip-dev libbrotli-dev
+  nlohmann-json3-dev libzip-dev libbrotli-dev libpng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   emscripten
   xvfb xauth chromium
@@ -27,6 +31,13 @@ if [ "${#missing[@]}" -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -q
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Node 18.19 is the oldest whose test runner takes every option the tests pass.
+if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 18 || (a === 18 && b >= 19) ? 0 : 1)'; then
+  echo "setup: Node.js 18.19 or later is needed; $(command -v node) is $(node --version)." >&2
+  echo "setup: on Debian 12, 'sudo apt-get update && sudo apt-get install nodejs' brings 18.20 from bookworm-security." >&2
+  exit 1
 fi
 
 # npm packages, exactly as pinned in package-lock.json.

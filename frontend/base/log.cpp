@@ -20,6 +20,7 @@ void emit(LogLevel level, std::string_view message) {
     sink(level, message);
     return;
   }
+  if (level == LogLevel::Debug) return;
 #ifdef __EMSCRIPTEN__
   // In the page the records belong in the console at their own level.
   const std::string text(message);
@@ -42,6 +43,7 @@ LogSink setLogSink(LogSink sink) {
   return previous;
 }
 
+void logDebug(std::string_view message) { emit(LogLevel::Debug, message); }
 void logInfo(std::string_view message) { emit(LogLevel::Info, message); }
 void logWarning(std::string_view message) { emit(LogLevel::Warning, message); }
 

@@ -1,6 +1,10 @@
 #pragma once
-// The engine's log: information and warning records with the component's
-// bracketed tag written into the text by the caller ("[MixFile] ...").
+// The engine's log: debug, information and warning records with the
+// component's bracketed tag written into the text by the caller ("[MixFile] ...").
+//
+// Debug records (details a modder may want, such as list entries skipped
+// while reading rules) reach only an installed sink: without one they are
+// dropped, so the default output stays quiet.
 //
 // Records go to the installed sink; without one they go to standard error
 // natively and to the console (log or warn) in the WebAssembly build. Tests and tools
@@ -13,7 +17,7 @@
 
 namespace kestrum {
 
-enum class LogLevel { Info, Warning };
+enum class LogLevel { Info, Warning, Debug };
 
 using LogSink = std::function<void(LogLevel, std::string_view message)>;
 
@@ -21,6 +25,7 @@ using LogSink = std::function<void(LogLevel, std::string_view message)>;
 // default (standard error).
 LogSink setLogSink(LogSink sink);
 
+void logDebug(std::string_view message);
 void logInfo(std::string_view message);
 void logWarning(std::string_view message);
 

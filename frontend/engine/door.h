@@ -7,7 +7,7 @@
 //
 // `name` is the engine's error class where callers tell failures apart
 // (FileNotFoundError, IOError, InvalidGamePathError, InvalidArchiveError,
-// CsfFormatError, ...) and "Error" for anything else; `message` is the
+// CsfFormatError, PcxError, ...) and "Error" for anything else; `message` is the
 // engine's fixed English text. The page's wrapper (engine_module.ts) unwraps
 // the envelope in one place and throws the matching TypeScript class.
 //
@@ -24,6 +24,7 @@
 
 #include "base/file_errors.h"
 #include "base/game_path.h"
+#include "data/images/pcx_file.h"
 #include "data/mix/archive.h"
 #include "data/strings/csf_file.h"
 
@@ -61,6 +62,8 @@ inline emscripten::val currentFailure() {
     return failure("InvalidArchiveError", e.what());
   } catch (const data::strings::CsfFormatError& e) {
     return failure("CsfFormatError", e.what());
+  } catch (const data::images::PcxError& e) {
+    return failure("PcxError", e.what());
   } catch (const std::bad_alloc&) {
     return failure("RangeError", "The engine ran out of memory");
   } catch (const std::exception& e) {

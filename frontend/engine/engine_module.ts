@@ -32,6 +32,11 @@ export class CsfFormatError extends Error {
   override name = 'CsfFormatError';
 }
 
+// A PCX file the reader refuses ("Not a PCX File", "Unsupported bpp: 4", ...).
+export class PcxError extends Error {
+  override name = 'PcxError';
+}
+
 // A failure of a class the page does not tell apart; `name` is the engine's.
 export class EngineError extends Error {
   constructor(name: string, message: string) {
@@ -46,6 +51,7 @@ const ERROR_CLASSES: Record<string, new (message: string) => Error> = {
   InvalidGamePathError,
   InvalidArchiveError,
   CsfFormatError,
+  PcxError,
   RangeError,
   Error,
 };
@@ -69,6 +75,25 @@ export interface StringTableBinding {
   get(key: string, args: Array<string | number>): DoorResult<string>;
   getKeys(): DoorResult<unknown>;
   explain(key: string): DoorResult<unknown>;
+  delete(): void;
+}
+
+// The embind class behind the picture helpers (images.ts). `pixels` is a view
+// over the engine's memory: valid until the decoder's next call.
+export interface RgbaResult {
+  width: number;
+  height: number;
+  pixels: Uint8Array;
+}
+export interface ShpDescription {
+  width: number;
+  height: number;
+  frames: { x: number; y: number; width: number; height: number; compression: number }[];
+}
+export interface ImageDecoderBinding {
+  describeShp(shp: Uint8Array, name: string): DoorResult<ShpDescription>;
+  decodeShp(shp: Uint8Array, palette: Uint8Array, frame: number, name: string): DoorResult<RgbaResult>;
+  decodePcx(pcx: Uint8Array): DoorResult<RgbaResult>;
   delete(): void;
 }
 
@@ -119,6 +144,7 @@ export interface EngineFunctions {
 // Every class the module exports.
 export interface EngineClasses {
   StringTable: new () => StringTableBinding;
+  ImageDecoder: new () => ImageDecoderBinding;
 }
 
 export type EngineModule = EngineFunctions & EngineClasses;
@@ -143,13 +169,15 @@ const FUNCTION_NAMES: readonly (keyof EngineFunctions)[] = [
 ];
 
 export function openEngineDoor(module: EngineModule): EngineDoor {
-  const door: Record<string, unknown> = { StringTable: module.StringTable };
+  const door: Record<string, unknown> = { StringTable: module.StringTable, ImageDecoder: module.ImageDecoder };
   for (const name of FUNCTION_NAMES) {
     const binding = module[name] as unknown;
     if (typeof binding !== 'function') throw new Error(`The engine module has no binding "${name}"`);
     door[name] = (...args: unknown[]) => unwrap((binding as (...a: unknown[]) => DoorResult<unknown>).apply(module, args));
   }
-  if (typeof module.StringTable !== 'function') throw new Error('The engine module has no binding "StringTable"');
+  for (const name of ['StringTable', 'ImageDecoder'] as const) {
+    if (typeof module[name] !== 'function') throw new Error(`The engine module has no binding "${name}"`);
+  }
   return door as unknown as EngineDoor;
 }
 

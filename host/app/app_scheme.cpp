@@ -66,7 +66,7 @@ std::string_view app_content_type(std::string_view path) {
   const auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const auto dot = name.rfind('.');
   if (dot == std::string_view::npos) return "application/octet-stream";
-  const std::string ext = asciiLower(name.substr(dot + 1));
+  const std::string ext = ascii_lower(name.substr(dot + 1));
   for (const auto& [key, type] : kTypes) {
     if (key == ext) return type;
   }

@@ -55,9 +55,27 @@ std::string describeException(std::exception_ptr error) {
   }
 }
 
+// Runs `task` on `pool` and answers through the main thread. A throw becomes
+// the reply `failurePrefix` + what was thrown.
+void runOffMainThread(CommandContext& context, BlockingPool* pool, std::string failurePrefix,
+                      std::function<CommandReply()> task, std::function<void(CommandReply)> reply) {
+  auto post = context.postToMain;
+  auto shared = std::make_shared<std::function<void(CommandReply)>>(std::move(reply));
+  const bool queued = pool && pool->submit([task = std::move(task), post, shared, failurePrefix] {
+    CommandReply result;
+    try {
+      result = task();
+    } catch (...) {
+      result = {false, failurePrefix + describeException(std::current_exception())};
+    }
+    post([shared, result] { (*shared)(result); });
+  });
+  if (!queued) (*shared)({false, failurePrefix + "the blocking pool could not start the task"});
+}
+
 }  // namespace
 
-CommandHandlers defaultCommandHandlers() {
+CommandHandlers default_command_handlers() {
   return CommandHandlers{import_game_directory, import_mod_source, delete_mod_import};
 }
 
@@ -68,7 +86,10 @@ void dispatch_command(CommandContext& context, const std::string& command, const
     if (!readString(args, "sourcePath", sourcePath)) {
       return reply({false, argumentError(command, "sourcePath", "a string")});
     }
-    return reply(fromJson(context.handlers.importGameDirectory(sourcePath)));
+    auto handler = context.handlers.importGameDirectory;
+    return runOffMainThread(
+        context, context.gameImportLane, "Desktop game import task failed: ",
+        [handler, sourcePath] { return fromJson(handler(sourcePath)); }, std::move(reply));
   }
 
   if (command == "delete_mod_import") {
@@ -87,19 +108,9 @@ void dispatch_command(CommandContext& context, const std::string& command, const
       return reply({false, argumentError(command, "sourceKind", "a string")});
     }
     auto handler = context.handlers.importModSource;
-    auto post = context.postToMain;
-    auto shared = std::make_shared<std::function<void(CommandReply)>>(std::move(reply));
-    const bool queued = context.pool && context.pool->submit([handler, post, shared, sourcePaths, sourceKind] {
-      CommandReply result;
-      try {
-        result = fromJson(handler(sourcePaths, sourceKind));
-      } catch (...) {
-        result = {false, "Desktop mod import task failed: " + describeException(std::current_exception())};
-      }
-      post([shared, result] { (*shared)(result); });
-    });
-    if (!queued) (*shared)({false, "Desktop mod import task failed: the blocking pool could not start the task"});
-    return;
+    return runOffMainThread(
+        context, context.pool, "Desktop mod import task failed: ",
+        [handler, sourcePaths, sourceKind] { return fromJson(handler(sourcePaths, sourceKind)); }, std::move(reply));
   }
 
   reply({false, "Unknown host command: " + command});

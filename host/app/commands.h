@@ -3,9 +3,14 @@
 // object of named arguments; the answer is compact JSON, or a plain error
 // string that rejects the page's promise.
 //
-// import_game_directory and delete_mod_import run on the thread that delivered
-// the call (the main thread). import_mod_source is moved to the blocking pool
-// and answers later; its reply is posted back to the main thread.
+// delete_mod_import runs on the thread that delivered the call (the main
+// thread). The two imports leave it, so that the window, the schemes and the
+// other commands keep being answered while files are copied: import_mod_source
+// runs on the blocking pool, several at once (each has its own token), and
+// import_game_directory on a lane of its own with one worker, one import after
+// another (they share the staging folder). Their replies are posted back to the
+// main thread; a task that throws answers "Desktop mod import task failed: " or
+// "Desktop game import task failed: " and the text of what it threw.
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,11 +36,12 @@ struct CommandHandlers {
   std::function<Expected<void>(const std::string& token)> deleteModImport;
 };
 
-CommandHandlers defaultCommandHandlers();
+CommandHandlers default_command_handlers();
 
 struct CommandContext {
   CommandHandlers handlers;
-  BlockingPool* pool = nullptr;
+  BlockingPool* pool = nullptr;           // mod imports
+  BlockingPool* gameImportLane = nullptr; // game imports; one worker
   // Runs a function on the main thread (the GTK shell posts to the main loop).
   std::function<void(std::function<void()>)> postToMain;
 };

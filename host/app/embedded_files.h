@@ -42,6 +42,6 @@ class EmbeddedFileTable final : public FileTable {
 };
 
 // The table generated from the built front end (linked into kestrum and kestrum-e2e).
-const FileTable& builtInFrontend();
+const FileTable& built_in_frontend();
 
 }  // namespace kestrum::host

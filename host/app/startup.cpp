@@ -1,5 +1,6 @@
 #include "host/app/startup.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "host/fs_util.h"
 #include "host/game_import.h"
 #include "host/gameres_store.h"
 #include "host/mod_import.h"
@@ -26,7 +28,7 @@ Expected<void> createFolderTree(const std::filesystem::path& folder) {
     if (err == EEXIST && ::stat(current.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
     // An existing non-folder in the way reads better as "Not a directory".
     const int reported = err == EEXIST ? ENOTDIR : err;
-    return makeError("Could not create the app data folder " + current.string() + ": " + std::strerror(reported));
+    return make_error("Could not create the app data folder " + current.string() + ": " + os_error_text(reported));
   }
   return {};
 }
@@ -40,6 +42,13 @@ Expected<void> run_startup_hook() {
   if (auto recovered = recover_game_resource_import(); !recovered) return recovered;
   if (auto cleared = recover_mod_imports(); !cleared) return cleared;
   return {};
+}
+
+void raise_descriptor_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 }  // namespace kestrum::host

@@ -10,4 +10,10 @@ namespace kestrum::host {
 //    mod store. The first failure ends start-up.
 Expected<void> run_startup_hook();
 
+// Raises the soft limit on open descriptors to the hard limit. The usual soft
+// limit of 1,024 is a relic of select(); the web view, its processes and the
+// scheme requests in flight all draw on it. Best effort: a failure leaves the
+// limit as it was.
+void raise_descriptor_limit();
+
 }  // namespace kestrum::host

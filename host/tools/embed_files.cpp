@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   }
   if (items.empty()) table << "    {\"\", 0u, 0u, 0u},\n";
   table << "};\n}  // namespace\n\n"
-        << "const FileTable& builtInFrontend() {\n"
+        << "const FileTable& built_in_frontend() {\n"
         << "  static const EmbeddedFileTable table(std::span<const EmbeddedEntry>(kEntries, " << items.size()
         << "), kestrum_embedded_blob);\n"
         << "  return table;\n}\n\n}  // namespace kestrum::host\n";

@@ -1,7 +1,9 @@
 // CRC-32 throughput: the sliced-table form against the one-lookup-per-byte loop,
-// measured side by side over the same buffers. Report the ratio of the two
-// bytes_per_second figures, not the absolute numbers.
+// measured side by side over the same buffers. The program ends with the ratio
+// of the two for each size; the absolute figures mean little on their own.
 #include <benchmark/benchmark.h>
+
+#include "ratios.h"
 
 #include <cstdint>
 #include <vector>
@@ -30,5 +32,7 @@ void BM_Crc32Sliced(benchmark::State& state) {
 // A MIX name: the size that hashFilename feeds.
 BENCHMARK(BM_Crc32Bytewise)->Arg(12)->Arg(1 << 20);
 BENCHMARK(BM_Crc32Sliced)->Arg(12)->Arg(1 << 20);
+
+const kestrum::bench::Ratio kSlicedRatio{"BM_Crc32Sliced", "BM_Crc32Bytewise", "sliced table against one lookup per byte"};
 
 }  // namespace

@@ -10,6 +10,8 @@
 //
 // and compare the medians.
 #include <benchmark/benchmark.h>
+
+#include "ratios.h"
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,5 +88,7 @@ void BM_CopyRecursively(benchmark::State& state) {
 
 BENCHMARK(BM_GameImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CopyRecursively)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+const kestrum::bench::Ratio kImportRatio{"BM_GameImport", "BM_CopyRecursively", "game import against cp -r"};
 
 }  // namespace

@@ -1,9 +1,12 @@
 // INI throughput on a rules-sized synthetic file: parsing, merging a patch
 // (as the rules overrides do), serialising, and reading the same file as an
-// effective INI (which also remembers where every value came from). Compare
-// the figures with each other and with earlier runs on the same machine;
+// effective INI (which also remembers where every value came from). The
+// program ends with the effective read against the plain parse; compare the
+// rest with earlier runs on the same machine;
 // the absolute numbers mean nothing on their own.
 #include <benchmark/benchmark.h>
+
+#include "ratios.h"
 
 #include <memory>
 #include <string>
@@ -67,5 +70,7 @@ BENCHMARK(BM_IniParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IniMergeCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IniToString)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IniEffective)->Unit(benchmark::kMillisecond);
+
+const kestrum::bench::Ratio kEffectiveRatio{"BM_IniEffective", "BM_IniParse", "effective INI with provenance against a plain parse"};
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Number text as hashes write it (shortest round-trip digits), against the C
 // library's fixed 17-digit formatting of the same values as the baseline, side
-// by side. Report the ratio of the two items_per_second figures.
+// by side. The program ends with the ratio of the two.
 #include <benchmark/benchmark.h>
+
+#include "ratios.h"
 
 #include <cstdio>
 #include <vector>
@@ -37,5 +39,7 @@ void BM_Printf17g(benchmark::State& state) {
 
 BENCHMARK(BM_NumberToString);
 BENCHMARK(BM_Printf17g);
+
+const kestrum::bench::Ratio kNumberRatio{"BM_NumberToString", "BM_Printf17g", "shortest digits against printf %.17g"};
 
 }  // namespace

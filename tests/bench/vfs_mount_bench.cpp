@@ -1,11 +1,13 @@
 // Mounting a large game folder and opening every entry of it, each beside a
-// baseline measured in the same run. Report ratios, not absolute figures:
+// baseline measured in the same run; the program ends with these ratios:
 //   mount / read-all:  mounting against merely reading every archive into memory
 //   open / copy-all:   opening every entry as a window against copying its bytes
 // The folder is made by `kestrum-gamegen DIR --large 1024` and named by
 // KESTRUM_BENCH_GAME; without it these benchmarks are skipped.
 // Peak memory is a whole-process figure: see vfs_mount_memory.sh.
 #include <benchmark/benchmark.h>
+
+#include "ratios.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -127,5 +129,8 @@ BENCHMARK(BM_ReadAllArchives)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MountGameFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenEveryEntry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyEveryEntry)->Unit(benchmark::kMillisecond);
+
+const kestrum::bench::Ratio kMountRatio{"BM_MountGameFolder", "BM_ReadAllArchives", "mounting against reading every archive"};
+const kestrum::bench::Ratio kOpenRatio{"BM_OpenEveryEntry", "BM_CopyEveryEntry", "opening every entry against copying it"};
 
 }  // namespace

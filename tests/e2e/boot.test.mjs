@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { runHost, tempDir, repoRoot } from './lib/harness.mjs';
+import { runHost, tempDir, repoRoot, productVersion } from './lib/harness.mjs';
 import { frontendDist, haveChromium, chromiumPath, launchChromium, openPage, serveStatic } from './lib/browser.mjs';
 
 const english = JSON.parse(readFileSync(join(repoRoot, 'frontend', 'static', 'res', 'locale', 'en-US.json'), 'utf8'));
@@ -43,7 +43,7 @@ const REPORT = `
 
 function checkBootedToGameFilesNeeded(r, texts) {
   assert.equal(r.info.state, 'game-files-needed');
-  assert.equal(r.info.engineVersion, '0.1.0-beta.3');
+  assert.equal(r.info.engineVersion, productVersion);
   assert.equal(r.info.productName, 'Kestrum');
   assert.equal(r.state, 'game-files-needed');
   assert.match(r.background, /\/res\/img\/ra2-loading\.png/);

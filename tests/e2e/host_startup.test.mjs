@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { runHost, tempDir, appId } from './lib/harness.mjs';
+import { runHost, tempDir, appId, productVersion } from './lib/harness.mjs';
 
 function pngSize(file) {
   const bytes = readFileSync(file);
@@ -33,7 +33,7 @@ test('the host starts, the page runs the engine module and reaches the bridge', 
   });
   assert.equal(run.code, 0, run.stderr);
   const r = run.result;
-  assert.equal(r.engineVersion, '0.1.0-beta.3');
+  assert.equal(r.engineVersion, productVersion);
   assert.equal(r.productName, 'Kestrum');
   assert.equal(r.title, 'Kestrum');
   assert.equal(r.url, 'kestrum://localhost/index.html');
@@ -41,7 +41,7 @@ test('the host starts, the page runs the engine module and reaches the bridge', 
   assert.equal(r.unknown, 'Unknown host command: no_such_command');
   assert.match(r.mistyped, /^Invalid arguments for host command import_game_directory: sourcePath/);
   assert.equal(r.wasmType, 'application/wasm');
-  assert.equal(r.label, 'Kestrum 0.1.0-beta.3');  // the running engine's version is on screen
+  assert.equal(r.label, `Kestrum ${productVersion}`);  // the running engine's version is on screen
   assert.deepEqual(r.size, [1280, 720]);
   // The folders exist by the time the window is created.
   assert.match(run.stderr, /window created; app data folder exists: yes; mod store exists: yes/);
@@ -89,11 +89,13 @@ test('the open picker answers from the stub, and the page cannot navigate away',
   });
 });
 
-test('a cancelled pick gives null', async () => {
-  const run = await runHost({
-    env: { KESTRUM_E2E_PICK: 'null' },
-    script: `return await window.__KESTRUM_HOST__.dialog.open({ directory: true });`,
-  });
-  assert.equal(run.code, 0, run.stderr);
-  assert.equal(run.result, null);
+test('the picker stub: JSON null cancels, a bare path is that path', async () => {
+  for (const [pick, expected] of [['null', null], ['/tmp/a game folder', '/tmp/a game folder']]) {
+    const run = await runHost({
+      env: { KESTRUM_E2E_PICK: pick },
+      script: `return await window.__KESTRUM_HOST__.dialog.open({ directory: true });`,
+    });
+    assert.equal(run.code, 0, run.stderr);
+    assert.equal(run.result, expected, pick);
+  }
 });

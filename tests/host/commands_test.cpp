@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
+#include <mutex>
+#include <optional>
 #include <functional>
 #include <future>
 #include <stdexcept>
@@ -14,7 +17,7 @@ using kestrum::host::CommandContext;
 using kestrum::host::CommandReply;
 using kestrum::host::dispatch_command;
 using kestrum::host::Expected;
-using kestrum::host::makeError;
+using kestrum::host::make_error;
 using Json = nlohmann::json;
 
 // A stand-in for the main loop: posted work waits until the test runs it.
@@ -42,8 +45,10 @@ class Commands : public ::testing::Test {
  protected:
   Commands() {
     context.pool = &pool;
+    context.gameImportLane = &lane;
     context.postToMain = [this](std::function<void()> work) { loop.post(std::move(work)); };
     context.handlers.importGameDirectory = [this](const std::string& path) -> Expected<nlohmann::ordered_json> {
+      if (path == "/explode") throw std::runtime_error("disk on fire");
       lastPath = path;
       nlohmann::ordered_json result;
       result["fileCount"] = 2;
@@ -51,7 +56,7 @@ class Commands : public ::testing::Test {
       return result;
     };
     context.handlers.deleteModImport = [](const std::string& token) -> Expected<void> {
-      if (token == "bad") return makeError("Invalid mod import token");
+      if (token == "bad") return make_error("Invalid mod import token");
       return {};
     };
     context.handlers.importModSource = [](const std::vector<std::string>& paths,
@@ -73,6 +78,7 @@ class Commands : public ::testing::Test {
   }
 
   BlockingPool pool{2};
+  BlockingPool lane{1};
   FakeMainLoop loop;
   CommandContext context;
   std::string lastPath;
@@ -132,6 +138,52 @@ TEST_F(Commands, ModImportRunsOnThePoolAndSurvivesAThrow) {
 
   // The dispatcher keeps working after a failed task.
   EXPECT_TRUE(call("import_mod_source", {{"sourcePaths", {"/a"}}, {"sourceKind", "directory"}}).ok);
+}
+
+// A game import holds no one up: while it copies, the main thread answers other
+// commands, and a second game import waits for the first.
+TEST_F(Commands, GameImportsLeaveTheMainThreadAndRunOneAfterAnother) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> running{0}, overlapped{0};
+  std::vector<std::string> order;
+  std::mutex orderMutex;
+  context.handlers.importGameDirectory = [&](const std::string& path) -> Expected<nlohmann::ordered_json> {
+    if (++running > 1) ++overlapped;
+    if (path == "/first") released.wait();
+    {
+      std::lock_guard lock(orderMutex);
+      order.push_back(path);
+    }
+    --running;
+    return nlohmann::ordered_json{{"fileCount", 0}, {"totalBytes", 0}};
+  };
+  std::vector<CommandReply> replies;
+  dispatch_command(context, "import_game_directory", {{"sourcePath", "/first"}},
+                   [&](CommandReply r) { replies.push_back(r); });
+  dispatch_command(context, "import_game_directory", {{"sourcePath", "/second"}},
+                   [&](CommandReply r) { replies.push_back(r); });
+  EXPECT_TRUE(replies.empty());  // neither answered on the calling thread
+
+  std::optional<CommandReply> deleted;
+  dispatch_command(context, "delete_mod_import", {{"token", "t1"}}, [&](CommandReply r) { deleted = r; });
+  ASSERT_TRUE(deleted.has_value());  // answered at once, the first import still copying
+  EXPECT_EQ(deleted->text, "null");
+
+  release.set_value();
+  loop.runOne();
+  loop.runOne();
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[0].text, R"({"fileCount":0,"totalBytes":0})");
+  EXPECT_EQ(order, (std::vector<std::string>{"/first", "/second"}));
+  EXPECT_EQ(overlapped, 0);
+}
+
+TEST_F(Commands, AGameImportThatThrowsIsReportedAndTheLaneGoesOn) {
+  auto failed = call("import_game_directory", {{"sourcePath", "/explode"}});
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.text, "Desktop game import task failed: disk on fire");
+  EXPECT_TRUE(call("import_game_directory", {{"sourcePath", "/games/ra2"}}).ok);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include <set>
 #include <thread>
 
-#include "gameres_test_support.h"
+#include "data_home_fixture.h"
 #include "host/app/startup.h"
 #include "host/game_import.h"
 #include "host/gameres_store.h"
@@ -24,22 +24,22 @@
 namespace kestrum::host {
 namespace {
 namespace fs = std::filesystem;
-using test_support::bodyOf;
-using test_support::readFile;
-using test_support::writeFile;
+using test::bodyOf;
+using test::readFile;
+using test::writeFile;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class Recovery : public test_support::DataHomeTest {
+class Recovery : public test::DataHomeTest {
  protected:
   void SetUp() override {
     DataHomeTest::SetUp();
-    setLogSink([this](LogLevel level, std::string_view message) {
+    set_log_sink([this](LogLevel level, std::string_view message) {
       if (level == LogLevel::Warning) warnings.emplace_back(message);
     });
   }
   void TearDown() override {
-    setLogSink({});
+    set_log_sink({});
     set_game_import_test_hooks({});
     DataHomeTest::TearDown();
   }
@@ -56,7 +56,7 @@ class Recovery : public test_support::DataHomeTest {
     for (const auto& entry : fs::directory_iterator(appData())) names.insert(entry.path().filename().string());
     return names;
   }
-  std::string storeMarker() const { return readFile(store() / "marker"); }
+  std::string storeMarker() const { return readFile(gameStore() / "marker"); }
 
   std::vector<std::string> warnings;
 };
@@ -133,7 +133,7 @@ class ImportCrash : public Recovery {
     writeFile(source() / "ra2.mix", ra2);
   }
   std::string generation() const {
-    return nlohmann::ordered_json::parse(readFile(store() / "manifest.json"))["generation"];
+    return nlohmann::ordered_json::parse(readFile(gameStore() / "manifest.json"))["generation"];
   }
 };
 
@@ -166,7 +166,7 @@ TEST_F(ImportCrash, AKilledCommitIsRepairedAtTheNextStart) {
   const bool reachedThePause = awaitByte(paused[0], 30);
   if (reachedThePause) {
     // Between the renames there is no store, and readers are told so.
-    EXPECT_FALSE(fs::exists(store()));
+    EXPECT_FALSE(fs::exists(gameStore()));
     for (const char* path : {"/", "/ra2.mix"}) {
       Response response = serve_game_resource("GET", path);
       EXPECT_EQ(response.status, 404);
@@ -186,7 +186,7 @@ TEST_F(ImportCrash, AKilledCommitIsRepairedAtTheNextStart) {
   const pid_t start = ::fork();
   ASSERT_GE(start, 0);
   if (start == 0) {
-    setLogSink([&](LogLevel level, std::string_view message) {
+    set_log_sink([&](LogLevel level, std::string_view message) {
       if (level != LogLevel::Warning) return;
       (void)!::write(logged[1], message.data(), message.size());
       (void)!::write(logged[1], "\n", 1);
@@ -203,7 +203,7 @@ TEST_F(ImportCrash, AKilledCommitIsRepairedAtTheNextStart) {
 
   EXPECT_EQ(log, std::string(kRecovered) + "\n");
   EXPECT_EQ(generation(), before);
-  EXPECT_EQ(readFile(store() / "ra2.mix"), "old game");
+  EXPECT_EQ(readFile(gameStore() / "ra2.mix"), "old game");
   EXPECT_EQ(entries(), (std::set<std::string>{"gameres", "ra2-mod-imports"}));
   Response response = serve_game_resource("GET", "/ra2.mix");
   EXPECT_EQ(bodyOf(response), "old game");

@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <functional>
 #include <set>
 
-#include "gameres_test_support.h"
+#include "data_home_fixture.h"
+#include "host/fs_util.h"
 #include "host/game_import.h"
 #include "host/gameres_store.h"
 #include "host/log.h"
@@ -16,25 +19,25 @@
 namespace kestrum::host {
 namespace {
 namespace fs = std::filesystem;
-using test_support::readFile;
-using test_support::writeFile;
+using test::readFile;
+using test::writeFile;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 constexpr const char* kIncomplete = "This is not a complete Red Alert 2 / Yuri's Revenge folder. Missing: ";
 
-class GameImport : public test_support::DataHomeTest {
+class GameImport : public test::DataHomeTest {
  protected:
   void SetUp() override {
     DataHomeTest::SetUp();
     fs::create_directories(source());
-    setLogSink([this](LogLevel level, std::string_view message) {
+    set_log_sink([this](LogLevel level, std::string_view message) {
       logs.push_back((level == LogLevel::Warning ? "warn: " : "info: ") + std::string(message));
     });
   }
   void TearDown() override {
-    setLogSink({});
+    set_log_sink({});
     set_game_import_test_hooks({});
     DataHomeTest::TearDown();
   }
@@ -55,7 +58,7 @@ class GameImport : public test_support::DataHomeTest {
     return result ? "<imported>" : result.error();
   }
   GameResourceManifest manifest() const {
-    return nlohmann::ordered_json::parse(readFile(store() / "manifest.json")).get<GameResourceManifest>();
+    return nlohmann::ordered_json::parse(readFile(gameStore() / "manifest.json")).get<GameResourceManifest>();
   }
   std::set<std::string> manifestPaths() const {
     std::set<std::string> paths;
@@ -65,8 +68,8 @@ class GameImport : public test_support::DataHomeTest {
   // Everything in the store but manifest.json, as "/"-joined relative paths.
   std::set<std::string> storedPaths() const {
     std::set<std::string> paths;
-    for (const auto& entry : fs::recursive_directory_iterator(store())) {
-      if (entry.is_regular_file()) paths.insert(entry.path().lexically_relative(store()).string());
+    for (const auto& entry : fs::recursive_directory_iterator(gameStore())) {
+      if (entry.is_regular_file()) paths.insert(entry.path().lexically_relative(gameStore()).string());
     }
     paths.erase("manifest.json");
     return paths;
@@ -89,8 +92,8 @@ TEST_F(GameImport, CopiesTheFolderWritesTheManifestAndReportsTheResult) {
   EXPECT_EQ(result.value().dump(), "{\"fileCount\":4,\"totalBytes\":25}");
 
   EXPECT_EQ(storedPaths(), (std::set<std::string>{"language.mix", "multi.mix", "ra2.mix", "Maps/Tour.map"}));
-  EXPECT_EQ(readFile(store() / "Maps" / "Tour.map"), "map data");
-  const std::string text = readFile(store() / "manifest.json");
+  EXPECT_EQ(readFile(gameStore() / "Maps" / "Tour.map"), "map data");
+  const std::string text = readFile(gameStore() / "manifest.json");
   EXPECT_THAT(text, StartsWith("{\n  \"generation\": \"import-"));
   EXPECT_NE(text.back(), '\n');
   const auto written = manifest();
@@ -104,7 +107,7 @@ TEST_F(GameImport, CopiesTheFolderWritesTheManifestAndReportsTheResult) {
   }
   EXPECT_EQ(appDataEntries(), (std::set<std::string>{"gameres"}));
   EXPECT_THAT(logs, ElementsAre("info: Importing desktop game resources from " + sentPath,
-                                "info: Imported 4 game files (25 bytes) into " + store().string()));
+                                "info: Imported 4 game files (25 bytes) into " + gameStore().string()));
 }
 
 TEST_F(GameImport, AGameInASubFolderBecomesTheTopOfTheStore) {
@@ -122,7 +125,7 @@ TEST_F(GameImport, AGameInASubFolderBecomesTheTopOfTheStore) {
   // Required files match in any letter case; the store keeps the source's.
   EXPECT_EQ(storedPaths(), (std::set<std::string>{"Language.MIX", "MULTI.mix", "Ra2.Mix", "Movies/intro.bik",
                                                   "other.ini", "Readme.txt", "Extras/notes.txt", "Ra2"}));
-  EXPECT_EQ(readFile(store() / "Ra2"), "a file named like the game root");
+  EXPECT_EQ(readFile(gameStore() / "Ra2"), "a file named like the game root");
   EXPECT_EQ(manifestPaths(), storedPaths());
 }
 
@@ -143,7 +146,7 @@ TEST_F(GameImport, ReportsTheMissingRequiredFilesInListOrder) {
   writeFile(source() / "Game" / "ra2.mix", "r");
   EXPECT_EQ(importError(), std::string(kIncomplete) + "language.mix, multi.mix, ra2.mix");
   EXPECT_FALSE(fs::exists(appData() / ".gameres-importing"));
-  EXPECT_FALSE(fs::exists(store()));
+  EXPECT_FALSE(fs::exists(gameStore()));
 }
 
 TEST_F(GameImport, StorePathsThatDifferOnlyInLetterCaseCollide) {
@@ -164,7 +167,7 @@ TEST_F(GameImport, StorePathsThatDifferOnlyInLetterCaseCollide) {
   writeFile(source() / "RA2" / "Data.ini", "in the root");
   writeFile(source() / "data.ini", "beside the root");
   EXPECT_THAT(importError(), StartsWith("Case-insensitive filename collision: "));
-  EXPECT_FALSE(fs::exists(store()));
+  EXPECT_FALSE(fs::exists(gameStore()));
 }
 
 TEST_F(GameImport, OnlyAManifestAtTheTopIsLeftOut) {
@@ -174,7 +177,7 @@ TEST_F(GameImport, OnlyAManifestAtTheTopIsLeftOut) {
   ASSERT_TRUE(runImport().ok());
   EXPECT_EQ(manifestPaths(),
             (std::set<std::string>{"language.mix", "multi.mix", "ra2.mix", "Sub/manifest.json"}));
-  EXPECT_EQ(readFile(store() / "Sub" / "manifest.json"), "nested");
+  EXPECT_EQ(readFile(gameStore() / "Sub" / "manifest.json"), "nested");
 
   // The top of a game root is the top of the store: its manifest.json would
   // overwrite the store's own.
@@ -226,7 +229,7 @@ TEST_F(GameImport, PathSegmentLimits) {
   auto result = runImport();
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_TRUE(manifestPaths().count(std::string(252, 'u') + "\xEF\xBF\xBD"));
-  EXPECT_EQ(readFile(store() / (std::string(252, 'u') + "\xEF\xBF\xBD")), "253 bytes on disk, 255 as text");
+  EXPECT_EQ(readFile(gameStore() / (std::string(252, 'u') + "\xEF\xBF\xBD")), "253 bytes on disk, 255 as text");
 
   struct Case {
     fs::path file;
@@ -280,7 +283,7 @@ TEST_F(GameImport, ASymbolicLinkAnywhereRefusesTheWholeImport) {
   fs::remove(source() / "Sub" / "Deeper" / "link.mix");
   fs::create_directory_symlink(".", source() / "Sub" / "loop");
   EXPECT_THAT(importError(), StartsWith("Symbolic links are not supported in the game folder: "));
-  EXPECT_FALSE(fs::exists(store()));
+  EXPECT_FALSE(fs::exists(gameStore()));
 }
 
 TEST_F(GameImport, ChosenFolderItselfMayBeALinkAndPipesAreSkipped) {
@@ -302,6 +305,16 @@ TEST_F(GameImport, RefusesWhatIsNotAFolderWithFiles) {
             "Could not open the selected game folder: No such file or directory");
   writeFile(root / "file.txt", "x");
   EXPECT_EQ(import_game_directory((root / "file.txt").string()).error(), "The selected game path is not a folder.");
+
+  // Paths the page sends are checked before anything is touched.
+  makeGame(source());
+  const std::pair<std::string, std::string> refused[] = {
+      {source().string() + std::string("\0/elsewhere", 11), "The selected game path contains a NUL character."},
+      {"source", "The selected game path is not absolute: source"},
+      {"", "The selected game path is not absolute: "},
+  };
+  for (const auto& [path, message] : refused) EXPECT_EQ(import_game_directory(path).error(), message);
+  EXPECT_FALSE(fs::exists(gameStore()));
 }
 
 TEST_F(GameImport, ReimportReplacesTheStoreAndChangesTheGeneration) {
@@ -320,16 +333,58 @@ TEST_F(GameImport, ReimportReplacesTheStoreAndChangesTheGeneration) {
   EXPECT_EQ(appDataEntries(), (std::set<std::string>{"gameres"}));
 }
 
-TEST_F(GameImport, TheManifestRecordsTheSizeAsCopied) {
-  makeGame(source());
-  writeFile(source() / "growing.log", "12345");
-  set_game_import_test_hooks({.afterWalk = [this] { writeFile(source() / "growing.log", "1234567890"); }});
-  auto result = runImport();
-  ASSERT_TRUE(result.ok()) << result.error();
-  for (const auto& file : manifest().files) {
-    EXPECT_EQ(file.size, fs::file_size(store() / file.path)) << file.path;
+// What the walk saw may change before the copy reaches it. Every change is
+// refused by name, nothing outside the chosen folder is read, the import never
+// blocks, and the previous store stays.
+TEST_F(GameImport, AFileThatChangedAfterTheWalkFailsTheImportByName) {
+  writeFile(root / "outside" / "ra2.mix", "secret from outside the chosen folder");
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& file)> change;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {"a symbolic link",
+       [this](const fs::path& file) {
+         fs::remove(file);
+         fs::create_symlink(root / "outside" / "ra2.mix", file);
+       },
+       kCopySourceIsALink},
+      {"a pipe with no writer",
+       [](const fs::path& file) {
+         fs::remove(file);
+         ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+       },
+       kCopySourceNotRegular},
+      {"a folder above it swapped for a link",
+       [this](const fs::path& file) {
+         fs::rename(file.parent_path(), root / "moved away");
+         fs::create_directory_symlink(root / "outside", file.parent_path());
+       },
+       kCopySourceReplaced},
+      {"another file renamed over it", [this](const fs::path& file) {
+         writeFile(root / "twin", "ra2");  // the same size, another inode
+         fs::rename(root / "twin", file);
+       },
+       kCopySourceReplaced},
+      {"grown", [](const fs::path& file) { std::ofstream(file, std::ios::app) << "more"; }, kCopySourceChanged},
+      {"shrunk", [](const fs::path& file) { fs::resize_file(file, 1); }, kCopySourceChanged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(source());
+    fs::remove_all(root / "moved away");
+    makeGame(source() / "Game");
+    ASSERT_TRUE(runImport().ok());
+    const auto before = manifest().generation;
+    set_game_import_test_hooks({.afterWalk = [&] { c.change(source() / "Game" / "ra2.mix"); }});
+    EXPECT_EQ(importError(), "Could not copy Game/ra2.mix: " + std::string(c.reason));
+    set_game_import_test_hooks({});
+    EXPECT_EQ(manifest().generation, before);
+    EXPECT_EQ(readFile(gameStore() / "ra2.mix"), "ra2");
+    EXPECT_EQ(appDataEntries(), (std::set<std::string>{"gameres"}));
+    if (fs::is_symlink(source() / "Game")) fs::remove(source() / "Game");
   }
-  EXPECT_EQ(result.value()["totalBytes"], 8 + 6 + 3 + 10);
 }
 
 TEST_F(GameImport, AFailedCopyLeavesTheOldStoreAndNoStaging) {

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include "gameres_test_support.h"
+#include "data_home_fixture.h"
 #include "host/gameres_store.h"
 #include "host/store_files.h"
 
@@ -12,31 +12,31 @@ namespace kestrum::host {
 namespace {
 namespace fs = std::filesystem;
 
-using test_support::bodyOf;
-using test_support::headerOf;
-using test_support::writeFile;
+using test::bodyOf;
+using test::headerOf;
+using test::writeFile;
 
-class GameresScheme : public test_support::DataHomeTest {
+class GameresScheme : public test::DataHomeTest {
  protected:
   void SetUp() override {
     DataHomeTest::SetUp();
-    fs::create_directories(store());
-    writeFile(store() / "manifest.json", "{\"generation\": \"import-1\"}");
-    writeFile(store() / "Rules.ini", "[General]\n");
-    writeFile(store() / "LANGUAGE.MIX", "mix bytes");
-    writeFile(store() / "Audio.CsF", "csf");
-    writeFile(store() / "a" / "b.mix", "nested");
-    writeFile(store() / "image.PNG", "png");
-    writeFile(store() / "noextension", "plain");
-    writeFile(store() / "spaced name.txt", "spaced");
-    writeFile(store() / "\xc3\xa9t\xc3\xa9.mix", "utf8 name");
-    fs::create_directories(store() / "sub");
+    fs::create_directories(gameStore());
+    writeFile(gameStore() / "manifest.json", "{\"generation\": \"import-1\"}");
+    writeFile(gameStore() / "Rules.ini", "[General]\n");
+    writeFile(gameStore() / "LANGUAGE.MIX", "mix bytes");
+    writeFile(gameStore() / "Audio.CsF", "csf");
+    writeFile(gameStore() / "a" / "b.mix", "nested");
+    writeFile(gameStore() / "image.PNG", "png");
+    writeFile(gameStore() / "noextension", "plain");
+    writeFile(gameStore() / "spaced name.txt", "spaced");
+    writeFile(gameStore() / "\xc3\xa9t\xc3\xa9.mix", "utf8 name");
+    fs::create_directories(gameStore() / "sub");
     // A sibling whose name starts with the store's: a string-prefix check
     // would take it for a part of the store.
     writeFile(appData() / "gameres-old" / "secret.ini", "outside");
-    fs::create_directory_symlink("../gameres-old", store() / "escape");
-    fs::create_symlink("Rules.ini", store() / "alias.ini");
-    ::mkfifo((store() / "pipe.mix").c_str(), 0644);
+    fs::create_directory_symlink("../gameres-old", gameStore() / "escape");
+    fs::create_symlink("Rules.ini", gameStore() / "alias.ini");
+    ::mkfifo((gameStore() / "pipe.mix").c_str(), 0644);
   }
 };
 
@@ -105,7 +105,7 @@ TEST_F(GameresScheme, AnswersEachRequestByTheRules) {
 }
 
 TEST_F(GameresScheme, WithoutAStoreOnlyOptionsSucceeds) {
-  fs::remove_all(store());
+  fs::remove_all(gameStore());
   Response options = serve_game_resource("Options", "/");
   EXPECT_EQ(options.status, 204);
   EXPECT_EQ(options.contentType, "text/plain");
@@ -128,7 +128,7 @@ TEST_F(GameresScheme, AnUnnamedAppDataFolderIsAServerError) {
 }
 
 TEST_F(GameresScheme, AnUnreadableFileIsAServerErrorWithTheSystemText) {
-  ::chmod((store() / "Rules.ini").c_str(), 0);
+  ::chmod((gameStore() / "Rules.ini").c_str(), 0);
   const auto check = [] {
     Response response = serve_game_resource("GET", "/Rules.ini");
     return response.status == 500 && bodyOf(response) == "Permission denied";

@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the mod import and modres tests: a private app data folder, files
-// on disk, and ZIP archives made with libzip's writer and then patched byte by
+// Shared by the mod import and modres tests: the data home with a folder of
+// picked sources, and ZIP archives made with libzip's writer and then patched byte by
 // byte into the broken or hostile shapes an import must survive.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -21,68 +21,27 @@
 #include <string>
 #include <vector>
 
+#include "data_home_fixture.h"
+
 namespace kestrum::test {
 
 namespace fs = std::filesystem;
 
-inline void writeBytes(const fs::path& file, const std::string& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string readBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The whole body of a scheme answer, read from its descriptor when it streams.
-template <class Response>
-std::string bodyOf(Response& response) {
-  if (!response.streamsFile()) return response.body;
-  std::string out;
-  char buffer[65536];
-  for (ssize_t n; (n = ::read(response.file.get(), buffer, sizeof buffer)) > 0;) {
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  EXPECT_EQ(out.size(), response.fileLength);
-  return out;
-}
-
-// A temporary XDG_DATA_HOME for the duration of one test.
-class ModStoreTest : public ::testing::Test {
+// A data home with a folder for what the user picks.
+class ModStoreTest : public DataHomeTest {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    root = fs::temp_directory_path() / ("kestrum-mods-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(root);
+    DataHomeTest::SetUp();
     fs::create_directories(root / "picked");
-    if (const char* old = std::getenv("XDG_DATA_HOME")) saved = old, hadValue = true;
-    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-  }
-  void TearDown() override {
-    if (hadValue) {
-      ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    } else {
-      ::unsetenv("XDG_DATA_HOME");
-    }
-    std::error_code ec;
-    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root, ec);
   }
 
-  fs::path store() const { return root / "data" / "dev.kestrum.Kestrum" / "ra2-mod-imports"; }
   fs::path picked(const std::string& name) const { return root / "picked" / name; }
 
   // Names directly inside the mod store (empty when it does not exist).
   std::vector<std::string> storeEntries() const {
     std::vector<std::string> names;
     std::error_code ec;
-    for (fs::directory_iterator it(store(), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(modStore(), ec), end; !ec && it != end; it.increment(ec)) {
       names.push_back(it->path().filename().string());
     }
     return names;
@@ -123,18 +82,7 @@ class ModStoreTest : public ::testing::Test {
     if (!WIFEXITED(status)) return "<child died>";
     return text;
   }
-
-  fs::path root;
-  std::string saved;
-  bool hadValue = false;
 };
-
-// A file of `size` bytes that takes no room on disk.
-inline void writeSparse(const fs::path& file, std::uint64_t size) {
-  fs::create_directories(file.parent_path());
-  { std::ofstream touch(file, std::ios::binary | std::ios::trunc); }
-  fs::resize_file(file, size);
-}
 
 // --- ZIP archives -------------------------------------------------------------
 

@@ -75,21 +75,13 @@ TEST(NormalizeModPath, Table) {
   }
 }
 
-TEST(LossyUtf8, ReplacesWhatIsNotUtf8) {
-  EXPECT_EQ(lossy_utf8("plain"), "plain");
-  EXPECT_EQ(lossy_utf8("caf\xC3\xA9"), "caf\xC3\xA9");
-  EXPECT_EQ(lossy_utf8("caf\xE9.ini"), "caf\xEF\xBF\xBD.ini");
-  EXPECT_EQ(lossy_utf8("\xE2\x82"), "\xEF\xBF\xBD");          // cut short: one replacement
-  EXPECT_EQ(lossy_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a surrogate
-}
-
 TEST_F(ModFolderImport, CopiesTheFolderAndListsFilesSortedWithoutRegardToCase) {
   const fs::path mod = picked("My Mod");
-  writeBytes(mod / "Zed.ini", "zed");
-  writeBytes(mod / "_first.ini", "1");
-  writeBytes(mod / "A.INI", "four");
-  writeBytes(mod / "a" / "b.shp", std::string(1000, '\x01'));
-  writeBytes(mod / "Art" / "Unit.SHP", "");
+  writeFile(mod / "Zed.ini", "zed");
+  writeFile(mod / "_first.ini", "1");
+  writeFile(mod / "A.INI", "four");
+  writeFile(mod / "a" / "b.shp", std::string(1000, '\x01'));
+  writeFile(mod / "Art" / "Unit.SHP", "");
   ASSERT_EQ(::mkfifo((mod / "pipe").c_str(), 0600), 0);  // skipped without a word
 
   auto result = importFolder(mod);
@@ -105,13 +97,13 @@ TEST_F(ModFolderImport, CopiesTheFolderAndListsFilesSortedWithoutRegardToCase) {
   const std::string token = r["token"];
   EXPECT_THAT(token, MatchesRegex("[0-9]+-" + std::to_string(::getpid())));
   EXPECT_THAT(storeEntries(), ElementsAre(token));
-  EXPECT_EQ(readBytes(store() / token / "a" / "b.shp"), std::string(1000, '\x01'));
-  EXPECT_FALSE(fs::exists(store() / token / "pipe"));
+  EXPECT_EQ(readFile(modStore() / token / "a" / "b.shp"), std::string(1000, '\x01'));
+  EXPECT_FALSE(fs::exists(modStore() / token / "pipe"));
 }
 
 TEST_F(ModFolderImport, NamesThatAreNotUtf8AreShownWithReplacementCharacters) {
   const fs::path mod = picked("mod\xE9");
-  writeBytes(mod / "caf\xE9.ini", "x");
+  writeFile(mod / "caf\xE9.ini", "x");
   auto result = importFolder(mod);
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(result.value()["sourceName"], "mod\xEF\xBF\xBD");
@@ -121,12 +113,12 @@ TEST_F(ModFolderImport, NamesThatAreNotUtf8AreShownWithReplacementCharacters) {
 
 TEST_F(ModFolderImport, FailuresGiveTheirMessageAndLeaveNoStagingFolder) {
   const fs::path mod = picked("mod");
-  writeBytes(mod / "Rules.ini", "a");
-  writeBytes(mod / "rules.ini", "b");
+  writeFile(mod / "Rules.ini", "a");
+  writeFile(mod / "rules.ini", "b");
   EXPECT_THAT(failure({mod.string()}), MatchesRegex("Case-insensitive filename collision: [Rr]ules\\.ini"));
 
   const fs::path linked = picked("linked");
-  writeBytes(linked / "art.ini", "a");
+  writeFile(linked / "art.ini", "a");
   fs::create_symlink("art.ini", linked / "again.ini");
   EXPECT_EQ(failure({linked.string()}),
             "Symbolic links are not supported in a mod folder: " + (linked / "again.ini").string());
@@ -135,13 +127,13 @@ TEST_F(ModFolderImport, FailuresGiveTheirMessageAndLeaveNoStagingFolder) {
   fs::create_directories(empty / "sub");
   EXPECT_EQ(failure({empty.string()}), "The selected mod folder contains no readable files.");
 
-  writeBytes(picked("file.ini"), "x");
+  writeFile(picked("file.ini"), "x");
   EXPECT_EQ(failure({picked("file.ini").string()}), "The selected mod path is not a folder.");
   EXPECT_EQ(failure({picked("missing").string()}),
             "Could not open the selected mod folder: No such file or directory");
 
   const fs::path colon = picked("colon");
-  writeBytes(colon / "a:b.ini", "x");
+  writeFile(colon / "a:b.ini", "x");
   EXPECT_EQ(failure({colon.string()}), "Unsafe imported path: a:b.ini");
 }
 
@@ -149,7 +141,13 @@ TEST_F(ModFolderImport, ArgumentsAreCheckedBeforeAnythingIsCreated) {
   EXPECT_EQ(failure({}), "No mod content was selected.");
   EXPECT_EQ(failure({"/a", "/b"}), "Select exactly one mod folder.");
   EXPECT_EQ(failure({"/a"}, "rar"), "Unsupported mod import type: rar");
-  EXPECT_FALSE(fs::exists(store()));
+  const std::string cut = picked("mod").string() + std::string("\0/etc", 5);
+  writeFile(picked("mod") / "rules.ini", "a folder that a cut path would name");
+  EXPECT_EQ(failure({cut}), "The selected mod path contains a NUL character.");
+  EXPECT_EQ(failure({"/a.zip", cut}, "archives"), "The selected mod path contains a NUL character.");
+  EXPECT_EQ(failure({"picked/mod"}), "The selected mod path is not absolute: picked/mod");
+  EXPECT_EQ(failure({""}, "archives"), "The selected mod path is not absolute: ");
+  EXPECT_FALSE(fs::exists(modStore()));
 }
 
 // Limits take a value equal to the limit. Big files are sparse; a folder that
@@ -179,15 +177,15 @@ TEST_F(ModFolderImport, SizeLimitsTakeTheLimitItself) {
 TEST_F(ModFolderImport, UnreadableFileFailsTheCopy) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   const fs::path mod = picked("mod");
-  writeBytes(mod / "locked.ini", "x");
+  writeFile(mod / "locked.ini", "x");
   fs::permissions(mod / "locked.ini", fs::perms::none);
   EXPECT_EQ(failure({mod.string()}), "Could not copy locked.ini: Permission denied");
 }
 
 TEST_F(ModFolderImport, ConcurrentImportsGetTheirOwnTokens) {
   const fs::path mod = picked("mod");
-  writeBytes(mod / "rules.ini", "x");
-  Expected<nlohmann::ordered_json> first = makeError(""), second = makeError("");
+  writeFile(mod / "rules.ini", "x");
+  Expected<nlohmann::ordered_json> first = make_error(""), second = make_error("");
   std::thread a([&] { first = importFolder(mod); });
   std::thread b([&] { second = importFolder(mod); });
   a.join();
@@ -199,7 +197,7 @@ TEST_F(ModFolderImport, ConcurrentImportsGetTheirOwnTokens) {
 
 TEST_F(ModFolderImport, DeleteChecksTheTokenAndRemovesTheImport) {
   const fs::path mod = picked("mod");
-  writeBytes(mod / "rules.ini", "x");
+  writeFile(mod / "rules.ini", "x");
   auto imported = importFolder(mod);
   ASSERT_TRUE(imported.ok()) << imported.error();
   const std::string token = imported.value()["token"];
@@ -215,28 +213,28 @@ TEST_F(ModFolderImport, DeleteChecksTheTokenAndRemovesTheImport) {
 }
 
 TEST_F(ModFolderImport, StartingTheHostEmptiesTheStore) {
-  writeBytes(store() / "123-4" / "rules.ini", "old");
-  writeBytes(store() / ".importing-567-8" / "half.ini", "half");
-  writeBytes(store() / "stray.txt", "x");
+  writeFile(modStore() / "123-4" / "rules.ini", "old");
+  writeFile(modStore() / ".importing-567-8" / "half.ini", "half");
+  writeFile(modStore() / "stray.txt", "x");
   // Only folders and regular files are cleared: a link is left, and what it
   // points to is never followed.
-  writeBytes(picked("outside") / "keep.ini", "keep");
-  fs::create_directory_symlink(picked("outside"), store() / "link");
+  writeFile(picked("outside") / "keep.ini", "keep");
+  fs::create_directory_symlink(picked("outside"), modStore() / "link");
   auto started = run_startup_hook();
   ASSERT_TRUE(started.ok()) << started.error();
-  EXPECT_TRUE(fs::is_directory(store()));
+  EXPECT_TRUE(fs::is_directory(modStore()));
   EXPECT_THAT(storeEntries(), ElementsAre("link"));
-  EXPECT_EQ(readBytes(picked("outside") / "keep.ini"), "keep");
-  fs::remove(store() / "link");
+  EXPECT_EQ(readFile(picked("outside") / "keep.ini"), "keep");
+  fs::remove(modStore() / "link");
 
-  fs::remove_all(store());
+  fs::remove_all(modStore());
   ASSERT_TRUE(recover_mod_imports().ok());
-  EXPECT_TRUE(fs::is_directory(store()));
+  EXPECT_TRUE(fs::is_directory(modStore()));
 }
 
 TEST_F(ModFolderImport, ClearingReportsAStoreThatCannotBeListed) {
-  fs::create_directories(store().parent_path());
-  writeBytes(store(), "a file where the store should be");
+  fs::create_directories(modStore().parent_path());
+  writeFile(modStore(), "a file where the store should be");
   auto cleared = recover_mod_imports();
   ASSERT_FALSE(cleared.ok());
   EXPECT_EQ(cleared.error(), "Could not inspect the mod import folder: Not a directory");

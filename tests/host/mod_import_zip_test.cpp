@@ -20,7 +20,7 @@ using ::testing::IsEmpty;
 class ModZipImport : public ModStoreTest {
  protected:
   std::string archive(const std::string& name, const std::string& bytes) {
-    writeBytes(picked(name), bytes);
+    writeFile(picked(name), bytes);
     return picked(name).string();
   }
   Expected<nlohmann::ordered_json> importArchives(const std::vector<std::string>& paths) {
@@ -31,9 +31,9 @@ class ModZipImport : public ModStoreTest {
     std::map<std::string, std::string> files;
     for (const auto& file : result["files"]) {
       const std::string path = file["path"];
-      files[path] = readBytes(store() / std::string(result["token"]) / path);
+      files[path] = readFile(modStore() / std::string(result["token"]) / path);
       EXPECT_EQ(files[path].size(), file["size"].get<std::uint64_t>()) << path;
-      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(store() / std::string(result["token"]) / path)));
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(modStore() / std::string(result["token"]) / path)));
     }
     return files;
   }
@@ -123,9 +123,9 @@ TEST_F(ModZipImport, EachBrokenOrHostileArchiveFailsWithItsMessage) {
       {"declared larger, deflated", patched("long.ini", true, [](std::string& z) { setDeclaredSize(z, "long.ini", 6000); }),
        "Truncated mod archive entry: long.ini"},
       {"declared smaller, stored", patched("short.ini", false, [](std::string& z) { setDeclaredSize(z, "short.ini", 10); }),
-       "Truncated mod archive entry: short.ini"},
+       "Mod archive entry is longer than declared: short.ini"},
       {"declared smaller, deflated", patched("short.ini", true, [](std::string& z) { setDeclaredSize(z, "short.ini", 10); }),
-       "Truncated mod archive entry: short.ini"},
+       "Mod archive entry is longer than declared: short.ini"},
       {"declared at the limit", patched("max.ini", true, [](std::string& z) { setDeclaredSize(z, "max.ini", 2147483648u); }),
        "Truncated mod archive entry: max.ini"},
       {"declared past the limit", patched("huge.ini", true, [](std::string& z) { setDeclaredSize(z, "huge.ini", 2147483649u); }),
@@ -136,6 +136,42 @@ TEST_F(ModZipImport, EachBrokenOrHostileArchiveFailsWithItsMessage) {
   for (const auto& c : cases) {
     auto result = importArchives({archive("case.zip", c.zip)});
     ASSERT_FALSE(result.ok()) << c.what << ": " << result.value().dump();
+    EXPECT_EQ(result.error(), c.message) << c.what;
+    EXPECT_THAT(storeEntries(), IsEmpty()) << c.what;
+  }
+}
+
+// The central directory is checked against the limits before anything is
+// written: in each archive below the first entry is broken, and it is the
+// limit, over all archives, that is reported.
+TEST_F(ModZipImport, ListingsPastTheLimitsAreRefusedBeforeAnythingIsWritten) {
+  std::vector<ZipEntry> gigabytes;
+  for (int i = 0; i < 5; ++i) gigabytes.push_back({.name = "g" + std::to_string(i) + ".bin", .data = "x"});
+  std::string declaredTwoGiB = buildZip(gigabytes);  // 5 x 2 GiB declared, one byte each stored
+  for (const auto& entry : gigabytes) setDeclaredSize(declaredTwoGiB, entry.name, 2147483648u);
+
+  std::vector<ZipEntry> many;
+  for (std::size_t i = 0; i < kModFileCountLimit / 2 + 1; ++i) many.push_back({.name = std::to_string(i)});
+  many.push_back({.name = "folder/", .folder = true});  // folders do not count
+  std::string half = buildZip(many);
+  setDeclaredSize(half, "0", 10);  // truncated: would fail first if entries were written as listed
+  many.pop_back();
+  many.pop_back();  // together: 100,001 files
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> archives;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"declared sizes above 8 GiB", {archive("big.zip", declaredTwoGiB)},
+       "The selected archives exceed the safe extraction limit."},
+      {"100,001 files over two archives", {archive("a.zip", half), archive("b.zip", buildZip(many))},
+       "The selected archives contain too many files."},
+  };
+  for (const auto& c : cases) {
+    auto result = importArchives(c.archives);
+    ASSERT_FALSE(result.ok()) << c.what;
     EXPECT_EQ(result.error(), c.message) << c.what;
     EXPECT_THAT(storeEntries(), IsEmpty()) << c.what;
   }
@@ -221,9 +257,9 @@ TEST_F(ModZipImport, ABombIsStoppedWhileItStreamsWithoutFillingTheDisk) {
   };
   const std::vector<Bomb> bombs = {
       {deflatedZip("small.bin", zeroBomb(smallMatches), crc32Of(smallBody), 1024),
-       "Truncated mod archive entry: small.bin"},
+       "Mod archive entry is longer than declared: small.bin"},
       {deflatedZip("huge.bin", zeroBomb(kModFileLimit / 258 + 1), 0, 1024),
-       "The selected archives exceed the safe extraction limit."},
+       "Mod archive entry is longer than declared: huge.bin"},
   };
   for (const auto& bomb : bombs) {
     const std::string path = archive("bomb.zip", bomb.zip);

@@ -22,14 +22,14 @@ class ModresScheme : public ModStoreTest {
  protected:
   void SetUp() override {
     ModStoreTest::SetUp();
-    const fs::path import = store() / "123-45";
-    writeBytes(import / "rules.ini", "[General]\n");
-    writeBytes(import / "Art" / "Unit.SHP", "shp bytes");
-    writeBytes(import / "a" / "b" / "c.csf", "nested");
-    writeBytes(import / "sp ace.json", "{}");
-    writeBytes(store() / ".importing-9" / "half.ini", "staged");
+    const fs::path import = modStore() / "123-45";
+    writeFile(import / "rules.ini", "[General]\n");
+    writeFile(import / "Art" / "Unit.SHP", "shp bytes");
+    writeFile(import / "a" / "b" / "c.csf", "nested");
+    writeFile(import / "sp ace.json", "{}");
+    writeFile(modStore() / ".importing-9" / "half.ini", "staged");
     // A sibling import whose name starts with this one's, and a link out.
-    writeBytes(store() / "123-456" / "secret.ini", "other import");
+    writeFile(modStore() / "123-456" / "secret.ini", "other import");
     fs::create_symlink("../123-456/secret.ini", import / "link.ini");
   }
 };
@@ -107,7 +107,7 @@ TEST_F(ModresScheme, ChecksThePathBeforeResolvingTheStore) {
 }
 
 TEST_F(ModresScheme, AnImportIsServedUntilItIsDeletedOrTheStoreCleared) {
-  writeBytes(picked("mod") / "Rules.ini", "mine");
+  writeFile(picked("mod") / "Rules.ini", "mine");
   auto imported = import_mod_source({picked("mod").string()}, "directory");
   ASSERT_TRUE(imported.ok()) << imported.error();
   const std::string url = "/" + std::string(imported.value()["token"]) + "/Rules.ini";

@@ -1,42 +1,19 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "data_home_fixture.h"
 #include "host/app/startup.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class Startup : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root = fs::temp_directory_path() / ("kestrum-startup-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root);
-    const char* old = std::getenv("XDG_DATA_HOME");
-    saved = old ? old : "";
-    hadValue = old != nullptr;
-    ::setenv("XDG_DATA_HOME", (root / "data home").c_str(), 1);
-  }
-  void TearDown() override {
-    if (hadValue) {
-      ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    } else {
-      ::unsetenv("XDG_DATA_HOME");
-    }
-    fs::remove_all(root);
-  }
-  fs::path appData() const { return root / "data home" / "dev.kestrum.Kestrum"; }
-
-  fs::path root;
-  std::string saved;
-  bool hadValue = false;
-};
+class Startup : public kestrum::test::DataHomeTest {};
 
 TEST_F(Startup, CreatesTheAppDataFolderAndAnEmptyModStore) {
   const mode_t old = ::umask(022);
@@ -56,6 +33,20 @@ TEST_F(Startup, FailsWhenTheAppDataFolderIsAFile) {
   auto result = kestrum::host::run_startup_hook();
   ASSERT_FALSE(result.ok());
   EXPECT_NE(result.error().find("Not a directory"), std::string::npos) << result.error();
+}
+
+TEST(DescriptorLimit, TheSoftLimitIsRaisedToTheHardOne) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  if (saved.rlim_max <= 256) GTEST_FAIL() << "the hard limit leaves no room to lower the soft one";
+  const rlimit lowered{256, saved.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  kestrum::host::raise_descriptor_limit();
+  rlimit now{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &now), 0);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(now.rlim_cur, saved.rlim_max);
+  EXPECT_EQ(now.rlim_max, saved.rlim_max);
 }
 
 }  // namespace

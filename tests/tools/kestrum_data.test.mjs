@@ -2,7 +2,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, rmSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -16,7 +16,11 @@ let work;
 let game;
 
 function run(...args) {
-  const r = spawnSync(inspector, args, { encoding: 'utf8' });
+  return runWith({}, ...args);
+}
+
+function runWith(options, ...args) {
+  const r = spawnSync(inspector, args, { encoding: 'utf8', ...options });
   return { status: r.status, stdout: r.stdout, stderr: r.stderr };
 }
 
@@ -34,6 +38,11 @@ test('hash prints 0x and eight lower-case hex digits, then the name', () => {
   const r = run('hash', 'rules.ini', 'RULES.INI', 'abcde');
   assert.equal(r.status, 0);
   assert.equal(r.stdout, '0xf025a96c rules.ini\n0xf025a96c RULES.INI\n0x518e3366 abcde\n');
+  // "-" reads names from standard input, one a line; after "--" a name may begin with "-".
+  const piped = runWith({ input: 'rules.ini\r\n\nabcde\n' }, 'hash', '-', '--', '-x');
+  assert.equal(piped.status, 0, piped.stderr);
+  assert.equal(piped.stdout, `0xf025a96c rules.ini\n0x518e3366 abcde\n${run('hash', '--', '-x').stdout}`);
+  assert.match(piped.stdout, / -x\n$/);
 });
 
 test('mix list names the entries it knows and reports the layout on standard error', () => {
@@ -54,6 +63,17 @@ test('mix list names the entries it knows and reports the layout on standard err
   assert.match(plain.stdout, / language\.ini$/m);
   assert.match(plain.stderr, /^plain layout, flags 0x00010000, 2 entries/m);
   assert.ok(!existsSync(other));
+
+  // A cut-off archive: every entry past the end is marked, and the listing fails.
+  const cut = join(work, 'cut.mix');
+  const whole = readFileSync(join(game, 'ra2.mix'));
+  const cutLength = Math.floor(whole.length / 2);
+  writeFileSync(cut, whole.subarray(0, cutLength));
+  const listed = run('mix', 'list', cut);
+  assert.equal(listed.status, 1);
+  const marked = listed.stdout.trim().split('\n').filter((l) => l.endsWith(' [passes the end of the file]'));
+  assert.ok(marked.length > 0 && marked.length < 9, listed.stdout);
+  assert.match(listed.stderr, new RegExp(`^kestrum-data: ${marked.length} entries pass the end of ".*cut\\.mix" \\(${cutLength} bytes\\)$`, 'm'));
 });
 
 test('mix extract writes the entry bytes, by name or by hash', () => {
@@ -66,6 +86,9 @@ test('mix extract writes the entry bytes, by name or by hash', () => {
   const byHash = run('mix', 'extract', out, '0xf025a96c', '-o', join(work, 'byhash.ini'));
   assert.equal(byHash.status, 0, byHash.stderr);
   assert.deepEqual(readFileSync(join(work, 'byhash.ini')), readFileSync(join(work, 'rules.ini')));
+  const toStdout = spawnSync(inspector, ['mix', 'extract', join(game, 'ra2.mix'), 'local.mix', '-o', '-']);
+  assert.equal(toStdout.status, 0, String(toStdout.stderr));
+  assert.deepEqual(toStdout.stdout, readFileSync(out));
 });
 
 test('resolve shows the serving archive and what it shadows', () => {
@@ -78,33 +101,77 @@ test('resolve shows the serving archive and what it shadows', () => {
   assert.doesNotMatch(ra2.stdout, /shadows/);
 });
 
-test('bad input exits with 1 and one line on standard error', () => {
+test('usage errors exit with 2, bad input with 1, each with one message line', () => {
+  const empty = join(work, 'empty');
+  mkdirSync(empty, { recursive: true });
+  const ra2Only = join(work, 'ra2only');
+  assert.equal(spawnSync(generator, [ra2Only, '--ra2-only']).status, 0);
+  const ra2 = join(game, 'ra2.mix');
   const cases = [
-    ['mix', 'list', join(work, 'nothere.mix')],
-    ['mix', 'list', join(game, 'keyboard.ini')],
-    ['mix', 'extract', join(game, 'ra2.mix'), 'nothere.shp', '-o', join(work, 'x')],
-    ['resolve', game, 'nothere.ini'],
-    ['resolve', game, 'rules.ini', '--profile', 'ts'],
-    ['resolve', join(work, 'nofolder'), 'rules.ini'],
-    ['frobnicate'],
-    ['mix', 'extract', join(game, 'ra2.mix'), 'local.mix'],
+    // arguments, exit status, the message line
+    [['frobnicate'], 2, /^kestrum-data: unknown command "frobnicate" \(see kestrum-data --help\)$/],
+    [['hsh', 'x'], 2, /^kestrum-data: unknown command "hsh"; did you mean "hash"\?/],
+    [['mix', 'lst', ra2], 2, /^kestrum-data: unknown command "mix lst"; did you mean "mix list"\?/],
+    [['mix'], 2, /^kestrum-data mix: a subcommand is needed$/],
+    [['ini'], 2, /^kestrum-data ini: a subcommand is needed$/],
+    [['--frob', 'hash'], 2, /^kestrum-data: unknown option --frob/],
+    [['mix', 'list'], 2, /^kestrum-data: missing arguments \(usage: kestrum-data mix list FILE/],
+    [['mix', 'extract', ra2, 'local.mix'], 2, /^kestrum-data: missing -o OUT/],
+    [['resolve', game, 'rules.ini', '--profile', 'ts'], 2, /^kestrum-data: unknown profile "ts"/],
+    [['mix', 'list', join(work, 'nothere.mix')], 1, /^kestrum-data: No file at ".*nothere\.mix"$/],
+    [['mix', 'list', join(game, 'keyboard.ini')], 1, /is not a MIX archive/],
+    [['mix', 'extract', ra2, 'nothere.shp', '-o', join(work, 'x')], 1, /^kestrum-data: File "nothere\.shp" not found$/],
+    [['resolve', game, 'nothere.ini'], 1, /^kestrum-data: "nothere\.ini" is not in the mounted game folder \(profile ra2\)$/],
+    [['resolve', join(work, 'nofolder'), 'rules.ini'], 1, /^kestrum-data: No game folder at/],
+    [['resolve', empty, 'rules.ini'], 1,
+      /^kestrum-data: ".*empty" is not a complete Red Alert 2 folder \(profile ra2\)\. Missing: language\.mix, multi\.mix, ra2\.mix$/],
+    [['ini', 'effective', ra2Only, 'rulesmd.ini', '--profile', 'yr'], 1,
+      /Missing: langmd\.mix, multimd\.mix, ra2md\.mix\. It is a complete Red Alert 2 folder: try --profile ra2$/],
+    [['ini', 'file', ra2], 1, /^kestrum-data: ".*ra2\.mix" is not an INI file: it holds binary data$/],
+    [['ini', 'effective', game, 'local.mix'], 1, /^kestrum-data: "local\.mix" is not an INI file: it holds binary data$/],
   ];
-  for (const args of cases) {
+  for (const [args, status, message] of cases) {
     const r = run(...args);
-    assert.equal(r.status, 1, args.join(' '));
-    const errorLines = r.stderr.trim().split('\n').filter((l) => l.startsWith('kestrum-data: '));
-    assert.equal(errorLines.length, 1, `${args.join(' ')}: ${r.stderr}`);
+    const label = `${args.join(' ')}: ${r.stderr}`;
+    assert.equal(r.status, status, label);
+    const lines = r.stderr.trim().split('\n');
+    assert.match(lines[0], message, label);
+    assert.equal(lines.filter((l) => l.startsWith('kestrum-data')).length, 1, label);
+    if (status === 1) assert.equal(lines.length, 1, label);  // no engine warnings before the message
+    assert.equal(r.stdout, '', label);
   }
-  const missing = run('resolve', game, 'nothere.ini');
-  assert.match(missing.stderr, /^kestrum-data: "nothere\.ini" is not in the mounted game folder \(profile ra2\)$/m);
+  // Nothing at all: the help, on standard error.
+  const bare = run();
+  assert.equal(bare.status, 2);
+  assert.match(bare.stderr, /^Usage: kestrum-data /);
 });
 
-test('--help lists the commands', () => {
+test('--help, --version and the command families describe themselves on standard output', () => {
   const r = run('--help');
   assert.equal(r.status, 0);
-  for (const c of ['hash NAME', 'mix list FILE', 'mix extract FILE NAME -o OUT', 'resolve FOLDER NAME']) {
+  for (const c of ['hash NAME', 'mix list FILE', 'mix extract FILE NAME -o OUT', 'resolve FOLDER NAME', 'ra2 (the default)']) {
     assert.ok(r.stdout.includes(c), c);
   }
+  for (const line of r.stdout.split('\n')) assert.ok(line.length <= 80, line);
+  const mixList = run('mix', 'list', '--help');
+  assert.equal(mixList.status, 0);
+  assert.match(mixList.stdout, /Offsets count from the start of the archive body/);
+  const family = run('mix', '--help');
+  assert.equal(family.status, 0);
+  assert.match(family.stdout, /^ {2}mix extract /m);
+  assert.match(family.stdout, /^ {2}mix list /m);
+  assert.match(run('--version').stdout, /^kestrum-data \d+\.\d+\.\d+\S*\n$/);
+});
+
+test('the engine\'s own files are built in: folder commands work from any directory', () => {
+  const elsewhere = { cwd: work };
+  const r = runWith(elsewhere, 'resolve', game, 'rulestk.ini');
+  assert.equal(r.status, 0, r.stderr);
+  assert.match(r.stdout, /^rulestk\.ini: served by engine-resources \(layer ExtensionRuntime/);
+  const builtIn = runWith(elsewhere, 'modhash', game, '--profile', 'yr');
+  const fromSource = run('modhash', game, '--profile', 'yr', '--engine-res', join(repoRoot, 'frontend', 'static', 'res'));
+  assert.equal(builtIn.status, 0, builtIn.stderr);
+  assert.equal(builtIn.stdout, fromSource.stdout);
 });
 
 test('resolve --match also mounts map archives from the maps folder', () => {

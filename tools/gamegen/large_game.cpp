@@ -2,22 +2,13 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <stdexcept>
 
 #include "gamegen/writers/game_folder.h"
 #include "gamegen/writers/mix_writer.h"
+#include "file_output.h"
 
 namespace kestrum::gamegen {
 namespace {
-
-void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) throw std::runtime_error("Cannot write " + path.string());
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) throw std::runtime_error("Cannot write " + path.string());
-}
 
 // Entry bytes that differ from entry to entry without costing a random generator per byte.
 std::vector<std::uint8_t> filler(std::size_t size, std::uint32_t seed) {
@@ -38,7 +29,7 @@ LargeGameStats writeLargeGameFolder(const std::string& folder, std::uint64_t tar
   LargeGameStats stats;
   const std::filesystem::path root(folder);
   for (const auto& file : generateGameFolder().files) {
-    writeFile(root / file.path, file.bytes);
+    writeFileOrThrow(root / file.path, file.bytes);
     if (file.path.ends_with(".mix")) {
       stats.archiveBytes += file.bytes.size();
       ++stats.archives;
@@ -49,7 +40,7 @@ LargeGameStats writeLargeGameFolder(const std::string& folder, std::uint64_t tar
   constexpr std::size_t kEntrySize = 32 * 1024;
   constexpr std::size_t kEntriesPerArchive = 4000;
   std::uint32_t serial = 0;
-  for (int n = 99; n > 0 && stats.archiveBytes < targetBytes; --n) {
+  for (int n = kMaxLargeSteps; n > 0 && stats.archiveBytes < targetBytes; --n) {
     std::vector<MixWriterEntry> entries;
     std::vector<MixWriterEntry> nested;
     for (std::size_t i = 0; i < 512; ++i) {
@@ -70,7 +61,7 @@ LargeGameStats writeLargeGameFolder(const std::string& folder, std::uint64_t tar
     auto bytes = writeMix(entries, options);
     char archiveName[32];
     std::snprintf(archiveName, sizeof archiveName, "expand%02d.mix", n);
-    writeFile(root / archiveName, bytes);
+    writeFileOrThrow(root / archiveName, bytes);
     stats.archiveBytes += bytes.size();
     stats.entries += entries.size() + nested.size();
     stats.archives += 2;

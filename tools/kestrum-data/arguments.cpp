@@ -10,8 +10,17 @@ Arguments::Arguments(std::vector<std::string> words, std::span<const std::string
     return std::find(valueOptions.begin(), valueOptions.end(), w) != valueOptions.end();
   };
   auto isFlag = [&](std::string_view w) { return std::find(flagOptions.begin(), flagOptions.end(), w) != flagOptions.end(); };
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i];
+    if (optionsEnded) {
+      positional_.push_back(w);
+      continue;
+    }
+    if (w == "--") {
+      optionsEnded = true;
+      continue;
+    }
     auto eq = w.find('=');
     if (w.size() > 2 && w.rfind("--", 0) == 0 && eq != std::string::npos && isValueOption(w.substr(0, eq))) {
       options_.emplace_back(w.substr(0, eq), w.substr(eq + 1));

@@ -1,9 +1,12 @@
 // hash, mix list, mix extract and resolve.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <vector>
 
 #include "commands.h"
 #include "data/mix/mix_file.h"
@@ -26,28 +29,72 @@ std::string hex8(std::uint32_t value) {
   return text;
 }
 
-MixFile openMixFromDisk(const std::string& path) {
+void checkArchiveFile(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) throw FileNotFoundError("No file at \"" + path + "\"");
+}
+
+MixFile parseMix(const std::string& path, VirtualFile file) {
   std::optional<MixFile> mix;
   try {
-    mix.emplace(VirtualFile::fromRealFile(path));
+    withRecordsHeld([&] {
+      mix.emplace(std::move(file));
+      // A cut-off archive still lists what it has; one whose very first entry
+      // is cut off is no archive at all (a text file read as the older layout).
+      if (mix->declaredCount() > 0 && mix->entries().empty())
+        throw InvalidArchiveError("its index is cut off before the first entry");
+    });
   } catch (const InvalidArchiveError& e) {
     throw InvalidArchiveError("\"" + path + "\" is not a MIX archive: " + e.what());
   }
-  // A cut-off archive still lists what it has; one whose very first entry is
-  // cut off is no archive at all (a text file read as the older layout).
-  if (mix->declaredCount() > 0 && mix->entries().empty())
-    throw InvalidArchiveError("\"" + path + "\" is not a MIX archive: its index is cut off before the first entry");
   return std::move(*mix);
+}
+
+MixFile openMixFromDisk(const std::string& path) {
+  checkArchiveFile(path);
+  return parseMix(path, VirtualFile::fromRealFile(path));
+}
+
+// The longest header a MIX can have: flags, the 80-byte key block, then the
+// enciphered count, size and 65,535 index entries rounded up to a whole
+// Blowfish block.
+constexpr std::uint64_t kMaxMixHeaderBytes = 4 + 80 + (6 + 65535 * 12 + 7) / 8 * 8;
+
+// Only the bytes that can hold the index: listing a big archive must not read its body.
+MixFile openMixIndexFromDisk(const std::string& path) {
+  checkArchiveFile(path);
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) throw IOError("Cannot read \"" + path + "\": " + ec.message());
+  std::vector<std::uint8_t> head(std::size_t(std::min<std::uint64_t>(size, kMaxMixHeaderBytes)));
+  std::ifstream in(path, std::ios::binary);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  if (!in) throw IOError("Cannot read \"" + path + "\"");
+  return parseMix(path, VirtualFile::fromBytes(std::move(head), path));
+}
+
+void writeBytes(std::FILE* out, std::span<const std::uint8_t> bytes) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fflush(out) != 0)
+    throw IOError("Cannot write to standard output");
 }
 
 // --- hash ----------------------------------------------------------------------
 
+void printHash(std::string_view name) { std::cout << hex8(hashFilename(name)) << ' ' << name << '\n'; }
+
 int runHash(const std::vector<std::string>& words) {
   Arguments args(words, {}, {});
   if (args.positional().empty()) throw UsageError("missing NAME");
-  for (const auto& name : args.positional()) std::cout << hex8(hashFilename(name)) << ' ' << name << '\n';
+  for (const auto& name : args.positional()) {
+    if (name != "-") {
+      printHash(name);
+      continue;
+    }
+    for (std::string line; std::getline(std::cin, line);) {
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+      if (!line.empty()) printHash(line);
+    }
+  }
   return 0;
 }
 
@@ -57,7 +104,10 @@ int runMixList(const std::vector<std::string>& words) {
   static constexpr std::string_view valueOptions[] = {"--names"};
   Arguments args(words, valueOptions, {});
   args.expectCount(1, 1);
-  MixFile mix = openMixFromDisk(args.positional()[0]);
+  const std::string& path = args.positional()[0];
+  MixFile mix = openMixIndexFromDisk(path);
+  std::error_code ec;
+  const std::uint64_t fileSize = std::filesystem::file_size(path, ec);
 
   std::map<std::uint32_t, std::string> names;
   for (const auto& name : knownFileNames()) names.emplace(hashFilename(name), name);
@@ -72,12 +122,24 @@ int runMixList(const std::vector<std::string>& words) {
 
   std::cerr << mixLayoutName(mix.layout()) << " layout, flags " << hex8(mix.flags()) << ", "
             << mix.entries().size() << " entries, body at " << mix.dataStart() << '\n';
+  std::size_t pastEnd = 0;
   for (const auto& entry : mix.entries()) {
     std::cout << hex8(entry.hash) << ' ' << entry.offset << ' ' << entry.length;
     if (auto it = names.find(entry.hash); it != names.end()) std::cout << ' ' << it->second;
+    if (mix.dataStart() + entry.offset + entry.length > fileSize) {
+      std::cout << " [passes the end of the file]";
+      ++pastEnd;
+    }
     std::cout << '\n';
   }
-  return 0;
+  if (mix.indexTruncated())
+    std::cerr << "kestrum-data: the index of \"" << path << "\" is cut off after " << mix.entries().size() << " of "
+              << mix.declaredCount() << " entries\n";
+  if (pastEnd)
+    std::cerr << "kestrum-data: " << pastEnd << (pastEnd == 1 ? " entry passes" : " entries pass")
+              << " the end of \"" << path << "\" (" << fileSize << " bytes)\n";
+  std::cout.flush();
+  return pastEnd || mix.indexTruncated() ? kExitBadInput : 0;
 }
 
 // --- mix extract -----------------------------------------------------------------
@@ -107,11 +169,15 @@ int runMixExtract(const std::vector<std::string>& words) {
     if (auto hash = parseHash(name)) return mix.openFileByHash(*hash, name);
     return mix.openFile(name);
   }();
-  std::ofstream stream(*out, std::ios::binary);
   auto bytes = file.getBytes();
+  if (*out == "-") {
+    writeBytes(stdout, bytes);
+    return 0;
+  }
+  std::ofstream stream(*out, std::ios::binary);
   stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   stream.close();
-  if (!stream) throw IOError("Cannot write \"" + *out + "\"");
+  if (!stream) throw IOError("Cannot write \"" + *out + "\": " + std::strerror(errno));
   return 0;
 }
 
@@ -131,10 +197,9 @@ int runResolve(const std::vector<std::string>& words) {
   static constexpr std::string_view flags[] = {"--match"};
   Arguments args(words, valueOptions, flags);
   args.expectCount(2, 2);
-  auto profileId = args.option("--profile");
-  const auto& profile = profileFromOption(profileId ? &*profileId : nullptr);
+  const auto& profile = profileFromOption(args.option("--profile"));
   data::MountedContent content;
-  auto& vfs = mountGameFolder(content, args.positional()[0], profile, args.option("--engine-res").value_or(""));
+  auto& vfs = mountGameFolder(content, args.positional()[0], profile, args.option("--engine-res"));
   if (args.flag("--match")) {
     // What a match sees: the deferred profile layers and the map archives too.
     vfs.loadDeferredExtraMixFiles(profile.engine, profile);
@@ -156,17 +221,30 @@ int runResolve(const std::vector<std::string>& words) {
 }
 
 const CommandRegistration hashCommand{
-    {"hash", "hash NAME...", "print the MIX hash of each name (0x + 8 hex digits, then the name)", runHash}};
-const CommandRegistration mixListCommand{{"mix list", "mix list FILE [--names FILE]",
-                                          "list a MIX archive's index: hash, offset, length and the name when known",
-                                          runMixList}};
+    {"hash", "hash NAME... | hash -",
+     "print the MIX hash of each name (0x and 8 hex digits, then the name); \"-\" reads names from standard input, "
+     "one a line",
+     runHash}};
+const CommandRegistration mixListCommand{
+    {"mix list", "mix list FILE [--names FILE]",
+     "list a MIX archive's index, one entry a line: hash, offset, length and the name when known; reads only the "
+     "index",
+     runMixList,
+     "  --names FILE  more names to put to hashes, one a line (file names as in the\n"
+     "                archive, for example \"rules.ini\")\n"
+     "Offsets count from the start of the archive body (the bytes after the index),\n"
+     "as the archive stores them. The layout, the flags and where the body starts\n"
+     "are printed on standard error. An entry whose range passes the end of the\n"
+     "file is marked \"[passes the end of the file]\" and the exit status is 1.\n"}};
 const CommandRegistration mixExtractCommand{
-    {"mix extract", "mix extract FILE NAME -o OUT", "write one entry (by name or 0x hash) of a MIX archive", runMixExtract}};
+    {"mix extract", "mix extract FILE NAME -o OUT",
+     "write one entry (by name or 0x hash) of a MIX archive to OUT; \"-o -\" writes it to standard output",
+     runMixExtract}};
 const CommandRegistration resolveCommand{
-    {"resolve", "resolve FOLDER NAME [--profile ra2|yr|mental-omega] [--engine-res DIR] [--match]",
+    {"resolve", "resolve FOLDER NAME [--profile P] [--engine-res DIR] [--match]",
      "mount a game folder as the program does at start-up (with --match: as before a match) and show which "
      "archive serves NAME and what it shadows",
-     runResolve}};
+     runResolve, kFolderOptionsHelp}};
 
 }  // namespace
 }  // namespace kestrum::tools

@@ -12,9 +12,10 @@
 // A command's name is one or more words ("hash", "mix list"); the dispatcher
 // picks the longest registered name that the command line starts with and
 // hands the remaining words to it. Commands write results on standard output
-// and report bad input by throwing UsageError (printed with the usage line)
-// or any other exception (printed as it is); either way the program exits
-// with status 1 and a one-line message on standard error.
+// and report a wrong command line by throwing UsageError (printed with the
+// usage line, exit status 2) and bad input by throwing any other exception
+// (printed as it is, exit status 1); either way with a one-line message on
+// standard error.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -25,6 +26,9 @@
 
 namespace kestrum::tools {
 
+inline constexpr int kExitBadInput = 1;
+inline constexpr int kExitUsage = 2;
+
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -32,7 +36,9 @@ class UsageError : public std::runtime_error {
 
 // The words after the command name, with options pulled out. Options that take
 // a value ("--profile yr", "-o out.bin", also "--profile=yr") must be declared
-// by the command; everything else is positional.
+// by the command; everything else is positional. "--" ends the options: every
+// later word is positional, even one that begins with "-". A lone "-" is
+// positional (standard input or output, where the command says so).
 class Arguments {
  public:
   Arguments(std::vector<std::string> words, std::span<const std::string_view> valueOptions,
@@ -57,7 +63,7 @@ struct Command {
   std::string_view usage;     // "mix list FILE [--names FILE]"
   std::string_view summary;   // one line for --help
   int (*run)(const std::vector<std::string>& words);  // words after the name; returns the exit status
-  std::vector<std::string_view> valueOptions = {};    // for the usage text only
+  std::string_view details = {};  // more lines for "COMMAND --help": options and output format
 };
 
 struct CommandRegistration {

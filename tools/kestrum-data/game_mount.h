@@ -1,7 +1,15 @@
 #pragma once
 // Mounting a game folder the way the page mounts imported storage, for the
 // inspector's commands that look at a whole installation.
+//
+// A folder that lacks one of the profile's required archives is refused with
+// one plain message naming what is missing (and the profile that would work,
+// if any); the engine's own warnings from the failed mount are dropped. After
+// a mount that succeeds, its warnings are printed as usual.
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "data/content/mounted_content.h"
 #include "data/vfs/content_profile.h"
@@ -9,17 +17,28 @@
 
 namespace kestrum::tools {
 
+// The options of the folder commands, for their --help.
+inline constexpr std::string_view kFolderOptionsHelp =
+    "  --profile P       the content profile: ra2 (the default), yr or mental-omega\n"
+    "  --engine-res DIR  read the engine's own files (rulestk.ini and the others)\n"
+    "                    from DIR instead of the copy built into this program\n";
+
 // The profile named by --profile (default "ra2"); UsageError for other names.
-const data::ContentProfile& profileFromOption(const std::string* id);
+const data::ContentProfile& profileFromOption(const std::optional<std::string>& id);
 
 // Sets up `content` over `folder` with `profile` and runs the start-up mount
-// order. The engine's own files are mounted when `engineResourceFolder` holds
-// them. Engine log records go to standard error only when verbose.
+// order. The engine's own files come from `engineResourceFolder` when given,
+// else from the copy built into the program.
 data::VirtualFileSystem& mountGameFolder(data::MountedContent& content, const std::string& folder,
                                          const data::ContentProfile& profile,
-                                         const std::string& engineResourceFolder = {});
+                                         const std::optional<std::string>& engineResourceFolder = {});
 
 // Engine records: warnings always, information only when verbose.
 void setVerboseLogging(bool verbose);
+
+// Runs `work` with the engine's records held back: they are printed when it
+// returns and dropped when it throws, since the error then says what went
+// wrong and the warnings that led there only bury it.
+void withRecordsHeld(const std::function<void()>& work);
 
 }  // namespace kestrum::tools

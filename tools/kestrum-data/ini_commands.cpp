@@ -2,9 +2,9 @@
 //
 // The folder commands mount the game folder as the program does, then load
 // the archives a match loads (the deferred profile layers), so that what
-// they show is what a match reads. The engine's own files come from
-// --engine-res DIR, by default "frontend/static/res" when run from the
-// source tree.
+// they show is what a match reads. The engine's own files are the copy built
+// into the program unless --engine-res DIR names a folder of them.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -29,18 +29,22 @@ void writeText(const std::string& text) {
   std::fflush(stdout);
 }
 
-std::string engineResourceFolder(const Arguments& args) {
-  if (auto folder = args.option("--engine-res")) return *folder;
-  std::error_code ec;
-  const std::filesystem::path fallback = std::filesystem::path("frontend") / "static" / "res";
-  return std::filesystem::is_regular_file(fallback / "rulestk.ini", ec) ? fallback.string() : std::string();
+// INI text never holds a NUL byte; an archive or an image does. Looking at the
+// start is enough to tell them apart.
+bool looksBinary(std::span<const std::uint8_t> bytes) {
+  const auto head = bytes.first(std::min<std::size_t>(bytes.size(), 64 * 1024));
+  return std::find(head.begin(), head.end(), std::uint8_t(0)) != head.end();
+}
+
+void refuseBinary(std::string_view name, std::span<const std::uint8_t> bytes) {
+  if (looksBinary(bytes))
+    throw std::runtime_error("\"" + std::string(name) + "\" is not an INI file: it holds binary data");
 }
 
 // Mounts FOLDER (the first positional word) into `content` for a match of --profile.
 void mountForMatch(MountedContent& content, const Arguments& args) {
-  auto profileId = args.option("--profile");
-  const ContentProfile& profile = profileFromOption(profileId ? &*profileId : nullptr);
-  mountGameFolder(content, args.positional()[0], profile, engineResourceFolder(args));
+  const ContentProfile& profile = profileFromOption(args.option("--profile"));
+  mountGameFolder(content, args.positional()[0], profile, args.option("--engine-res"));
   content.vfs().loadDeferredExtraMixFiles(content.getActiveEngine(), profile);
 }
 
@@ -82,7 +86,9 @@ int runIniEffective(const std::vector<std::string>& words) {
   args.expectCount(2, 2);
   MountedContent content;
   mountForMatch(content, args);
-  const auto effective = effectiveOrFail(content, args.positional()[1]);
+  const std::string& name = args.positional()[1];
+  if (auto root = content.vfs().tryOpenFile(name)) refuseBinary(name, root->getBytes());
+  const auto effective = effectiveOrFail(content, name);
   for (const auto& d : effective->graph().diagnostics) std::cerr << "warning: " << d.code << ": " << d.message << '\n';
   writeText(effective->ini()->toString());
   return 0;
@@ -114,7 +120,9 @@ int runIniFile(const std::vector<std::string>& words) {
   const std::string& path = args.positional()[0];
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) throw FileNotFoundError("No file at \"" + path + "\"");
-  writeText(IniFile::fromVirtualFile(VirtualFile::fromRealFile(path)).toString());
+  const auto file = VirtualFile::fromRealFile(path);
+  refuseBinary(path, file.getBytes());
+  writeText(IniFile::fromVirtualFile(file).toString());
   return 0;
 }
 
@@ -133,17 +141,18 @@ int runModHash(const std::vector<std::string>& words) {
 }
 
 const CommandRegistration iniEffectiveCommand{
-    {"ini effective", "ini effective FOLDER NAME [--profile ra2|yr|mental-omega] [--engine-res DIR]",
+    {"ini effective", "ini effective FOLDER NAME [--profile P] [--engine-res DIR]",
      "print the effective INI (includes merged) of a mounted game folder as the engine serialises it",
-     runIniEffective}};
+     runIniEffective, kFolderOptionsHelp}};
 const CommandRegistration iniExplainCommand{
     {"ini explain", "ini explain FOLDER NAME SECTION KEY [--profile P] [--engine-res DIR]",
-     "show which file (and include chain) gives a key its value, and the values it shadows", runIniExplain}};
+     "show which file (and include chain) gives a key its value, and the values it shadows", runIniExplain,
+     kFolderOptionsHelp}};
 const CommandRegistration iniFileCommand{
     {"ini file", "ini file PATH", "parse one loose INI file and print it as the engine serialises it", runIniFile}};
 const CommandRegistration modHashCommand{
-    {"modhash", "modhash FOLDER [--profile ra2|yr|mental-omega] [--engine-res DIR]",
-     "the content hash of a mounted game folder (8 hex digits)", runModHash}};
+    {"modhash", "modhash FOLDER [--profile P] [--engine-res DIR]",
+     "the content hash of a mounted game folder (8 hex digits)", runModHash, kFolderOptionsHelp}};
 
 }  // namespace
 }  // namespace kestrum::tools

@@ -1,5 +1,7 @@
 #include "data/audio_data/idx_bag_file.h"
 
+#include <stdexcept>
+
 #include "base/log.h"
 #include "base/text/utf.h"
 #include "base/file_errors.h"
@@ -16,16 +18,39 @@ std::uint32_t read32(std::span<const std::uint8_t> b, std::size_t at) {
          (std::uint32_t(b[at + 3]) << 24);
 }
 
-void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(std::uint8_t(v));
-  out.push_back(std::uint8_t(v >> 8));
-}
+// A WAV header of a known size, filled field by field in place. Each field
+// lands in bytes that already exist, so nothing grows while it is written and
+// a field list that does not add up to the size is caught by finish().
+class WavHeaderWriter {
+ public:
+  explicit WavHeaderWriter(std::size_t size) : bytes_(size, 0) {}
 
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
-}
+  WavHeaderWriter& tag(const char (&text)[5]) {
+    for (std::size_t i = 0; i < 4; ++i) bytes_.at(next_ + i) = std::uint8_t(text[i]);
+    next_ += 4;
+    return *this;
+  }
+  WavHeaderWriter& u16(std::uint16_t value) { return little(value, 2); }
+  WavHeaderWriter& u32(std::uint32_t value) { return little(value, 4); }
 
-void putTag(std::vector<std::uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+  std::vector<std::uint8_t> finish() {
+    if (next_ != bytes_.size()) throw std::logic_error("WAV header fields do not fill the header");
+    return std::move(bytes_);
+  }
+
+ private:
+  WavHeaderWriter& little(std::uint32_t value, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) bytes_.at(next_ + i) = std::uint8_t(value >> (8 * i));
+    next_ += width;
+    return *this;
+  }
+
+  std::vector<std::uint8_t> bytes_;
+  std::size_t next_ = 0;
+};
+
+constexpr std::size_t kPcmHeaderSize = 44;
+constexpr std::size_t kAdpcmHeaderSize = 60;
 
 }  // namespace
 
@@ -61,19 +86,21 @@ WavLayout wavLayoutFor(const IdxEntry& entry) {
   std::uint16_t channels = (entry.flags & IdxFlags::Stereo) ? 2 : 1;
   auto& h = layout.header;
   if (entry.flags & IdxFlags::Pcm16) {
-    putTag(h, "RIFF");
-    put32(h, entry.length + 36);
-    putTag(h, "WAVE");
-    putTag(h, "fmt ");
-    put32(h, 16);
-    put16(h, 1);
-    put16(h, channels);
-    put32(h, entry.sampleRate);
-    put32(h, entry.sampleRate * channels * 2);
-    put16(h, std::uint16_t(channels * 2));
-    put16(h, 16);
-    putTag(h, "data");
-    put32(h, entry.length);
+    h = WavHeaderWriter(kPcmHeaderSize)
+            .tag("RIFF")
+            .u32(entry.length + 36)
+            .tag("WAVE")
+            .tag("fmt ")
+            .u32(16)
+            .u16(1)
+            .u16(channels)
+            .u32(entry.sampleRate)
+            .u32(entry.sampleRate * channels * 2)
+            .u16(std::uint16_t(channels * 2))
+            .u16(16)
+            .tag("data")
+            .u32(entry.length)
+            .finish();
     return layout;
   }
   if (entry.flags & IdxFlags::ImaAdpcm) {
@@ -92,24 +119,26 @@ WavLayout wavLayoutFor(const IdxEntry& entry) {
       return layout;
     }
     const auto dataSize = std::uint32_t(paddedSize);
-    putTag(h, "RIFF");
-    put32(h, 52 + dataSize);
-    putTag(h, "WAVE");
-    putTag(h, "fmt ");
-    put32(h, 20);
-    put16(h, 17);
-    put16(h, channels);
-    put32(h, entry.sampleRate);
-    put32(h, 11100 * channels * (entry.sampleRate / 22050));
-    put16(h, std::uint16_t(block));
-    put16(h, 4);
-    put16(h, 2);
-    put16(h, 1017);
-    putTag(h, "fact");
-    put32(h, 4);
-    put32(h, std::uint32_t(1017 * blocks));
-    putTag(h, "data");
-    put32(h, dataSize);
+    h = WavHeaderWriter(kAdpcmHeaderSize)
+            .tag("RIFF")
+            .u32(52 + dataSize)
+            .tag("WAVE")
+            .tag("fmt ")
+            .u32(20)
+            .u16(17)
+            .u16(channels)
+            .u32(entry.sampleRate)
+            .u32(11100 * channels * (entry.sampleRate / 22050))
+            .u16(std::uint16_t(block))
+            .u16(4)
+            .u16(2)
+            .u16(1017)
+            .tag("fact")
+            .u32(4)
+            .u32(std::uint32_t(1017 * blocks))
+            .tag("data")
+            .u32(dataSize)
+            .finish();
     layout.padding = dataSize > entry.length ? dataSize - entry.length : 0;
     return layout;
   }

@@ -71,6 +71,7 @@ class Engine {
   static void loadRules() { content().loadRules(); }
   static std::shared_ptr<const MatchContent> getMatchContent() { return content().getMatchContent(); }
   static std::shared_ptr<const IniFile> getRules() { return content().getRules(); }
+  static std::shared_ptr<const Rules> getRulesModel() { return content().getRulesModel(); }
   static std::shared_ptr<const IniFile> getArt() { return content().getArt(); }
   static std::shared_ptr<const IniFile> getAi() { return content().getAi(); }
   static std::shared_ptr<const IniFile> getUiIni() { return content().getUiIni(); }

@@ -41,6 +41,7 @@ namespace kestrum::data {
 class IniFile;
 class IniSourceLoader;
 class GameModes;
+class Rules;
 
 struct RfsSettings {
   std::string menuVideoFileName = "ra2ts_l.bik";
@@ -143,6 +144,9 @@ class MountedContent {
   // first" before it.
   std::shared_ptr<const MatchContent> getMatchContent() const;
   std::shared_ptr<const IniFile> getRules() const;  // "Rules must be loaded first" before loadRules
+  // The rules model of the loaded rules, built on first use and kept until
+  // the rules are loaded again (RulesError when a required section is missing).
+  std::shared_ptr<const Rules> getRulesModel() const;
   std::shared_ptr<const IniFile> getArt() const;    // "Art must be loaded first"
   std::shared_ptr<const IniFile> getAi() const;     // "AI must be loaded first"
   std::shared_ptr<const IniFile> getUiIni();
@@ -188,6 +192,8 @@ class MountedContent {
   std::unique_ptr<IniSourceLoader> loader_;
   const VirtualFileSystem* loaderVfs_ = nullptr;
   std::shared_ptr<const MatchContent> matchContent_;
+  mutable std::shared_ptr<const Rules> rulesModel_;
+  mutable std::shared_ptr<const MatchContent> rulesModelFor_;  // the content rulesModel_ was built from
   std::shared_ptr<const GameModes> modes_;
   const VirtualFileSystem* modesVfs_ = nullptr;
   std::uint64_t modesGeneration_ = 0;

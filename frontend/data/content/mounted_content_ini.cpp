@@ -11,6 +11,7 @@
 #include "data/ini/game_modes.h"
 #include "data/ini/ini_file.h"
 #include "data/ini/ini_source_loader.h"
+#include "data/rules/rules.h"
 #include "base/log.h"
 #include "base/hash/crc32.h"
 #include "base/file_errors.h"
@@ -140,6 +141,15 @@ std::shared_ptr<const MatchContent> MountedContent::getMatchContent() const {
 }
 
 std::shared_ptr<const IniFile> MountedContent::getRules() const { return getMatchContent()->rules; }
+
+std::shared_ptr<const Rules> MountedContent::getRulesModel() const {
+  const auto content = getMatchContent();
+  if (!rulesModel_ || rulesModelFor_ != content) {
+    rulesModel_ = std::make_shared<const Rules>(IniFile(*content->rules));
+    rulesModelFor_ = content;
+  }
+  return rulesModel_;
+}
 
 std::shared_ptr<const IniFile> MountedContent::getArt() const {
   if (!matchContent_) throw std::logic_error("Art must be loaded first");

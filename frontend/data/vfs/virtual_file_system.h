@@ -17,6 +17,11 @@
 // Everything is synchronous: an archive's bytes are read once from the real
 // file system and then shared by every file opened from it (and by nested
 // archives inside it). Mounting operations log exactly what they did.
+//
+// The implementation is split by concern: virtual_file_system.cpp (the
+// archive list and name lookups), virtual_file_system_mounting.cpp (the
+// mount order), virtual_file_system_loose.cpp (loose files of the real file
+// system) and virtual_file_system_campaign.cpp (campaign archives and INIs).
 #include <cstdint>
 #include <memory>
 #include <optional>

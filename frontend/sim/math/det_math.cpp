@@ -227,7 +227,7 @@ double sin(double x) {
   return entry(index);
 }
 
-double cos(double x) { return sin(x + kHalfPi); }
+double cos(double x) { return det::sin(x + kHalfPi); }
 
 double asin(double x) {
   if (std::isnan(x) || x > 1 || x < -1) return kNaN;
@@ -254,7 +254,7 @@ double asin(double x) {
   return -(static_cast<double>(lo - 2 * kQuarter) * kSineStep);
 }
 
-double acos(double x) { return kHalfPi - asin(x); }
+double acos(double x) { return kHalfPi - det::asin(x); }
 
 double atan2(double y, double x) {
   if (std::isnan(x) || std::isnan(y)) return kNaN;

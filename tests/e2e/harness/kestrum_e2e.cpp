@@ -15,7 +15,8 @@
 // that is still loaded gives the result.
 //
 // KESTRUM_E2E_PICK stands in for the native open picker: JSON null (cancel),
-// a path, or an array of paths, returned for every pick.
+// a path (a JSON string, or the bare text when it is not JSON), or a JSON
+// array of paths, returned for every pick.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -25,7 +26,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/app/host_gtk.h"
 #include "host/app_paths.h"
@@ -49,26 +52,54 @@ struct Evaluation {
   int load;
 };
 
-void usage() {
-  std::cerr << "usage: kestrum-e2e [--eval FILE] [--snapshot OUT.png] [--timeout SECONDS]\n";
+constexpr std::string_view kUsage =
+    "Usage: kestrum-e2e [--eval FILE] [--snapshot OUT.png] [--timeout SECONDS]\n"
+    "Runs the program as shipped; with --eval, evaluates FILE (the body of an async\n"
+    "function) in the page once it has loaded, prints the result as JSON and exits.\n"
+    "  --eval FILE         the script to evaluate\n"
+    "  --snapshot OUT.png  also write a PNG of the window after the script\n"
+    "  --timeout SECONDS   give up after this many seconds (default 60)\n"
+    "KESTRUM_E2E_PICK stands in for the open picker: JSON null (cancel), a path\n"
+    "(JSON string or bare), or a JSON array of paths.\n"
+    "Exit status: 0 success, 1 script error or timeout, 2 usage error.\n";
+
+enum class Parse { Run, Help, Error };
+
+Parse usageError(const std::string& message) {
+  std::cerr << "kestrum-e2e: " << message << " (see kestrum-e2e --help)\n";
+  return Parse::Error;
 }
 
-bool parseArguments(int argc, char** argv, Arguments& out) {
+// A whole number of seconds from 1 to one day.
+std::optional<int> parseSeconds(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > 86400) return std::nullopt;
+  return value;
+}
+
+Parse parseArguments(int argc, char** argv, Arguments& out) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") return usage(), false;
-    if (i + 1 >= argc) return usage(), false;
+    if (arg == "--help" || arg == "-h") return Parse::Help;
+    if (arg != "--eval" && arg != "--snapshot" && arg != "--timeout") return usageError("unknown argument " + arg);
+    if (i + 1 >= argc) return usageError(arg + " needs a value");
+    const std::string value = argv[++i];
     if (arg == "--eval") {
-      out.evalFile = argv[++i];
+      out.evalFile = value;
     } else if (arg == "--snapshot") {
-      out.snapshot = argv[++i];
-    } else if (arg == "--timeout") {
-      out.timeoutSeconds = std::max(1, std::atoi(argv[++i]));
+      out.snapshot = value;
+    } else if (auto seconds = parseSeconds(value)) {
+      out.timeoutSeconds = *seconds;
     } else {
-      return usage(), false;
+      return usageError("--timeout needs a whole number of seconds from 1 to 86400, not \"" + value + "\"");
     }
   }
-  return true;
+  return Parse::Run;
 }
 
 void finish(int status, const std::string& error = {}) {
@@ -152,12 +183,15 @@ void evaluate(Run* run, WebKitWebView* view) {
       new Evaluation{run, run->loads});
 }
 
+// JSON null cancels; a JSON string or array gives the paths; anything that
+// is not JSON (a bare path, as one types it in a shell) is that one path.
 std::optional<std::vector<std::string>> stubPicker(const kestrum::host::PickerRequest&) {
   const char* spec = g_getenv("KESTRUM_E2E_PICK");
-  if (!spec) return std::nullopt;
+  if (!spec || !*spec) return std::nullopt;
   const auto value = nlohmann::json::parse(spec, nullptr, false);
+  if (value.is_null()) return std::nullopt;
   if (value.is_string()) return std::vector<std::string>{value.get<std::string>()};
-  if (!value.is_array()) return std::nullopt;
+  if (!value.is_array()) return std::vector<std::string>{spec};
   std::vector<std::string> paths;
   for (const auto& item : value) {
     if (item.is_string()) paths.push_back(item.get<std::string>());
@@ -169,7 +203,15 @@ std::optional<std::vector<std::string>> stubPicker(const kestrum::host::PickerRe
 
 int main(int argc, char** argv) {
   Run run;
-  if (!parseArguments(argc, argv, run.args)) return 2;
+  switch (parseArguments(argc, argv, run.args)) {
+    case Parse::Help:
+      std::cout << kUsage;
+      return 0;
+    case Parse::Error:
+      return 2;
+    case Parse::Run:
+      break;
+  }
   if (!run.args.evalFile.empty()) {
     std::ifstream in(run.args.evalFile);
     if (!in) {

@@ -1,12 +1,14 @@
 // Helpers for end-to-end tests of the real host: run kestrum-e2e under Xvfb
 // with a private XDG_DATA_HOME, evaluate a script in the page, read the result.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
+// The product version as its one source, the file VERSION, states it.
+export const productVersion = readFileSync(join(repoRoot, 'VERSION'), 'utf8').trim();
 export const e2eBinary = process.env.KESTRUM_E2E_BIN ?? join(repoRoot, 'build', 'native', 'bin', 'kestrum-e2e');
 export const appId = 'dev.kestrum.Kestrum';
 
@@ -25,7 +27,8 @@ export function tempDir(prefix = 'kestrum-e2e-') {
 // Runs kestrum-e2e. `script` is the body of an async function evaluated in the
 // page once it has loaded (omit it to run the plain program until `timeout`).
 // Resolves with { code, stdout, stderr, result } where result is the parsed JSON.
-export function runHost({ script, snapshot, dataHome, env = {}, timeout = 60 } = {}) {
+// `fdLimit` runs the host with both descriptor limits set to it (`ulimit -n`).
+export function runHost({ script, snapshot, dataHome, env = {}, timeout = 60, fdLimit } = {}) {
   const home = dataHome ?? tempDir();
   const args = [];
   if (script !== undefined) {
@@ -40,11 +43,14 @@ export function runHost({ script, snapshot, dataHome, env = {}, timeout = 60 } =
       reject(new Error(`missing ${e2eBinary}: build the native preset first`));
       return;
     }
-    const child = spawn(
-      'xvfb-run',
-      ['-a', '-s', '-screen 0 1920x1080x24', e2eBinary, ...args],
-      { env: { ...process.env, XDG_DATA_HOME: home, ...env }, stdio: ['ignore', 'pipe', 'pipe'] },
-    );
+    const xvfbArgs = ['-a', '-s', '-screen 0 1920x1080x24', e2eBinary, ...args];
+    const [command, commandArgs] = fdLimit === undefined
+      ? ['xvfb-run', xvfbArgs]
+      : ['sh', ['-c', `ulimit -n ${Number(fdLimit)} && exec "$0" "$@"`, 'xvfb-run', ...xvfbArgs]];
+    const child = spawn(command, commandArgs, {
+      env: { ...process.env, XDG_DATA_HOME: home, ...env },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
     let stdout = '';
     let stderr = '';
     child.stdout.on('data', (d) => (stdout += d));

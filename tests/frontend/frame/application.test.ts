@@ -12,15 +12,15 @@ import {
 import { NativeShell } from '../../../frontend/frame/native_shell';
 import { clearLogJournal, logJournal } from '../../../frontend/frame/log';
 import type { Splash } from '../../../frontend/frame/splash';
-import { nodeEngineModule, repoRoot } from './engine_node';
+import { nodeEngineModule, productVersion, repoRoot } from './engine_node';
 import { fakeHost, fakeWindow } from './fakes';
 
 const staticDir = join(repoRoot, 'frontend', 'static');
 const served: Record<string, string> = {
-  '/config.ini?v=0.1.0-beta.3': readFileSync(join(staticDir, 'config.ini'), 'utf8'),
-  '/res/locale/en-US.json?v=0.1.0-beta.3': readFileSync(join(staticDir, 'res', 'locale', 'en-US.json'), 'utf8'),
+  [`/config.ini?v=${productVersion}`]: readFileSync(join(staticDir, 'config.ini'), 'utf8'),
+  [`/res/locale/en-US.json?v=${productVersion}`]: readFileSync(join(staticDir, 'res', 'locale', 'en-US.json'), 'utf8'),
 };
-const english = JSON.parse(served['/res/locale/en-US.json?v=0.1.0-beta.3']!) as Record<string, string>;
+const english = JSON.parse(served[`/res/locale/en-US.json?v=${productVersion}`]!) as Record<string, string>;
 
 const b64 = (text: string) => Buffer.from(text, 'utf8').toString('base64');
 

@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { AppConfig, type ConfigIni } from '../../../frontend/frame/config';
 import { CONFIG_LOAD_FAILED, loadAppConfig, parseConfigIni } from '../../../frontend/frame/config_reader';
 import { clearLogJournal, logJournal } from '../../../frontend/frame/log';
-import { nodeEngine, repoRoot } from './engine_node';
+import { nodeEngine, productVersion, repoRoot } from './engine_node';
 
 const general = (entries: Array<[string, string | string[]]>, more: ConfigIni['sections'] = []): ConfigIni => ({
   sections: [{ name: 'General', entries }, ...more],
@@ -98,7 +98,7 @@ test('a config.ini that cannot be fetched or has no [General] logs the fixed mes
     () => general([['engine', 'yr']]),
   );
   assert.equal(loaded.engine, 'yr');
-  assert.deepEqual(urls, ['/config.ini?v=0.1.0-beta.3']);
+  assert.deepEqual(urls, [`/config.ini?v=${productVersion}`]);
 });
 
 test('the shipped config.ini, read by the engine, gives the shipped values', () => {

@@ -3,11 +3,13 @@
 // missing module fails the test that asked for it: a suite that skipped
 // silently would drop out of the totals.
 import { createRequire } from 'node:module';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { openEngineDoor, type EngineDoor, type EngineModule } from '../../../frontend/engine/engine_module';
 
 export const repoRoot = process.env.KESTRUM_ROOT ?? process.cwd();
+// The product version as its one source, the file VERSION, states it.
+export const productVersion = readFileSync(join(repoRoot, 'VERSION'), 'utf8').trim();
 
 let engine: EngineModule | undefined;
 

@@ -88,7 +88,13 @@ test('filling a folder lists it once, not once per file', async () => {
   assert.equal(storage.counts.entries, 2); // the root and "music", once each
 });
 
-test('a 600 MiB file stored as three parts reads back as one file under the asked name', async () => {
+// Node 18's Blob reads a slice of a blob made of sliced blobs from the wrong
+// part (browsers and Node 20 read it right), so the parts cannot be checked there.
+const blobSlicesWork = Number(process.versions.node.split('.')[0]) >= 20;
+
+test('a 600 MiB file stored as three parts reads back as one file under the asked name', {
+  skip: !blobSlicesWork && "Node 18's Blob misreads slices of composed blobs",
+}, async () => {
   const { storage, dir } = setup();
   const mib = new Blob([new Uint8Array(1 << 20).fill(7)]);
   const lastPartMiB = 600 - 2 * 256;

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "gamegen/writers/hash_inputs.h"
+#include "gamegen/writers/image_assets.h"
 #include "gamegen/writers/idx_bag_writer.h"
 #include "gamegen/writers/mix_writer.h"
+#include "gamegen/writers/rules_writer.h"
 #include "gamegen/writers/wav_writer.h"
 
 namespace kestrum::gamegen {
@@ -38,24 +40,29 @@ std::vector<std::uint8_t> mix(std::vector<MixWriterEntry> entries, MixWriterLayo
 
 // --- retail base game --------------------------------------------------------
 
+std::vector<MixWriterEntry> joined(std::vector<MixWriterEntry> entries, std::vector<MixWriterEntry> more) {
+  for (auto& e : more) entries.push_back(std::move(e));
+  return entries;
+}
+
 std::vector<std::uint8_t> makeLocalMix() {
-  return mix({textEntry("rules.ini", "[General]\r\nName=Synthetic base rules\r\n"),
-              textEntry("art.ini", "[Movies]\r\n"),
-              textEntry("ai.ini", "[AITriggerTypes]\r\n"),
-              textEntry("sound.ini", "[SoundList]\r\n"),
-              textEntry("eva.ini", "[DialogList]\r\n"),
-              textEntry("theme.ini", "[Themes]\r\n"),
-              textEntry("battle.ini", "[Battles]\r\n"),
-              textEntry("mission.ini", "[Missions]\r\n")},
+  return mix(joined({textEntry("rules.ini", generatedRulesIni(false)),
+                     textEntry("art.ini", generatedArtIni()),
+                     textEntry("ai.ini", generatedAiIni()),
+                     textEntry("sound.ini", "[SoundList]\r\n"),
+                     textEntry("eva.ini", "[DialogList]\r\n"),
+                     textEntry("theme.ini", "[Themes]\r\n"),
+                     textEntry("battle.ini", "[Battles]\r\n"),
+                     textEntry("mission.ini", "[Missions]\r\n")},
+                    localImageEntries()),
              MixWriterLayout::Plain);
 }
 
-std::vector<std::uint8_t> makeCacheMix() {
-  return mix({entry("unittem.pal", makePalette(0)), entry("anim.pal", makePalette(8))}, MixWriterLayout::Plain);
-}
+std::vector<std::uint8_t> makeCacheMix() { return mix(cacheImageEntries(), MixWriterLayout::Plain); }
 
 std::vector<std::uint8_t> makeConquerMix() {
-  return mix({entry("conquer.pal", makePalette(4)), textEntry("readme.txt", "conquer")}, MixWriterLayout::Old);
+  return mix(joined({entry("conquer.pal", makePalette(4)), textEntry("readme.txt", "conquer")}, conquerImageEntries()),
+             MixWriterLayout::Old);
 }
 
 std::vector<std::uint8_t> makeGenericMix() { return mix({entry("generic.pal", makePalette(16))}, MixWriterLayout::Plain); }
@@ -119,8 +126,8 @@ std::vector<std::uint8_t> makeMultiMix() {
 // --- expansion -----------------------------------------------------------------
 
 std::vector<std::uint8_t> makeLocalMdMix() {
-  return mix({textEntry("rulesmd.ini", "[General]\r\nName=Synthetic expansion rules\r\n"),
-              textEntry("artmd.ini", "[Movies]\r\n"), textEntry("aimd.ini", "[AITriggerTypes]\r\n"),
+  return mix({textEntry("rulesmd.ini", generatedRulesIni(true)),
+              textEntry("artmd.ini", generatedArtIni()), textEntry("aimd.ini", generatedAiIni()),
               textEntry("soundmd.ini", "[SoundList]\r\n"), textEntry("evamd.ini", "[DialogList]\r\n"),
               textEntry("thememd.ini", "[Themes]\r\n"), textEntry("battlemd.ini", "[Battles]\r\n"),
               textEntry("missionmd.ini", "[Missions]\r\n")},
@@ -190,8 +197,9 @@ GameFolder generateGameFolder(const GameFolderOptions& options) {
   }
   // Loose files as a modder leaves them: an override of the expansion rules
   // in the INI folder, and the keyboard layout the engine keeps for itself.
+  // The override is a whole rules file (a loose file replaces the archived one).
   folder.add(options.expansion ? "INI/rulesmd.ini" : "INI/rules.ini",
-             "[General]\r\nName=Loose rules override\r\n");
+             generatedRulesIni(options.expansion) + "[General]\r\nName=Loose rules override\r\n");
   folder.add("keyboard.ini", "[Hotkey]\r\n");
   // What the game import reads besides the archives: the music archive, the
   // taunt sounds and loose audio banks.
@@ -206,7 +214,7 @@ GameFolder generateGameFolder(const GameFolderOptions& options) {
 }
 
 std::vector<std::string> generatedArchiveMemberNames() {
-  return {"local.mix",   "cache.mix",    "conquer.mix",  "generic.mix",  "isogen.mix",   "cameo.mix",
+  std::vector<std::string> names{"local.mix",   "cache.mix",    "conquer.mix",  "generic.mix",  "isogen.mix",   "cameo.mix",
           "neutral.mix", "load.mix",     "audio.mix",    "rules.ini",    "art.ini",      "ai.ini",
           "sound.ini",   "eva.ini",      "theme.ini",    "battle.ini",   "mission.ini",  "unittem.pal",
           "anim.pal",    "conquer.pal",  "readme.txt",   "generic.pal",  "isogen.pal",   "cameo.pal",
@@ -216,6 +224,9 @@ std::vector<std::string> generatedArchiveMemberNames() {
           "thememd.ini", "battlemd.ini", "missionmd.ini", "conqmd.pal",  "genermd.pal",  "audio01.idx",
           "audio01.bag", "languagemd.ini", "mpmodesmd.ini", "missionsmd.pkt", "patch.txt",
           "ra2ts_l.bik", "200meter.wav", "blowitup.wav", "grinder.wav"};
+  for (auto& name : imageEntryNames())
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+  return names;
 }
 
 }  // namespace kestrum::gamegen

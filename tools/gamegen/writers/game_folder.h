@@ -15,6 +15,9 @@
 //   theme.mix                       three short WAV tracks (tones) for the music import
 //   Taunts/*.wav, ares.idx/.bag     taunt sounds and loose audio banks
 //   language.mix also holds a Bink-named placeholder of the menu video
+//   pictures                        palettes, sprites and PCX images inside
+//                                   ra2.mix's local, conquer and cache archives
+//                                   (image_assets.h)
 //   a few loose files               INI overrides as a modder leaves them
 // Everything is deterministic: the same options give the same bytes.
 #include <cstdint>

@@ -1,53 +1,62 @@
 #pragma once
-// Shared fixture pieces of the game-resource tests: a private XDG_DATA_HOME,
-// small file helpers and reading a scheme response whole.
+// The one temporary data home of the host tests: every test that touches the
+// app data folder gets a fresh XDG_DATA_HOME of its own (with a space in its
+// name, as real homes have), and the environment is put back afterwards. Also
+// the small file helpers and reading a scheme answer whole.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "host/response.h"
 
-namespace kestrum::host::test_support {
+namespace kestrum::test {
 
 namespace fs = std::filesystem;
 
-inline void writeFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
+inline void writeFile(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+inline std::string readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The whole body of a response, read from its descriptor when it streams one.
-// A streamed body must be exactly fileLength bytes long.
-inline std::string bodyOf(Response& response) {
+// A file of `size` bytes that takes no room on disk.
+inline void writeSparse(const fs::path& file, std::uint64_t size) {
+  fs::create_directories(file.parent_path());
+  { std::ofstream touch(file, std::ios::binary | std::ios::trunc); }
+  fs::resize_file(file, size);
+}
+
+// The whole body of a scheme answer, read from its descriptor when it streams
+// one. A streamed body must be exactly fileLength bytes long.
+inline std::string bodyOf(host::Response& response) {
   if (!response.streamsFile()) return response.body;
   std::string out;
   char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(response.file.get(), buffer, sizeof buffer);
-    if (n <= 0) break;
+  for (ssize_t n; (n = ::read(response.file.get(), buffer, sizeof buffer)) > 0;) {
     out.append(buffer, static_cast<std::size_t>(n));
   }
   EXPECT_EQ(out.size(), response.fileLength);
   return out;
 }
 
-inline std::string headerOf(const Response& response, const std::string& name) {
+inline std::string headerOf(const host::Response& response, const std::string& name) {
   for (const auto& [key, value] : response.headers) {
     if (key == name) return value;
   }
   return "<missing>";
 }
 
-// Points XDG_DATA_HOME at a fresh temporary folder for one test.
 class DataHomeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,7 +71,7 @@ class DataHomeTest : public ::testing::Test {
     fs::create_directories(root);
     saveEnv("XDG_DATA_HOME", savedXdg, hadXdg);
     saveEnv("HOME", savedHome, hadHome);
-    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
   }
   void TearDown() override {
     restoreEnv("XDG_DATA_HOME", savedXdg, hadXdg);
@@ -71,10 +80,12 @@ class DataHomeTest : public ::testing::Test {
     fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(root, ignored);
   }
-  fs::path appData() const { return root / "data" / "dev.kestrum.Kestrum"; }
-  fs::path store() const { return appData() / "gameres"; }
+  fs::path dataHome() const { return root / "data home"; }
+  fs::path appData() const { return dataHome() / "dev.kestrum.Kestrum"; }
+  fs::path gameStore() const { return appData() / "gameres"; }
+  fs::path modStore() const { return appData() / "ra2-mod-imports"; }
 
-  fs::path root;
+  fs::path root;  // scratch space of the test; removed afterwards
 
  private:
   static void saveEnv(const char* name, std::string& value, bool& had) {
@@ -93,4 +104,4 @@ class DataHomeTest : public ::testing::Test {
   bool hadXdg = false, hadHome = false;
 };
 
-}  // namespace kestrum::host::test_support
+}  // namespace kestrum::test

@@ -1,0 +1,21 @@
+#include <glib.h>
+
+#include <functional>
+#include <utility>
+
+#include "host/app/shell_gtk.h"
+
+namespace kestrum::host {
+
+void post_to_main_loop(std::function<void()> work) {
+  auto* boxed = new std::function<void()>(std::move(work));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+}  // namespace kestrum::host
