@@ -134,6 +134,8 @@ export interface EngineFunctions {
   // The same mount with the engine's own files as the archive "engine-resources".
   mountGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string, engineFiles: { name: string; bytes: Uint8Array }[]): DoorResult<string[]>;
   resolveMountedFile(name: string): DoorResult<MountedFileResolution>;
+  // A copy of each file as the mounted content serves it; null when nothing does.
+  readMountedFiles(names: string[]): DoorResult<Array<Uint8Array | null>>;
   // One result per name: a copy of the entry's bytes, or null when the MIX
   // archive has no such entry (gameres_bindings.cpp).
   readMixEntries(archive: Uint8Array, names: string[]): DoorResult<Array<Uint8Array | null>>;
@@ -164,6 +166,7 @@ const FUNCTION_NAMES: readonly (keyof EngineFunctions)[] = [
   'mountImportedGameFromPageStorage',
   'mountGameFromPageStorage',
   'resolveMountedFile',
+  'readMountedFiles',
   'readMixEntries',
   'crc32Continue',
 ];

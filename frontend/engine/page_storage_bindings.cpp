@@ -22,12 +22,15 @@
 //   mountGameFromPageStorage(directory, profileId, engineFiles: [{name, bytes}])
 //       -> [archive names in mount order]; the same mount with the engine's
 //       own files (fetched from "/res/") as the archive "engine-resources".
+//   readMountedFiles(names) -> [Uint8Array | null, ...] a copy of each file as
+//       the mounted content serves it, null when nothing serves the name.
 //   resolveMountedFile(name) -> { found, archive, shadowed: [names] }
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,6 +146,27 @@ val mountGameFromPageStorage(val directory, const std::string& profileId, val en
   });
 }
 
+val readMountedFiles(val names) {
+  return kestrum::door::guard([&] {
+    val out = val::array();
+    const auto count = names["length"].as<unsigned>();
+    auto* vfs = Engine::getVfs();
+    for (unsigned i = 0; i < count; ++i) {
+      const auto name = names[i].as<std::string>();
+      const auto file = vfs ? vfs->tryOpenFile(name) : std::nullopt;
+      if (!file) {
+        out.call<void>("push", val::null());
+        continue;
+      }
+      const auto bytes = file->getBytes();
+      val copy = val::global("Uint8Array").new_(bytes.size());
+      if (!bytes.empty()) copy.call<void>("set", val(emscripten::typed_memory_view(bytes.size(), bytes.data())));
+      out.call<void>("push", copy);
+    }
+    return out;
+  });
+}
+
 val resolution(const std::string& name) {
   val result = val::object();
   result.set("found", false);
@@ -172,4 +196,5 @@ EMSCRIPTEN_BINDINGS(kestrum_page_storage) {
   emscripten::function("mountImportedGameFromPageStorage", &mountImportedGameFromPageStorage);
   emscripten::function("mountGameFromPageStorage", &mountGameFromPageStorage);
   emscripten::function("resolveMountedFile", &resolveMountedFile);
+  emscripten::function("readMountedFiles", &readMountedFiles);
 }

@@ -33,6 +33,9 @@ export interface LoadEngine {
   crc32Continue: Crc32Continue;
 }
 
+// Makes the menus' interface pictures from the mounted content (variable → CSS value).
+export type InterfaceImageMaker = () => Map<string, string>;
+
 export interface LoadOptions {
   engine: LoadEngine;
   storage: RealFileSystemDir;
@@ -44,6 +47,7 @@ export interface LoadOptions {
   lenientChecksums: boolean;
   checksums?: ChecksumTable;
   root?: HTMLElement;
+  interfaceImages?: InterfaceImageMaker;
 }
 
 export interface LoadedResources {
@@ -101,7 +105,7 @@ export async function loadGameResources(options: LoadOptions): Promise<LoadedRes
   log.info(`${TAG} Mounted ${archives.length} archives for ${profile.displayName}: ${archives.join(', ')}`);
 
   await emptyDownloadCache(storage);
-  const cssVariables = options.root ? publishInterfaceImages(options.root, engineFiles) : [];
+  const cssVariables = options.root ? publishInterfaceImages(options.root, engineFiles, options.interfaceImages) : [];
   return { archives, cssVariables };
 }
 
@@ -113,11 +117,9 @@ async function emptyDownloadCache(storage: RealFileSystemDir): Promise<void> {
   }
 }
 
-// The menus' style sheets read their pictures from these variables. The
-// menu logo is already a PNG of ours; the game's own interface pictures are
-// converted once the picture readers are in the page (until then they are
-// left out, as any picture that fails).
-function publishInterfaceImages(root: HTMLElement, engineFiles: readonly EngineFile[]): string[] {
+// The menus' style sheets read their pictures from these variables: the
+// menu logo is a PNG of ours, the rest is made from the game's pictures.
+function publishInterfaceImages(root: HTMLElement, engineFiles: readonly EngineFile[], make?: InterfaceImageMaker): string[] {
   const published: string[] = [];
   const logo = engineFiles.find((file) => lookupKey(file.name) === 'menulogo.png');
   if (logo && typeof URL.createObjectURL === 'function') {
@@ -125,8 +127,9 @@ function publishInterfaceImages(root: HTMLElement, engineFiles: readonly EngineF
     root.style.setProperty('--res-menu-logo', `url("${url}")`);
     published.push('--res-menu-logo');
   }
-  for (const variable of ['--res-icons-24', '--res-dlg-bgn', '--res-mnbttn', '--res-cue-i', '--res-cce-i', '--res-cce-il', '--res-cce-ir']) {
-    log.info(`${TAG} Interface image ${variable} needs the picture readers; left out`);
+  for (const [variable, value] of make?.() ?? []) {
+    root.style.setProperty(variable, value);
+    published.push(variable);
   }
   return published;
 }

@@ -39,8 +39,7 @@ export interface MixImportContext {
   mix: MixEntryReader;
   engine: 'ra2' | 'yr';
   converter: () => Promise<AudioConverter>;
-  // Absent while pictures cannot be rendered in the page.
-  renderSplash?: SplashRenderer;
+  renderSplash: SplashRenderer;
   progress(key: string, ...args: Array<string | number>): void;
   onSplash(image: Blob): void;
 }
@@ -106,17 +105,12 @@ async function importMenuVideo(context: MixImportContext, name: string, bytes: U
 }
 
 async function importSplash(context: MixImportContext, bytes: Uint8Array): Promise<void> {
-  const render = context.renderSplash;
-  if (!render) {
-    log.info(`${TAG} The splash picture cannot be rendered in this build; the engine's own picture stays`);
-    return;
-  }
   const [local] = context.mix.readMixEntries(bytes, ['local.mix']);
   if (!local) throw new FileNotFoundError('File "local.mix" not found', { fileName: 'local.mix' });
   const [shp, pal] = context.mix.readMixEntries(local, ['glsl.shp', 'gls.pal']);
   if (!shp) throw new FileNotFoundError('File "glsl.shp" not found', { fileName: 'glsl.shp' });
   if (!pal) throw new FileNotFoundError('File "gls.pal" not found', { fileName: 'gls.pal' });
-  const png = await render(shp, pal);
+  const png = await context.renderSplash(shp, pal);
   const image = png instanceof Blob ? png : new Blob([png as BlobPart], { type: 'image/png' });
   await context.target.writeFile(image, StorageFile.splashImage);
   context.onSplash(image);

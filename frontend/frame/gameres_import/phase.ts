@@ -18,6 +18,7 @@ import { loadGameResources } from './load_resources';
 import { contentProfile } from './profiles';
 import { ProgressOverlay } from './progress_overlay';
 import { pageSplashRenderer } from './splash_image';
+import { interfaceImages } from './interface_images';
 
 // The archive picker's file types.
 export const GAME_ARCHIVE_ACCEPT = '.zip,.7z,.rar,.tar,.gz,.tgz,.bz2,.tbz2,.xz,.exe,.mix';
@@ -124,7 +125,7 @@ export async function runGameResourcePhase(app: Application, saved: GameResConfi
     engine: profile.engine,
     mix: { readMixEntries: (archive, names) => engine.readMixEntries(archive, names) },
     converter: () => (converter ??= createFfmpegConverter()),
-    ...(pageSplashRenderer() ? { renderSplash: pageSplashRenderer()! } : {}),
+    renderSplash: pageSplashRenderer(engine, doc),
     download: (url, onProgress) => {
       let target = url;
       try {
@@ -165,6 +166,7 @@ export async function runGameResourcePhase(app: Application, saved: GameResConfi
         nativeShell: shell.isNativeShell(),
         lenientChecksums: options.lenientChecksums,
         root: doc.documentElement,
+        interfaceImages: () => interfaceImages({ engine, readFiles: (names) => engine.readMountedFiles(names) }),
       }),
     progress: (text) => splash.setText(text),
     progressDone: () => undefined,

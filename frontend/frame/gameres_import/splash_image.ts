@@ -1,13 +1,10 @@
 // The splash picture `glsl.png`: the sprite `glsl.shp` of `local.mix`, drawn
-// with `gls.pal`, every frame side by side at its offset.
-//
-// STUB: the picture readers (palettes and sprites) are not in the page yet.
-// Until they are, there is no renderer: the import skips the splash picture
-// (and says so in the log), and the boot keeps the engine's own loading
-// picture. The MIX import's checks for local.mix, glsl.shp and gls.pal run
-// once a renderer is given.
+// with `gls.pal`, every frame side by side at its offset, encoded as PNG
+// through the canvas.
+import type { EngineClasses } from '../../engine/engine_module';
+import { renderSpriteSheet, toPngBlob } from '../../engine/images';
 import type { SplashRenderer } from './mix_import';
 
-export function pageSplashRenderer(): SplashRenderer | undefined {
-  return undefined;
+export function pageSplashRenderer(engine: Pick<EngineClasses, 'ImageDecoder'>, doc: Document = document): SplashRenderer {
+  return (shp, pal) => toPngBlob(renderSpriteSheet(engine, shp, pal, 'glsl.shp'), doc);
 }

@@ -8,6 +8,7 @@ import { MemoryStorage } from '../fakes/memory_storage';
 import { nodeEngine } from '../frame/engine_node';
 import { nodeReader, pack } from '../pickers/archives';
 import { generatedGameFiles } from './generated_game';
+import { renderSpriteSheet } from '../../../frontend/engine/images';
 
 const texts = { get: (key: string, ...args: Array<string | number>) => [key, ...args].join(' ') };
 
@@ -27,6 +28,12 @@ function services(overrides: Partial<ImporterServices> = {}): ImporterServices &
       },
     }),
     sevenZip: { createReader: nodeReader },
+    // No canvas under Node: the "PNG" is the drawn sheet's size, enough to
+    // show which sprite and palette were drawn.
+    renderSplash: async (shp, pal) => {
+      const sheet = renderSpriteSheet(engine, shp, pal, 'glsl.shp');
+      return new TextEncoder().encode(`sheet ${sheet.width}x${sheet.height} ${sheet.data.some((v) => v !== 0) ? 'drawn' : 'empty'}`);
+    },
     wait: async () => undefined,
     converted,
     ...overrides,
@@ -47,7 +54,11 @@ test('a game folder with upper-case names is imported under lower-case names, wi
   const target = new RealFileSystemDir(storage.root);
   const svc = services();
   const progress: string[] = [];
-  await new GameResImporter(svc).import({ kind: 'folder', source: folderSource(files, (p) => p.toUpperCase()) }, target, (text) => void progress.push(text));
+  const splashes: Blob[] = [];
+  await new GameResImporter(svc).import({ kind: 'folder', source: folderSource(files, (p) => p.toUpperCase()) }, target, (text, splash) => {
+    progress.push(text);
+    if (splash) splashes.push(splash);
+  });
 
   const stored = await listing(target);
   for (const name of ['ra2.mix', 'language.mix', 'multi.mix', 'ra2md.mix', 'langmd.mix', 'multimd.mix', 'expandmd01.mix', 'ares.bag', 'ares.idx']) {
@@ -62,6 +73,9 @@ test('a game folder with upper-case names is imported under lower-case names, wi
   assert.match(await (await target.getRawFile('ra2ts_l_yr.bik')).text(), /^BIKi/);
   assert.deepEqual(stored.filter((path) => path.startsWith('Taunts/')), ['Taunts/tauam01.wav', 'Taunts/tauru01.wav']);
   assert.equal(progress.at(-1), 'Game assets successfully imported.');
+  // The splash picture from ra2.mix > local.mix, stored and shown once.
+  assert.match(await (await target.getRawFile('glsl.png')).text(), /^sheet \d+x\d+ drawn$/);
+  assert.equal(splashes.length, 1);
 });
 
 test('folder imports that fail or skip', async (t) => {
@@ -85,6 +99,14 @@ test('folder imports that fail or skip', async (t) => {
     await assert.rejects(
       new GameResImporter(services()).import({ kind: 'folder', source: folderSource(emptyBase) }, new RealFileSystemDir(new MemoryStorage().root), () => {}),
       (error: unknown) => error instanceof ChecksumError && error.message === 'Mix file "multi.mix" is empty',
+    );
+  });
+  await t.test('a base archive without local.mix has no splash picture: file not found', async () => {
+    const noLocal = new Map(files);
+    noLocal.set('ra2.mix', files.get('ra2md.mix')!);
+    await assert.rejects(
+      new GameResImporter(services()).import({ kind: 'folder', source: folderSource(noLocal) }, new RealFileSystemDir(new MemoryStorage().root), () => {}),
+      (error: unknown) => error instanceof FileNotFoundError && error.fileName === 'local.mix',
     );
   });
   await t.test('a track that fails to convert is skipped', async () => {
