@@ -52,7 +52,11 @@ test('Select folder imports through the host, reloads, seeds page storage and mo
         await new Promise(() => {});
       }
       const info = await settled();
-      return { load: __kestrumLoad, info, log: journal(), stored: await stored(),
+      const root = getComputedStyle(document.documentElement);
+      const variables = ['--res-menu-logo', '--res-icons-24', '--res-dlg-bgn', '--res-mnbttn', '--res-cue-i', '--res-cce-i', '--res-cce-il', '--res-cce-ir']
+        .filter((name) => /^url\\("(blob|data):/.test(root.getPropertyValue(name).trim()));
+      return { load: __kestrumLoad, info, log: journal(), stored: await stored(), variables,
+               splash: getComputedStyle(document.querySelector('.splash')).backgroundImage,
                saved: localStorage.getItem('_r_gameRes'), reloaded: sessionStorage.getItem('shellSeedReloaded') };`,
   });
   assert.equal(imported.code, 0, imported.stderr);
@@ -66,10 +70,15 @@ test('Select folder imports through the host, reloads, seeds page storage and mo
   const manifest = JSON.parse(readFileSync(join(home, appId, 'gameres', 'manifest.json'), 'utf8'));
   for (const file of manifest.files) assert.equal(r.stored[file.path], file.size, file.path);
   assert.ok(r.stored['.ra2-shell-seed-sentinel.json'] > 0);
+  // The game's own splash picture, made from the mounted content and kept.
+  assert.match(r.splash, /^url\("blob:/);
+  assert.ok(r.stored['glsl.png'] > 0);
+  assert.equal(r.variables.length, 8, r.variables.join(' '));
 
   // A second start: nothing copied, no reload.
   const again = await runHost({
     dataHome: home,
+    snapshot: snapshotPath('host-content-ready.png'),
     script: `${PAGE_HELPERS} const info = await settled(); return { load: __kestrumLoad, info, log: journal() };`,
   });
   assert.equal(again.code, 0, again.stderr);

@@ -45,6 +45,9 @@ export interface GameResEnvironment {
   progress(text: string): void;
   progressDone(): void;
   setSplashBackground(url: string): void;
+  // The game's splash picture made from the mounted content, for a storage
+  // that has none yet (the host's store is a plain copy of the game folder).
+  makeSplash?(): Promise<Blob | undefined>;
   randomId(): string;
 }
 
@@ -176,7 +179,20 @@ export class GameRes {
     if (source.source === GameResSourceType.Cdn) return this.loadFromDownloadSource(source);
     const storage = this.storage;
     if (!storage) throw new NoStorageError('No available storage adapters for local/archive resources.');
-    return this.env.load(storage, { lenientChecksums: this.activeMod !== undefined || this.servedFiles !== undefined });
+    const resources = await this.env.load(storage, { lenientChecksums: this.activeMod !== undefined || this.servedFiles !== undefined });
+    if (!this.splashUrl) await this.makeSplash(storage);
+    return resources;
+  }
+
+  private async makeSplash(storage: RealFileSystemDir): Promise<void> {
+    try {
+      const image = await this.env.makeSplash?.();
+      if (!image) return;
+      await storage.writeFile(image, StorageFile.splashImage);
+      await this.setSplash();
+    } catch (error) {
+      log.warn(`${TAG} The splash picture could not be made`, error);
+    }
   }
 
   private async loadFromDownloadSource(source: GameResConfig): Promise<LoadedResources> {

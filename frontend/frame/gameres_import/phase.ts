@@ -171,6 +171,10 @@ export async function runGameResourcePhase(app: Application, saved: GameResConfi
     progress: (text) => splash.setText(text),
     progressDone: () => undefined,
     setSplashBackground: (url) => splash.setBackground(url),
+    makeSplash: async () => {
+      const [shp, pal] = engine.readMountedFiles(['glsl.shp', 'gls.pal']);
+      return shp && pal ? pageSplashRenderer(engine, doc)(shp, pal) as Promise<Blob> : undefined;
+    },
     randomId: () => (typeof globalThis.crypto?.randomUUID === 'function' ? crypto.randomUUID() : `${Date.now()}-${Math.random().toString(36).slice(2)}`),
   });
 
