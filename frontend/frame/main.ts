@@ -148,7 +148,7 @@ async function boot(): Promise<PageInfo> {
       state = next;
       // Waiting for the user is as far as the boot can go on its own: `ready`
       // resolves there, and the next stop gets a new `ready`.
-      if (next === 'game-files-needed') settle(pageInfo());
+      if (next === 'game-files-needed') settle(withVersionLabel(pageInfo()));
       else if (next === 'starting') restart();
     },
   });
@@ -159,8 +159,15 @@ async function boot(): Promise<PageInfo> {
     log.error('Error running Application.main():', error);
     state = 'failed';
   }
-  const info = pageInfo();
-  if (info.productName && info.engineVersion) showVersionLabel(info.productName, info.engineVersion);
+  return withVersionLabel(pageInfo());
+}
+
+// The label appears at the boot's first stop (the dialog may hold the boot
+// there for as long as the user takes).
+function withVersionLabel(info: PageInfo): PageInfo {
+  if (info.productName && info.engineVersion && !document.getElementById('kestrum-version')) {
+    showVersionLabel(info.productName, info.engineVersion);
+  }
   return info;
 }
 

@@ -146,11 +146,9 @@ export class GameRes {
         log.warn(`${TAG} The selected mod "${mod}" is not installed; the selection is dropped`);
       }
     }
-    try {
-      await storage.getOrCreateDirectory(StorageFolder.maps);
-    } catch (error) {
-      log.warn(`${TAG} The maps folder could not be opened`, error);
-    }
+    // The user's maps folder is read where it exists; a boot without game
+    // files writes nothing into storage.
+    if (await storage.containsEntry(StorageFolder.maps)) log.info(`${TAG} User maps are read from "${StorageFolder.maps}"`);
   }
 
   get mod(): string | undefined {
