@@ -24,7 +24,7 @@
 // - A failed write leaves no partial file: the stream is aborted, and a file
 //   that the write created is removed again.
 import { FileNotFoundError, IOError, mapStorageError } from './errors';
-import type { StorageDirectoryHandle, StorageFileHandle, StorageHandle } from './handles';
+import type { StorageDirectoryHandle, StorageFileHandle, StorageHandle, StorageWritable } from './handles';
 import { wholeFileName } from './large_file_parts';
 import { lookupKey, normalizeStoragePath, storageSegments } from './storage_path';
 
@@ -154,6 +154,54 @@ function sourceData(source: Exclude<WritableSource, ReadableStream<Uint8Array>>)
   if (source instanceof Uint8Array) return source;
   if (source instanceof ArrayBuffer) return new Uint8Array(source);
   return source.getBytes();
+}
+
+// A stream's chunks are gathered into writes of up to STREAM_WRITE_BYTES:
+// each write is a round trip into the browser's storage, and network chunks
+// are small (tens of KiB), so writing them one by one costs more than the
+// copy itself. Memory stays bounded by the gathered size.
+const STREAM_WRITE_BYTES = 8 * 1024 * 1024;
+
+async function writeStream(source: ReadableStream<Uint8Array>, writable: StorageWritable): Promise<void> {
+  // The browser's own writable stream takes the pipe natively; the caller
+  // closes it (or aborts it on failure).
+  if (typeof WritableStream !== 'undefined' && writable instanceof WritableStream) {
+    await source.pipeTo(writable as WritableStream<Uint8Array>, { preventClose: true, preventAbort: true });
+    return;
+  }
+  const reader = source.getReader();
+  const pending: Uint8Array[] = [];
+  let pendingBytes = 0;
+  const flush = async () => {
+    if (pendingBytes === 0) return;
+    let chunk: Uint8Array;
+    if (pending.length === 1) {
+      chunk = pending[0]!;
+    } else {
+      chunk = new Uint8Array(pendingBytes);
+      let offset = 0;
+      for (const part of pending) {
+        chunk.set(part, offset);
+        offset += part.byteLength;
+      }
+    }
+    pending.length = 0;
+    pendingBytes = 0;
+    await writable.write(chunk);
+  };
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      if (value.byteLength === 0) continue;
+      pending.push(value);
+      pendingBytes += value.byteLength;
+      if (pendingBytes >= STREAM_WRITE_BYTES) await flush();
+    }
+    await flush();
+  } finally {
+    reader.releaseLock();
+  }
 }
 
 function isStream(source: WritableSource): source is ReadableStream<Uint8Array> {
@@ -355,16 +403,7 @@ export class RealFileSystemDir {
     }
     try {
       if (isStream(source)) {
-        const reader = source.getReader();
-        try {
-          for (;;) {
-            const { done, value } = await reader.read();
-            if (done) break;
-            if (value.byteLength > 0) await writable.write(value);
-          }
-        } finally {
-          reader.releaseLock();
-        }
+        await writeStream(source, writable);
       } else {
         await writable.write(sourceData(source));
       }
