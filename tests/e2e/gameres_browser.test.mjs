@@ -6,7 +6,7 @@
 // the seed's progress overlay in a native shell.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { readdirSync, readFileSync, renameSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { createRequire } from 'node:module';
 import { chromiumPath, frontendDist, haveChromium, launchChromium, openPage, serveStatic } from './lib/browser.mjs';
@@ -68,7 +68,9 @@ async function withPage(overrides, run, viewport) {
 }
 
 test('Chromium: the folder picker imports the game folder, music included, and the game mounts', { skip, timeout: 180000 }, async () => {
+  // Names in upper case, as some installations have them: stored in lower case.
   const game = generatedGame();
+  for (const name of readdirSync(game)) renameSync(join(game, name), join(game, name.toUpperCase()));
   await withPage({}, async (page) => {
     assert.equal(await page.evaluate(`(async () => { ${BOOTED_TO_DIALOG} })()`), 'game-files-needed');
     assert.equal(await page.locator('.gameres-box .kd-close').count(), 1, 'a browser with a download source may close the dialog');
@@ -82,6 +84,7 @@ test('Chromium: the folder picker imports the game folder, music included, and t
     for (const name of ['ra2.mix', 'language.mix', 'multi.mix', 'glsl.png', 'ares.bag', 'Taunts/tauam01.wav', 'music/200meter.mp3', 'music/blowitup.mp3', 'music/grinder.mp3']) {
       assert.ok(r.files[name] > 0, `${name} in ${Object.keys(r.files).join(' ')}`);
     }
+    assert.deepEqual(Object.keys(r.files).filter((path) => !path.includes('/') && path !== path.toLowerCase()), []);
     // A converted track plays: the page's own decoder reads it.
     const decoded = await page.evaluate(`(async () => {
       const root = await navigator.storage.getDirectory();

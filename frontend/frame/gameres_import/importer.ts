@@ -56,6 +56,19 @@ function globToRegExp(pattern: string): RegExp {
   return new RegExp(`^${pattern.replace(/[.+^${}()|[\]\\]/g, '\\$&').replace(/\*/g, '.*').replace(/\?/g, '.')}$`, 'i');
 }
 
+// The storage name of a file extracted at the top of the working folder: a
+// single normalised segment in lower case, or nothing (7-Zip keeps a "\\" or
+// ":" of the archive's names, which must not turn into folders or be refused
+// later).
+function topLevelName(entry: string): string | undefined {
+  try {
+    const path = normalizeGamePath(entry);
+    return path.includes('/') ? undefined : lookupKey(path);
+  } catch {
+    return undefined;
+  }
+}
+
 export function archiveNameOfUrl(url: string): string {
   try {
     const segment = new URL(url).pathname.split('/').filter(Boolean).pop();
@@ -183,7 +196,11 @@ export class GameResImporter {
         const matcher = globToRegExp(pattern);
         const names = (fs.readdir(WORK_DIR) as string[]).filter((entry) => entry !== '.' && entry !== '..' && matcher.test(entry));
         for (const entry of names.sort()) {
-          const key = lookupKey(entry);
+          const key = topLevelName(entry);
+          if (!key) {
+            log.warn(`${TAG} "${entry}" is not a plain file name; skipped`);
+            continue;
+          }
           if (imported.has(key)) continue;
           const path = `${WORK_DIR}/${entry}`;
           let data: Uint8Array;
@@ -236,9 +253,10 @@ export class GameResImporter {
       const folder = (fs.readdir(WORK_DIR) as string[]).find((entry) => lookupKey(entry) === 'taunts');
       if (folder) {
         for (const entry of fs.readdir(`${WORK_DIR}/${folder}`) as string[]) {
-          if (!lookupKey(entry).endsWith('.wav')) continue;
+          const name = topLevelName(entry);
+          if (!name?.endsWith('.wav')) continue;
           try {
-            await target.writeFile(fs.readFile(`${WORK_DIR}/${folder}/${entry}`) as Uint8Array, `${StorageFolder.taunts}/${lookupKey(entry)}`);
+            await target.writeFile(fs.readFile(`${WORK_DIR}/${folder}/${entry}`) as Uint8Array, `${StorageFolder.taunts}/${name}`);
           } catch (error) {
             log.warn(`${TAG} Taunt "${entry}" could not be copied`, error);
           }

@@ -6,7 +6,7 @@ import { importErrorText } from './import_errors';
 import { loadErrorText } from '../load_errors';
 import { log } from '../log';
 import type { NativeShell } from '../native_shell';
-import { pickFolder, pickWithHiddenInput } from '../pickers';
+import { pickFolder, pickWithHiddenInput, type PickerWindow } from '../pickers';
 import { showPageMessageBox, type Splash } from '../splash';
 import { browserEnvironment, openPageStorage } from '../storage';
 import { ACTIVE_CONTENT_KEY } from '../storage/local_prefs';
@@ -111,7 +111,7 @@ export async function runGameResourcePhase(app: Application, saved: GameResConfi
       return source ? { kind: 'source', source } : undefined;
     },
     selectArchive: async () => {
-      const [file] = await pickWithHiddenInput(win as never, { multiple: false, accept: GAME_ARCHIVE_ACCEPT });
+      const [file] = await pickWithHiddenInput(win as unknown as PickerWindow, { multiple: false, accept: GAME_ARCHIVE_ACCEPT });
       return file ? { kind: 'file', file } : undefined;
     },
     alert: (text) => void waitForBox(doc, text, false, ok),
