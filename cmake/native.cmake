@@ -113,4 +113,15 @@ if(KESTRUM_BENCH_SOURCES AND benchmark_FOUND)
   add_executable(kestrum_benchmarks ${KESTRUM_BENCH_SOURCES})
   target_link_libraries(kestrum_benchmarks PRIVATE kestrum_engine kestrum_host_core benchmark::benchmark)
   target_include_directories(kestrum_benchmarks PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(TARGET kestrum_gamegen_writers)
+    target_link_libraries(kestrum_benchmarks PRIVATE kestrum_gamegen_writers)
+  endif()
+endif()
+
+# The rules build timed the same way in both builds, for the WebAssembly/native
+# ratio (tests/bench/wasm/run_rules_build_bench.sh); not built by default.
+if(TARGET kestrum_gamegen_writers)
+  add_executable(kestrum_rules_build_bench EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/bench/wasm/rules_build_bench.cpp)
+  target_link_libraries(kestrum_rules_build_bench PRIVATE kestrum_engine kestrum_gamegen_writers)
+  target_include_directories(kestrum_rules_build_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/bench)
 endif()

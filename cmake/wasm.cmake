@@ -5,6 +5,16 @@
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
 
+# libc++ declares its string members as extern templates, so every call into
+# them goes out of line to the size-optimised copies in the library; string
+# building (INI serialisation, name normalisation) was 8-12 x slower than
+# natively. Instantiating them in the engine's own code lets them inline
+# (measured by tests/bench/wasm/run_engine_wasm_bench.sh; docs/boot.md).
+option(KESTRUM_WASM_INLINE_LIBCXX "Instantiate libc++ templates inline in the engine" ON)
+if(KESTRUM_WASM_INLINE_LIBCXX)
+  target_compile_definitions(kestrum_base PUBLIC _LIBCPP_DISABLE_EXTERN_TEMPLATE)
+endif()
+
 # The engine module loaded by the page: embind bindings over the engine library.
 file(GLOB KESTRUM_BINDING_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/frontend/engine/*.cpp)
 add_executable(kestrum_engine_module ${KESTRUM_BINDING_SOURCES})
@@ -57,4 +67,22 @@ if(KESTRUM_ENGINE_TEST_SOURCES)
     -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB
     -sEXIT_RUNTIME=1 -O1)
   target_compile_options(kestrum_engine_tests PRIVATE -O1)
+endif()
+
+# The engine's string and lookup paths timed under Node (tests/bench/wasm).
+add_executable(kestrum_engine_wasm_bench EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/bench/wasm/engine_wasm_bench.cpp)
+target_link_libraries(kestrum_engine_wasm_bench PRIVATE kestrum_engine)
+set_target_properties(kestrum_engine_wasm_bench PROPERTIES SUFFIX ".cjs")
+target_link_options(kestrum_engine_wasm_bench PRIVATE
+  -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -O2)
+target_compile_options(kestrum_engine_wasm_bench PRIVATE -O2)
+
+# The rules build timed the same way as natively (tests/bench/wasm/run_rules_build_bench.sh).
+if(TARGET kestrum_gamegen_writers)
+  add_executable(kestrum_rules_build_bench EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/bench/wasm/rules_build_bench.cpp)
+  target_link_libraries(kestrum_rules_build_bench PRIVATE kestrum_engine kestrum_gamegen_writers)
+  target_include_directories(kestrum_rules_build_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/bench)
+  set_target_properties(kestrum_rules_build_bench PROPERTIES SUFFIX ".cjs")
+  target_link_options(kestrum_rules_build_bench PRIVATE
+    -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sEXIT_RUNTIME=1 -O2)
 endif()

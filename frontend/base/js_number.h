@@ -1,9 +1,10 @@
 #pragma once
 // JavaScript number semantics for engine code.
 //
-// The model computes with plain doubles and relies on how JavaScript converts
-// them. These helpers give exactly those results, on every build, without the
-// undefined behaviour of casting an out-of-range double to an integer:
+// Rules and world code compute with plain doubles, and what they produce
+// (hashes, saved state, the page's numbers) depends on converting them exactly
+// as JavaScript does. These helpers give those results on every build, without
+// the undefined behaviour of casting an out-of-range double to an integer:
 // - toInt32 / toUint32 / toUint16: ECMAScript ToInt32, ToUint32, ToUint16
 //   (truncate toward zero, wrap modulo 2^n; NaN and infinities give 0).
 // - truncToInt64 / floorToInt64: truncation or flooring into int64, saturating

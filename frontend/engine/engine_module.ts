@@ -9,6 +9,7 @@
 // `unwrap` is the one place where a failure becomes the named error class.
 import { FileNotFoundError, IOError } from '../frame/storage/errors';
 import { GamePathError } from '../frame/game_path';
+import { packIniData } from './engine_codec';
 
 export interface DoorFailure {
   name: string;
@@ -73,7 +74,7 @@ export interface StringTableBinding {
   setValue(key: string, text: string, layer: string): DoorResult<undefined>;
   has(key: string): DoorResult<boolean>;
   get(key: string, args: Array<string | number>): DoorResult<string>;
-  getKeys(): DoorResult<unknown>;
+  getKeys(): DoorResult<string>; // a JSON array text
   explain(key: string): DoorResult<unknown>;
   delete(): void;
 }
@@ -111,9 +112,14 @@ export interface IniSectionData {
 export interface EngineDirectoryAdapter {
   name(): string;
   listFiles(): { path: string; size: number }[];
+  // The same listing as one packed buffer (engine_codec.ts): count, then each
+  // path and its size as two 32-bit halves, low first. Used when present.
+  listFilesPacked?(): Uint8Array;
   containsFile(path: string): boolean;
   fileSize(path: string): number; // -1 when absent
-  readRange(path: string, offset: number, view: Uint8Array): string; // "" or "<ErrorName>:<message>"
+  // "" or "<ErrorName>:<message>"; `keep`: the engine reads this file by range
+  // again later (an archive), so the page keeps its bytes.
+  readRange(path: string, offset: number, view: Uint8Array, keep?: boolean): string;
   subdirectory(name: string): EngineDirectoryAdapter | null;
 }
 
@@ -123,17 +129,20 @@ export interface MountedFileResolution {
   shadowed: string[];
 }
 
-// Every function the module exports, as the module answers.
+// Every function the module exports, as the module answers. Results of many
+// items cross in bulk (engine/door_codec.h): a JSON text, or a packed buffer
+// going in (engine_codec.ts); the door below encodes and decodes them.
 export interface EngineFunctions {
   engineVersion(): DoorResult<string>;
   productName(): DoorResult<string>;
-  parseIni(text: string): DoorResult<IniSectionData[]>;
-  serializeIni(data: IniSectionData[] | Record<string, unknown>): DoorResult<string>;
+  parseIni(utf8: Uint8Array): DoorResult<string>; // JSON of IniSectionData[]
+  serializeIni(packed: Uint8Array): DoorResult<string>; // packIniData's buffer
   // Archive names in mount order.
   mountImportedGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string): DoorResult<string[]>;
   // The same mount with the engine's own files as the archive "engine-resources".
-  mountGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string, engineFiles: { name: string; bytes: Uint8Array }[]): DoorResult<string[]>;
+  mountGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string, engineFiles: EngineFile[]): DoorResult<string[]>;
   resolveMountedFile(name: string): DoorResult<MountedFileResolution>;
+  resolveMountedFiles(names: string[]): DoorResult<string>; // JSON of MountedFileResolution[]
   // A copy of each file as the mounted content serves it; null when nothing does.
   readMountedFiles(names: string[]): DoorResult<Array<Uint8Array | null>>;
   // One result per name: a copy of the entry's bytes, or null when the MIX
@@ -141,6 +150,12 @@ export interface EngineFunctions {
   readMixEntries(archive: Uint8Array, names: string[]): DoorResult<Array<Uint8Array | null>>;
   // The CRC-32 of everything fed so far; start with 0.
   crc32Continue(crc: number, chunk: Uint8Array): DoorResult<number>;
+}
+
+// One of the engine's own files, handed to the mount.
+export interface EngineFile {
+  name: string;
+  bytes: Uint8Array;
 }
 
 // Every class the module exports.
@@ -151,37 +166,62 @@ export interface EngineClasses {
 
 export type EngineModule = EngineFunctions & EngineClasses;
 
-type Unwrapped<F> = F extends (...args: infer A) => DoorResult<infer R> ? (...args: A) => R : never;
+// The module as the page uses it: values out, the named error thrown; the
+// classes as they are (their wrappers unwrap their methods).
+export interface EngineDoor extends EngineClasses {
+  engineVersion(): string;
+  productName(): string;
+  parseIni(text: string): IniSectionData[];
+  serializeIni(data: IniSectionData[] | Record<string, unknown>): string;
+  mountImportedGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string): string[];
+  mountGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string, engineFiles: EngineFile[]): string[];
+  resolveMountedFile(name: string): MountedFileResolution;
+  resolveMountedFiles(names: string[]): MountedFileResolution[];
+  readMountedFiles(names: string[]): Array<Uint8Array | null>;
+  readMixEntries(archive: Uint8Array, names: string[]): Array<Uint8Array | null>;
+  crc32Continue(crc: number, chunk: Uint8Array): number;
+}
 
-// The module as the page uses it: the same functions, returning their value
-// or throwing the named error; the classes as they are (their wrappers
-// unwrap their methods).
-export type EngineDoor = { [K in keyof EngineFunctions]: Unwrapped<EngineFunctions[K]> } & EngineClasses;
+type Binding = (...args: never[]) => DoorResult<unknown>;
 
-const FUNCTION_NAMES: readonly (keyof EngineFunctions)[] = [
-  'engineVersion',
-  'productName',
-  'parseIni',
-  'serializeIni',
-  'mountImportedGameFromPageStorage',
-  'mountGameFromPageStorage',
-  'resolveMountedFile',
-  'readMountedFiles',
-  'readMixEntries',
-  'crc32Continue',
-];
+const utf8 = new TextEncoder();
+
+function bindingOf<K extends keyof EngineFunctions>(module: EngineModule, name: K): EngineFunctions[K] {
+  const binding = module[name] as unknown;
+  if (typeof binding !== 'function') throw new Error(`The engine module has no binding "${name}"`);
+  return (binding as Binding).bind(module) as unknown as EngineFunctions[K];
+}
 
 export function openEngineDoor(module: EngineModule): EngineDoor {
-  const door: Record<string, unknown> = { StringTable: module.StringTable, ImageDecoder: module.ImageDecoder };
-  for (const name of FUNCTION_NAMES) {
-    const binding = module[name] as unknown;
-    if (typeof binding !== 'function') throw new Error(`The engine module has no binding "${name}"`);
-    door[name] = (...args: unknown[]) => unwrap((binding as (...a: unknown[]) => DoorResult<unknown>).apply(module, args));
-  }
+  const engineVersion = bindingOf(module, 'engineVersion');
+  const productName = bindingOf(module, 'productName');
+  const parseIni = bindingOf(module, 'parseIni');
+  const serializeIni = bindingOf(module, 'serializeIni');
+  const mount = bindingOf(module, 'mountImportedGameFromPageStorage');
+  const resolveMountedFile = bindingOf(module, 'resolveMountedFile');
+  const resolveMountedFiles = bindingOf(module, 'resolveMountedFiles');
+  const mountGame = bindingOf(module, 'mountGameFromPageStorage');
+  const readMountedFiles = bindingOf(module, 'readMountedFiles');
+  const readMixEntries = bindingOf(module, 'readMixEntries');
+  const crc32Continue = bindingOf(module, 'crc32Continue');
   for (const name of ['StringTable', 'ImageDecoder'] as const) {
     if (typeof module[name] !== 'function') throw new Error(`The engine module has no binding "${name}"`);
   }
-  return door as unknown as EngineDoor;
+  return {
+    StringTable: module.StringTable,
+    ImageDecoder: module.ImageDecoder,
+    engineVersion: () => unwrap(engineVersion()),
+    productName: () => unwrap(productName()),
+    parseIni: (text) => JSON.parse(unwrap(parseIni(utf8.encode(text)))) as IniSectionData[],
+    serializeIni: (data) => unwrap(serializeIni(packIniData(data))),
+    mountImportedGameFromPageStorage: (directory, profileId) => unwrap(mount(directory, profileId)),
+    resolveMountedFile: (name) => unwrap(resolveMountedFile(name)),
+    resolveMountedFiles: (names) => JSON.parse(unwrap(resolveMountedFiles(names))) as MountedFileResolution[],
+    mountGameFromPageStorage: (directory, profileId, files) => unwrap(mountGame(directory, profileId, files)),
+    readMountedFiles: (names) => unwrap(readMountedFiles(names)),
+    readMixEntries: (archive, names) => unwrap(readMixEntries(archive, names)),
+    crc32Continue: (crc, chunk) => unwrap(crc32Continue(crc, chunk)),
+  };
 }
 
 type EngineFactory = (options: { locateFile?: (path: string) => string }) => Promise<EngineModule>;

@@ -2,18 +2,23 @@
 // mods.ini, keyboard.ini): the page parses and writes INI through the
 // engine, so both halves read a file the same way.
 //
-// Both answer with the envelope of door.h; the values are:
+// Both answer with the envelope of door.h and cross in bulk (door_codec.h);
+// engine_module.ts encodes and decodes, so the page sees:
 //
-//   parseIni(text) -> [{ name, entries: [{ key, value }] }]
+//   parseIni(text) -> [{ name, entries: [{ key, value }], sections? }]
 //       sections in file order ("__ROOT__" included); a value is a string,
-//       or an array of strings for "key[]=" lists.
+//       or an array of strings for "key[]=" lists. The text goes in as UTF-8
+//       bytes, the sections come out as JSON text.
 //   serializeIni(data) -> string
 //       data is either that array shape (a section may also carry
 //       `sections`, an array of subsections of the same shape) or a plain
-//       object {Section: {key: "text" | ["items"], Sub: {...}}}. The text is
-//       the engine's exact serialisation (CR LF line ends).
+//       object {Section: {key: "text" | ["items"], Sub: {...}}}. The page
+//       packs it into one buffer of nodes:
+//         kind u32 (0 text, 1 list, 2 object, 3 other), name,
+//         then for text: the text; list: count, items; object: count, nodes.
+//       The text is the engine's exact serialisation (CR LF line ends).
 //
-// Texts cross as JavaScript strings, so they are UTF-8 on the C++ side.
+// Texts are UTF-8 on the C++ side.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -23,6 +28,7 @@
 
 #include "data/ini/ini_file.h"
 #include "engine/door.h"
+#include "engine/door_codec.h"
 
 namespace {
 
@@ -32,114 +38,109 @@ using kestrum::data::IniFile;
 using kestrum::data::IniList;
 using kestrum::data::IniSection;
 using kestrum::data::IniTextEncoding;
+using kestrum::door::appendJsonString;
+using kestrum::door::PackedReader;
 
-bool isArray(const val& v) { return val::global("Array").call<bool>("isArray", v); }
-bool isString(const val& v) { return v.typeOf().as<std::string>() == "string"; }
-bool isPlainObject(const val& v) { return !v.isNull() && v.typeOf().as<std::string>() == "object" && !isArray(v); }
-std::string textOf(const val& v) { return isString(v) ? v.as<std::string>() : val::global("String")(v).as<std::string>(); }
+// Deeper nesting than any settings file has; refused rather than recursed into.
+constexpr int kMaxDepth = 64;
 
-IniList listOf(const val& array) {
-  IniList items;
-  const auto length = array["length"].as<unsigned>();
-  items.reserve(length);
-  for (unsigned i = 0; i < length; ++i) items.push_back(textOf(array[i]));
-  return items;
-}
-
-// A value of the plain-object form: a text, a list, a subsection or nothing.
-IniData memberOf(std::string name, const val& value);
-
-IniData objectOf(std::string name, const val& object) {
-  IniData data = IniData::object(std::move(name));
-  const val entries = val::global("Object").call<val>("entries", object);
-  const auto length = entries["length"].as<unsigned>();
-  for (unsigned i = 0; i < length; ++i) {
-    const val entry = entries[i];
-    data.members.push_back(memberOf(entry[0].as<std::string>(), entry[1]));
-  }
-  return data;
-}
-
-IniData memberOf(std::string name, const val& value) {
-  if (isString(value)) return IniData::ofText(std::move(name), value.as<std::string>());
-  if (isArray(value)) return IniData::ofList(std::move(name), listOf(value));
-  if (isPlainObject(value)) return objectOf(std::move(name), value);
-  return IniData::other(std::move(name));
-}
-
-// One section of the array form.
-IniData sectionOf(const val& section) {
-  if (!isPlainObject(section)) return IniData::other(isString(section) ? section.as<std::string>() : "");
-  IniData data = IniData::object(textOf(section["name"]));
-  const val entries = section["entries"];
-  if (isArray(entries)) {
-    const auto length = entries["length"].as<unsigned>();
-    for (unsigned i = 0; i < length; ++i) {
-      const val entry = entries[i];
-      if (!isPlainObject(entry)) continue;
-      data.members.push_back(memberOf(textOf(entry["key"]), entry["value"]));
+IniData nodeOf(PackedReader& in, int depth) {
+  if (depth > kMaxDepth) PackedReader::fail();
+  const std::uint32_t kind = in.number();
+  std::string name = in.text();
+  switch (kind) {
+    case 0:
+      return IniData::ofText(std::move(name), in.text());
+    case 1: {
+      IniList items(in.count(4));
+      for (auto& item : items) item = in.text();
+      return IniData::ofList(std::move(name), std::move(items));
     }
-  }
-  const val subsections = section["sections"];
-  if (isArray(subsections)) {
-    const auto length = subsections["length"].as<unsigned>();
-    for (unsigned i = 0; i < length; ++i) {
-      IniData sub = sectionOf(subsections[i]);
-      if (sub.kind == IniData::Kind::Object) data.members.push_back(std::move(sub));
+    case 2: {
+      IniData data = IniData::object(std::move(name));
+      const std::uint32_t members = in.count(8);
+      data.members.reserve(members);
+      for (std::uint32_t i = 0; i < members; ++i) data.members.push_back(nodeOf(in, depth + 1));
+      return data;
     }
+    case 3:
+      return IniData::other(std::move(name));
+    default:
+      PackedReader::fail();
   }
-  return data;
 }
 
-IniData dataOf(const val& input) {
-  if (isArray(input)) {
-    IniData root = IniData::object("");
-    const auto length = input["length"].as<unsigned>();
-    for (unsigned i = 0; i < length; ++i) root.members.push_back(sectionOf(input[i]));
-    return root;
+void appendValue(std::string& out, const kestrum::data::IniValue& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    appendJsonString(out, *text);
+    return;
   }
-  if (isPlainObject(input)) return objectOf("", input);
-  return IniData::other("");
+  out += '[';
+  bool first = true;
+  for (const auto& item : std::get<IniList>(value)) {
+    if (!first) out += ',';
+    first = false;
+    appendJsonString(out, item);
+  }
+  out += ']';
 }
 
-val valueOf(const kestrum::data::IniValue& value) {
-  if (const auto* text = std::get_if<std::string>(&value)) return val(*text);
-  val items = val::array();
-  for (const auto& item : std::get<IniList>(value)) items.call<void>("push", item);
-  return items;
-}
-
-val sectionValue(const IniSection& section) {
-  val out = val::object();
-  out.set("name", section.name());
-  val entries = val::array();
+void appendSection(std::string& out, const IniSection& section) {
+  out += "{\"name\":";
+  appendJsonString(out, section.name());
+  out += ",\"entries\":[";
+  bool first = true;
   for (const auto& entry : section.entries()) {
-    val e = val::object();
-    e.set("key", entry.key);
-    e.set("value", valueOf(entry.value));
-    entries.call<void>("push", e);
+    if (!first) out += ',';
+    first = false;
+    out += "{\"key\":";
+    appendJsonString(out, entry.key);
+    out += ",\"value\":";
+    appendValue(out, entry.value);
+    out += '}';
   }
-  out.set("entries", entries);
+  out += ']';
   const auto subsections = section.sections();
   if (!subsections.empty()) {
-    val subs = val::array();
-    for (const IniSection* sub : subsections) subs.call<void>("push", sectionValue(*sub));
-    out.set("sections", subs);
+    out += ",\"sections\":[";
+    for (std::size_t i = 0; i < subsections.size(); ++i) {
+      if (i) out += ',';
+      appendSection(out, *subsections[i]);
+    }
+    out += ']';
   }
-  return out;
+  out += '}';
 }
 
-val parseIni(const std::string& text) {
+// The text arrives as UTF-8 bytes: the page's TextEncoder is many times
+// faster than embind's character-by-character string conversion.
+val parseIni(const val& utf8) {
   return kestrum::door::guard([&] {
+    const auto bytes = emscripten::convertJSArrayToNumberVector<std::uint8_t>(utf8);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const IniFile file = IniFile::fromText(text, IniTextEncoding::Utf8);
-    val sections = val::array();
-    for (const IniSection* section : file.getOrderedSections()) sections.call<void>("push", sectionValue(*section));
-    return sections;
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    out += '[';
+    bool first = true;
+    for (const IniSection* section : file.getOrderedSections()) {
+      if (!first) out += ',';
+      first = false;
+      appendSection(out, *section);
+    }
+    out += ']';
+    return out;
   });
 }
 
-val serializeIni(const val& data) {
-  return kestrum::door::guard([&] { return IniFile::fromJson(dataOf(data)).toString(); });
+val serializeIni(const val& packed) {
+  return kestrum::door::guard([&] {
+    const auto bytes = emscripten::convertJSArrayToNumberVector<std::uint8_t>(packed);
+    PackedReader in(bytes);
+    IniData data = nodeOf(in, 0);
+    if (!in.atEnd()) PackedReader::fail();
+    return IniFile::fromJson(data).toString();
+  });
 }
 
 }  // namespace

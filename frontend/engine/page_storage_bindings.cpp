@@ -2,10 +2,18 @@
 // and reads the files before it calls in (C++ does no asynchronous I/O); the
 // object it hands over answers synchronously:
 //
-//   { name(), listFiles() -> [{ path, size }], containsFile(path),
-//     fileSize(path) -> size or -1, readRange(path, offset, view) -> "" or
-//     "FileNotFoundError:<message>" / "IOError:<message>",
+//   { name(), listFiles() -> [{ path, size }], listFilesPacked() -> the same
+//     as one packed buffer (count, then path and size as two 32-bit halves,
+//     low first; door_codec.h), containsFile(path),
+//     fileSize(path) -> size or -1, readRange(path, offset, view, keep) -> ""
+//     or "FileNotFoundError:<message>" / "IOError:<message>",
 //     subdirectory(name) -> same shape or null }
+//
+// Archives stay in the page's buffers: the engine mounts them over range
+// sources that call readRange with `keep` set (the page keeps those bytes),
+// reading the index at mount and an entry's range when it is opened, so the
+// WebAssembly heap holds only what is open. Other files are read whole, once,
+// and the page may then drop its copy.
 //
 // (frontend/frame/storage/page_storage_directory.ts builds it.) The methods
 // never throw: a JavaScript exception unwinding through the engine's frames
@@ -25,6 +33,8 @@
 //   readMountedFiles(names) -> [Uint8Array | null, ...] a copy of each file as
 //       the mounted content serves it, null when nothing serves the name.
 //   resolveMountedFile(name) -> { found, archive, shadowed: [names] }
+//   resolveMountedFiles([names]) -> JSON text of [{ found, archive, shadowed }]
+//       the same for many names in one call (door_codec.h).
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -42,6 +52,7 @@
 #include "base/file_errors.h"
 #include "data/vfs/real_file_system.h"
 #include "engine/door.h"
+#include "engine/door_codec.h"
 
 namespace {
 
@@ -52,6 +63,20 @@ using kestrum::IOError;
 using kestrum::data::RealFileInfo;
 using kestrum::data::RealFileSystemDir;
 
+// A file kept in the page's buffers, read by range.
+class PageStorageSource final : public kestrum::data::ByteSource {
+ public:
+  PageStorageSource(val directory, std::string path, std::uint64_t size)
+      : directory_(std::move(directory)), path_(std::move(path)), size_(size) {}
+  std::uint64_t size() const override { return size_; }
+  void read(std::uint64_t offset, std::span<std::uint8_t> out) const override;
+
+ private:
+  val directory_;
+  std::string path_;
+  std::uint64_t size_;
+};
+
 class PageStorageDirectory final : public RealFileSystemDir {
  public:
   explicit PageStorageDirectory(val directory)
@@ -60,6 +85,19 @@ class PageStorageDirectory final : public RealFileSystemDir {
   const std::string& name() const override { return name_; }
 
   std::vector<RealFileInfo> listFiles() const override {
+    if (!directory_["listFilesPacked"].isUndefined()) {
+      // One crossing for the whole listing instead of three per file.
+      const auto bytes = emscripten::convertJSArrayToNumberVector<std::uint8_t>(directory_.call<val>("listFilesPacked"));
+      kestrum::door::PackedReader in(bytes);
+      std::vector<RealFileInfo> files(in.count(12));
+      for (auto& file : files) {
+        file.path = in.text();
+        const std::uint64_t low = in.number();
+        file.size = low | (std::uint64_t(in.number()) << 32);
+      }
+      if (!in.atEnd()) kestrum::door::PackedReader::fail();
+      return files;
+    }
     const val list = directory_.call<val>("listFiles");
     const auto length = list["length"].as<unsigned>();
     std::vector<RealFileInfo> files;
@@ -82,10 +120,20 @@ class PageStorageDirectory final : public RealFileSystemDir {
   }
 
   void readRange(std::string_view path, std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    readRangeOf(directory_, path, offset, out, false);
+  }
+
+  std::shared_ptr<const kestrum::data::ByteSource> openSource(std::string_view path) const override {
+    return std::make_shared<PageStorageSource>(directory_, std::string(path), fileSize(path));
+  }
+
+  static void readRangeOf(const val& directory, std::string_view path, std::uint64_t offset,
+                          std::span<std::uint8_t> out, bool keep) {
     // The view is over the heap; nothing runs in the engine while the page
     // fills it, so the heap cannot grow under it.
     const val view(emscripten::typed_memory_view(out.size(), out.data()));
-    const auto failure = directory_.call<std::string>("readRange", std::string(path), static_cast<double>(offset), view);
+    const auto failure =
+        directory.call<std::string>("readRange", std::string(path), static_cast<double>(offset), view, keep);
     if (failure.empty()) return;
     const auto colon = failure.find(':');
     const std::string kind = failure.substr(0, colon);
@@ -104,6 +152,11 @@ class PageStorageDirectory final : public RealFileSystemDir {
   val directory_;
   std::string name_;
 };
+
+void PageStorageSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  if (out.empty()) return;
+  PageStorageDirectory::readRangeOf(directory_, path_, offset, out, true);
+}
 
 val archiveList() {
   val archives = val::array();
@@ -190,11 +243,50 @@ val resolveMountedFile(const std::string& name) {
   return kestrum::door::guard([&] { return resolution(name); });
 }
 
+void appendResolution(std::string& out, const kestrum::data::VirtualFileSystem* vfs, const std::string& name) {
+  using kestrum::door::appendJsonString;
+  std::optional<kestrum::data::ResolveResult> resolved;
+  if (vfs) {
+    try {
+      resolved = vfs->resolve(name);
+    } catch (const std::exception&) {
+      // an unsafe name resolves to nothing
+    }
+  }
+  out += "{\"found\":";
+  out += resolved && resolved->found ? "true" : "false";
+  out += ",\"archive\":";
+  appendJsonString(out, resolved && resolved->winner ? resolved->winner->filename : std::string());
+  out += ",\"shadowed\":[";
+  if (resolved) {
+    for (std::size_t i = 0; i < resolved->shadowed.size(); ++i) {
+      if (i) out += ',';
+      appendJsonString(out, resolved->shadowed[i].filename);
+    }
+  }
+  out += "]}";
+}
+
+val resolveMountedFiles(const val& names) {
+  return kestrum::door::guard([&] {
+    const auto* vfs = Engine::getVfs();
+    const auto count = names["length"].as<unsigned>();
+    std::string out = "[";
+    for (unsigned i = 0; i < count; ++i) {
+      if (i) out += ',';
+      appendResolution(out, vfs, names[i].as<std::string>());
+    }
+    out += ']';
+    return out;
+  });
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(kestrum_page_storage) {
   emscripten::function("mountImportedGameFromPageStorage", &mountImportedGameFromPageStorage);
   emscripten::function("mountGameFromPageStorage", &mountGameFromPageStorage);
   emscripten::function("resolveMountedFile", &resolveMountedFile);
+  emscripten::function("resolveMountedFiles", &resolveMountedFiles);
   emscripten::function("readMountedFiles", &readMountedFiles);
 }

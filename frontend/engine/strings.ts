@@ -37,8 +37,13 @@ export interface StringExplanation {
   shadowed: StringCandidateInfo[];
 }
 
+// Lookups without arguments are answered from a cache on this side, emptied
+// whenever the table changes: the HUD asks for the same labels every frame,
+// and a crossing into the engine costs many times a Map lookup.
 export class Strings {
   private readonly table: StringTableBinding;
+  private readonly texts = new Map<string, string>();
+  private readonly known = new Map<string, boolean>();
 
   constructor(engine: Pick<EngineClasses, 'StringTable'>) {
     this.table = new engine.StringTable();
@@ -47,36 +52,56 @@ export class Strings {
   // Reads CSF bytes into `layer`; throws CsfFormatError when the bytes are
   // not a CSF file.
   fromCsf(bytes: Uint8Array, layer: StringLayerName, file = '', archive = ''): CsfMerge {
+    this.changed();
     return unwrap(this.table.mergeCsf(bytes, layer, file, archive)) as CsfMerge;
   }
 
   // Merges a locale file's flat {key: text} object into `layer`.
   fromJson(object: Record<string, unknown>, layer: StringLayerName, file = ''): StringMerge {
+    this.changed();
     return unwrap(this.table.mergeEntries(object, layer, file)) as StringMerge;
   }
 
   setValue(key: string, text: string, layer: StringLayerName = 'runtime'): void {
+    this.changed();
     unwrap(this.table.setValue(key, text, layer));
   }
 
   has(key: string): boolean {
-    return unwrap(this.table.has(key));
+    let known = this.known.get(key);
+    if (known === undefined) {
+      known = unwrap(this.table.has(key));
+      this.known.set(key, known);
+    }
+    return known;
   }
 
   // The winning text; with arguments, formatted printf-style by the engine.
   get(key: string, ...args: Array<string | number>): string {
-    return unwrap(this.table.get(key, args));
+    if (args.length > 0) return unwrap(this.table.get(key, args));
+    let text = this.texts.get(key);
+    if (text === undefined) {
+      text = unwrap(this.table.get(key, args));
+      this.texts.set(key, text);
+    }
+    return text;
   }
 
   getKeys(): string[] {
-    return unwrap(this.table.getKeys()) as string[];
+    return JSON.parse(unwrap(this.table.getKeys())) as string[];
   }
 
   explain(key: string): StringExplanation {
     return unwrap(this.table.explain(key)) as StringExplanation;
   }
 
+  private changed(): void {
+    this.texts.clear();
+    this.known.clear();
+  }
+
   dispose(): void {
+    this.changed();
     this.table.delete();
   }
 }

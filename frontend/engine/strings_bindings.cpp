@@ -14,6 +14,7 @@
 #include "data/strings/csf_file.h"
 #include "data/strings/strings.h"
 #include "engine/door.h"
+#include "engine/door_codec.h"
 
 namespace {
 
@@ -82,10 +83,15 @@ class StringTable {
     return guard([&] { return getText(key, args); });
   }
 
+  // Every key, as one JSON array text (thousands of keys cross in one call).
   val getKeys() const {
     return guard([&] {
-      val out = val::array();
-      for (const auto& key : strings_.getKeys()) out.call<void>("push", key);
+      std::string out = "[";
+      for (const auto& key : strings_.getKeys()) {
+        if (out.size() > 1) out += ',';
+        kestrum::door::appendJsonString(out, key);
+      }
+      out += ']';
       return out;
     });
   }

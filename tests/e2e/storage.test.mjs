@@ -93,7 +93,7 @@ const MOUNT = `
   const engine = await (await import(url)).default({ locateFile: (p) => new URL(p, url).href });
   if (!engine.mountImportedGameFromPageStorage) return { missing: true };
   const result = engine.mountImportedGameFromPageStorage(S.engineDirectoryAdapter(root), 'ra2');
-  return { result, resolved: engine.resolveMountedFile('RULES.INI'), held: root.heldBytes() };`;
+  return { result, resolved: engine.resolveMountedFile('RULES.INI'), held: root.heldBytes(), listed: root.listFiles() };`;
 
 // A database whose root folder record is gone: deleted, the game-resource
 // choice forgotten, the page reloaded, the next kind used.
@@ -197,7 +197,11 @@ function checkMount(mounted) {
   assert.ok(!mounted.missing, 'the engine module has no page storage bindings; rebuild it');
   assert.deepEqual(mounted.result, { ok: true, value: ['mem.archive', 'language.mix', 'ra2.mix', 'multi.mix'] });
   assert.deepEqual(mounted.resolved, { ok: true, value: { found: true, archive: 'mem.archive', shadowed: [] } });
-  assert.equal(mounted.held, 0);
+  // Parts written from views of one buffer hold the views' bytes only.
+  assert.deepEqual(mounted.listed.find((f) => f.path === 'multi.mix'), { path: 'multi.mix', size: 10 });
+  // The three archives stay in the page's buffers (read by range); the loose
+  // rules.ini the engine copied whole was handed over.
+  assert.equal(mounted.held, 30);
 }
 
 test('desktop host: the engine module mounts an imported game from page storage', async () => {

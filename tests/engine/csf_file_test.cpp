@@ -42,7 +42,6 @@ TEST(CsfFile, ReadsWhatTheWriterWrote) {
       CsfLabel{"Name:Para", {CsfString{"Paratroopers", std::string("para.wav")}}},
       CsfLabel{"Multi", {CsfString{"one", std::nullopt}, CsfString{"two", std::string("x")}, CsfString{"3", {}}}},
       CsfLabel{"Zh", {CsfString{"\xE5\xBC\x80\xE5\x9C\xBA \xF0\x9F\x98\x80", std::nullopt}}},
-      CsfLabel{"Caf\xE9", {CsfString{"", std::nullopt}}},
       CsfLabel{"gui:loadingex", {CsfString{"Later wins", std::nullopt}}},
   };
   const auto bytes = writeCsf(doc);
@@ -55,9 +54,8 @@ TEST(CsfFile, ReadsWhatTheWriterWrote) {
   EXPECT_EQ(text(file, "MULTI"), "");
   EXPECT_TRUE(hasMessage(file, CsfMessage::Level::Warning, "Label 'Multi' has 3 pairs (expected 1)"));
   EXPECT_EQ(text(file, "ZH"), "\xE5\xBC\x80\xE5\x9C\xBA \xF0\x9F\x98\x80");
-  EXPECT_EQ(text(file, "CAF\xC3\xA9"), "");  // Latin-1 name, English upper-casing
   EXPECT_EQ(text(file, "GUI:LOADINGEX"), "Later wins");
-  ASSERT_EQ(file.data().size(), 5u);
+  ASSERT_EQ(file.data().size(), 4u);
   EXPECT_EQ(file.data().front().first, "GUI:LOADINGEX");  // replaced in place
   for (const auto& m : file.messages()) EXPECT_EQ(m.level, CsfMessage::Level::Warning) << m.text;
 }

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <set>
 #include <sstream>
 
 #include "base/log.h"
@@ -40,6 +42,18 @@ std::string errorOf(const std::function<void()>& f) {
     f();
   } catch (const std::exception& e) {
     return e.what();
+  }
+  return "(no error)";
+}
+
+// The message of the RulesError f throws; any other outcome is reported as such.
+std::string rulesErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RulesError& e) {
+    return e.what();
+  } catch (const std::exception& e) {
+    return std::string("not a RulesError: ") + e.what();
   }
   return "(no error)";
 }
@@ -81,7 +95,8 @@ TEST(RulesRecords, DerivedMovementSightAndWeapons) {
   const Rules rules(rosterWith(
       "[VehicleTypes]\n20=KHOVER\n[KHOVER]\nSpeed=6\nLocomotor={4A582742-9839-11d1-B709-00A024DDAFD1}\n"
       "[InfantryTypes]\n20=KWALKER\n21=KFIXER\n[KWALKER]\nSpeed=4\nSight=15\nPrimary=NONE\n"
-      "[KFIXER]\nSight=9\nNeedsEngineer=yes\n"));
+      "[KFIXER]\nSight=9\nNeedsEngineer=yes\nNotHuman=yes\nVeteranAbilities=FASTER,SIGHT\nEliteAbilities=SIGHT,C4\n"));
+  using A = VeteranAbility;
   struct Case {
     const char* name;
     ObjectType type;
@@ -89,13 +104,18 @@ TEST(RulesRecords, DerivedMovementSightAndWeapons) {
     LocomotorType locomotor;
     SpeedType speedType;
     double sight;
+    bool isHuman;
+    std::vector<int> eliteAbilities;
   };
   const Case cases[] = {
-      {"KTANK", ObjectType::Vehicle, 256.0 * 6 / 65, LocomotorType::Vehicle, SpeedType::Track, 8},
-      {"KHOVER", ObjectType::Vehicle, 256.0 * 6 / 100, LocomotorType::Hover, SpeedType::Hover, 1},
-      {"KWALKER", ObjectType::Infantry, 256.0 * 4 / 65, LocomotorType::Chrono, SpeedType::Foot, 11},
-      {"KFIXER", ObjectType::Infantry, 0, LocomotorType::Chrono, SpeedType::Foot, 6},
-      {"KHAWK", ObjectType::Aircraft, std::min(256.0, 256.0 * 14 / 100), LocomotorType::Aircraft, SpeedType::Winged, 1},
+      {"KTANK", ObjectType::Vehicle, 256.0 * 6 / 65, LocomotorType::Vehicle, SpeedType::Track, 8, true, {}},
+      {"KHOVER", ObjectType::Vehicle, 256.0 * 6 / 100, LocomotorType::Hover, SpeedType::Hover, 1, true, {}},
+      {"KWALKER", ObjectType::Infantry, 256.0 * 4 / 65, LocomotorType::Chrono, SpeedType::Foot, 11, true, {}},
+      // NotHuman is stored inverted; the elite set holds the veteran abilities too.
+      {"KFIXER", ObjectType::Infantry, 0, LocomotorType::Chrono, SpeedType::Foot, 6, false,
+       {static_cast<int>(A::Sight), static_cast<int>(A::C4), static_cast<int>(A::Faster)}},
+      {"KHAWK", ObjectType::Aircraft, std::min(256.0, 256.0 * 14 / 100), LocomotorType::Aircraft, SpeedType::Winged, 1,
+       true, {}},
   };
   for (const auto& c : cases) {
     const auto& t = static_cast<const TechnoRules&>(rules.getObject(c.name, c.type));
@@ -103,6 +123,8 @@ TEST(RulesRecords, DerivedMovementSightAndWeapons) {
     EXPECT_EQ(t.locomotorType, c.locomotor) << c.name;
     EXPECT_EQ(t.speedType, c.speedType) << c.name;
     EXPECT_EQ(t.sight, c.sight) << c.name;
+    EXPECT_EQ(t.isHuman, c.isHuman) << c.name;
+    EXPECT_EQ(t.eliteAbilities, c.eliteAbilities) << c.name;
   }
   const auto& walker = static_cast<const TechnoRules&>(rules.getObject("KWALKER", ObjectType::Infantry));
   EXPECT_EQ(walker.primary, "");
@@ -112,6 +134,7 @@ TEST(RulesRecords, DerivedMovementSightAndWeapons) {
   const auto& tank = static_cast<const TechnoRules&>(rules.getObject("KTANK", ObjectType::Vehicle));
   EXPECT_DOUBLE_EQ(tank.rot, 5.0 / 256 * 360);
   EXPECT_EQ(tank.turretCount, 1);
+  EXPECT_EQ(tank.damageSmokeOffset, (std::vector<double>{0, 0, 0}));
   EXPECT_EQ(tank.armorType, 101);  // duraplate, a custom armor
   EXPECT_FALSE(tank.immuneToEMP);  // not organic
   EXPECT_FALSE(rules.getBuilding("KREFN").immuneToEMP);  // powered, consumes power
@@ -121,6 +144,16 @@ TEST(RulesRecords, DerivedMovementSightAndWeapons) {
   EXPECT_FALSE(rules.getBuilding("KWALL").repairable);
   EXPECT_EQ(rules.weaponTypes.idOf("KPodShot"), 0);  // DropPodWeapon comes first
   EXPECT_FALSE(rules.weaponTypes.contains("NONE"));
+}
+
+TEST(RulesRecords, TerrainOccupationBitsWrapIntoZeroToSeven) {
+  const std::pair<double, int> cases[] = {{7, 7}, {8, 0}, {13.9, 5}, {-1, 7}, {-9, 7}, {1e30, 0},
+                                          {std::numeric_limits<double>::infinity(), 7}};
+  for (const auto& [bits, reduced] : cases) EXPECT_EQ(reduceOccupationBits(bits), reduced) << bits;
+  const Rules rules(rosterWith("[KTREE02]\nSnowOccupationBits=-3\nTemperateOccupationBits=3\n"));
+  const auto& tree = static_cast<const TerrainRules&>(rules.getObject("KTREE02", ObjectType::Terrain));
+  EXPECT_EQ(tree.getOccupiedSubCells(TheaterKind::Snow), (std::vector<int>{0, 1, 2, 4}));  // -3 wraps to 5
+  EXPECT_EQ(tree.getOccupiedSubCells(TheaterKind::Temperate), (std::vector<int>{0, 1, 2, 3}));
 }
 
 TEST(RulesRecords, PrerequisiteAlternativesAndTheYapowrRule) {
@@ -166,6 +199,16 @@ TEST(RulesGlobals, PowerupsColorsAndCountries) {
   for (const auto& c : colors) EXPECT_EQ(hsvToRgb(c.h, c.s, c.v), c.rgb) << c.h << "," << c.s << "," << c.v;
   ASSERT_EQ(rules.getMultiplayerColors().size(), 8u);
   EXPECT_EQ(rules.getMultiplayerColors()[7].name, "Magenta");
+  {
+    // [Colors] keys are found in any case, like every INI key.
+    IniFile lower = rosterWithout("Colors");
+    lower.mergeWith(IniFile::fromText("[Colors]\ngold=40,255,255\nDarkRed=0,255,128\nDarkBlue=170,255,128\n"
+                                      "DarkGreen=85,255,128\nORANGE=20,255,255\nDarkSky=140,255,200\n"
+                                      "Purple=200,255,128\nMagenta=220,255,255\n"));
+    const Rules lowerRules(std::move(lower));
+    EXPECT_EQ(lowerRules.getMultiplayerColors()[0].name, "gold");
+    EXPECT_EQ(lowerRules.getMultiplayerColors()[0].rgb, (RgbColor{255, 240, 0}));
+  }
 
   std::vector<std::string> offered;
   for (const auto* c : rules.getMultiplayerCountries()) offered.push_back(c->name);
@@ -191,10 +234,10 @@ TEST(RulesConstruction, MissingPartsStopConstructionWithTheirMessages) {
       {rosterWith("[Tiberiums]\n1=KGems\n"), "Missing rules section for tiberium type KGems"},
       {rosterWith("[SuperWeaponTypes]\n1=KNothing\n"), "Missing rules section for superweapon type KNothing"},
   };
-  for (auto& c : cases) EXPECT_EQ(errorOf([&] { Rules r(std::move(c.ini)); }), c.message);
+  for (auto& c : cases) EXPECT_EQ(rulesErrorOf([&] { Rules r(std::move(c.ini)); }), c.message);
   IniFile noCategory = rosterWithout("General");
   noCategory.mergeWith(IniFile::fromText("[General]\nPrerequisitePower=KPOWR\n"));
-  EXPECT_EQ(errorOf([&] { Rules r(std::move(noCategory)); }),
+  EXPECT_EQ(rulesErrorOf([&] { Rules r(std::move(noCategory)); }),
             "Missing prerequisite category PrerequisiteFactory in [General] section");
 }
 
@@ -216,8 +259,11 @@ TEST(RulesLookups, FailWithTheirMessages) {
       {[&] { rules.getSuperWeapon("KNuke"); }, "Unknown superweapon type \"KNuke\""},
       {[&] { rules.getWeapon("KNoWeapon"); }, "Weapon KNoWeapon is missing ini section"},
       {[&] { rules.getWeaponByInternalId(500); }, "Weapon with internal ID \"500\" not found"},
+      {[&] { rules.general.getMissileRules("KNOPE"); }, "Unsupported missile type \"KNOPE\""},
+      {[&] { rules.general.radar.getEventSuppressionDistance(0); }, "No event suppression distance is defined for type 0"},
+      {[&] { rules.general.radar.getEventDuration(2); }, "No event duration is defined for type 2"},
   };
-  for (const auto& [call, message] : cases) EXPECT_EQ(errorOf(call), message);
+  for (const auto& [call, message] : cases) EXPECT_EQ(rulesErrorOf(call), message);
   {
     LogCapture log;
     EXPECT_EQ(errorOf([&] { rules.getWarhead("KMissingWH"); }), "Unknown warhead KMissingWH");
@@ -228,6 +274,7 @@ TEST(RulesLookups, FailWithTheirMessages) {
   EXPECT_EQ(rules.getTechnoByIndex(8).name, "KRIFLE");
   EXPECT_EQ(rules.getWarhead("kapwh").name, "KAPWH");
   EXPECT_EQ(rules.getOverlayId("KCRATE"), 3);
+  EXPECT_EQ(rules.animationNames, (std::set<std::string>{"KBOOM", "KCRATEFX", "KWAKE"}));
 }
 
 TEST(RulesMapObjects, DefaultsAreGivenOnlyToListedTypes) {
@@ -239,6 +286,13 @@ TEST(RulesMapObjects, DefaultsAreGivenOnlyToListedTypes) {
   EXPECT_EQ(ghost.techLevel, -1);
   EXPECT_TRUE(ghost.insignificant);
   EXPECT_EQ(ghost.index, 8);
+
+  // A type in the middle of its list keeps its position in the single techno index.
+  Rules middle(rosterWithout("KPOWR"));
+  EXPECT_EQ(middle.getTechnoByIndex(1).name, "KREFN");
+  ASSERT_TRUE(middle.ensureMapObjectDefaults("KPOWR", ObjectType::Building));
+  EXPECT_EQ(middle.getTechnoByIndex(1).name, "KPOWR");
+  EXPECT_EQ(middle.getTechnoByIndex(2).name, "KREFN");
 }
 
 TEST(RulesTechLevels, OverrideStateRoundTripsAndRejectsBadInput) {
@@ -278,6 +332,8 @@ TEST(RulesTechLevels, RestoreChecksEveryEntryStrictlyOrLeniently) {
       {R"({"version":1,"overrides":{}})", prefix + "overrides must be an array"},
       {entries(good + ",5"), prefix + "overrides[1]"},
       {entries(R"({"objectType":4,"technoTypeName":"KORE01","techLevel":1})"), prefix + "overrides[0].objectType"},
+      {entries(R"({"objectType":1e300,"technoTypeName":"KTANK","techLevel":1})"), prefix + "overrides[0].objectType"},
+      {entries(R"({"objectType":7.5,"technoTypeName":"KTANK","techLevel":1})"), prefix + "overrides[0].objectType"},
       {entries(R"({"objectType":7,"technoTypeName":"","techLevel":1})"), prefix + "overrides[0].technoTypeName"},
       {entries(R"({"objectType":7,"technoTypeName":"KTANK","techLevel":-3})"), "Invalid object tech level: -3"},
       {entries(good + "," + good), "Duplicate object tech level identity: 7:KTANK"},

@@ -19,11 +19,13 @@ fuzz_compile() {
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined "$@"
 }
 
-# fuzz_compile_engine TARGET: TARGET_fuzz.cpp with every engine source, built
-# with the engine's floating-point flag.
+# fuzz_compile_engine TARGET [FLAGS...]: TARGET_fuzz.cpp with every engine
+# source, built with the engine's floating-point flag and FLAGS.
 fuzz_compile_engine() {
-  fuzz_compile -ffp-contract=off \
+  target=$1
+  shift
+  fuzz_compile -ffp-contract=off "$@" \
     -I"$root/frontend" -DKESTRUM_VERSION='"fuzz"' -DKESTRUM_PRODUCT_NAME='"Kestrum"' \
-    "$here/$1_fuzz.cpp" $(find "$root/frontend/base" "$root/frontend/data" -name '*.cpp' | sort) \
-    -o "$out/$1_fuzz"
+    "$here/${target}_fuzz.cpp" $(find "$root/frontend/base" "$root/frontend/data" -name '*.cpp' | sort) \
+    -o "$out/${target}_fuzz"
 }

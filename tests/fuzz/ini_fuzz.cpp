@@ -1,6 +1,6 @@
 // libFuzzer target for the INI reader: parses arbitrary bytes in both text
-// encodings and runs every accessor over every entry, then merges, clones and
-// serialises; finally resolves the input's own "#include" names (arbitrary
+// encodings and runs every accessor over the first entries of each section,
+// then merges, clones and serialises; finally resolves the input's own "#include" names (arbitrary
 // paths) against a small file system that holds the input under two names.
 // Built and run by run-ini-fuzz.sh under ASan and UBSan.
 #include <cstddef>
@@ -20,10 +20,16 @@ using namespace kestrum::data;
 constexpr IniEnumMember kMembers[] = {{"Alpha", 0}, {"Beta", 1}, {"Gamma", -3}};
 constexpr IniEnumAlias kAliases[] = {{"A", "Alpha"}};
 
+// Every accessor reads one value on its own, so a few entries of each
+// section reach every path; running all of them over each entry of a
+// rules-sized input would cost most of the time and find nothing more.
+constexpr std::size_t kEntriesPerSection = 16;
+
 void exercise(const IniFile& file) {
   for (const IniSection* section : file.getOrderedSections()) {
-    for (const IniEntry& entry : section->entries()) {
-      const std::string_view key = entry.key;
+    const auto& entries = section->entries();
+    for (std::size_t i = 0; i < entries.size() && i < kEntriesPerSection; ++i) {
+      const std::string_view key = entries[i].key;
       (void)section->getString(key);
       (void)section->getNumber(key, 1);
       (void)section->getFixed(key, 1);
@@ -70,8 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   IniSourceLoader loader(vfs);
   if (const auto effective = loader.loadEffectiveIni("root.ini")) {
     exercise(*effective->ini());
-    for (const IniSection* section : effective->ini()->getOrderedSections())
-      for (const IniEntry& entry : section->entries()) (void)effective->explain(section->name(), entry.key);
+    // Each explain replays its section's merge over every file read, so
+    // explaining every key of a rules-sized input costs the square of its
+    // sections; a few keys per section reach every path.
+    for (const IniSection* section : effective->ini()->getOrderedSections()) {
+      const auto& entries = section->entries();
+      for (std::size_t i = 0; i < entries.size() && i < 4; ++i) (void)effective->explain(section->name(), entries[i].key);
+    }
   }
   return 0;
 }

@@ -49,10 +49,10 @@ test('mix list names the entries it knows and reports the layout on standard err
   const r = run('mix', 'list', join(game, 'ra2.mix'));
   assert.equal(r.status, 0, r.stderr);
   const lines = r.stdout.trim().split('\n');
-  assert.equal(lines.length, 9);
+  assert.equal(lines.length, 15);  // nine archives of the game, six of its temperate and snow theaters
   for (const line of lines) assert.match(line, /^0x[0-9a-f]{8} \d+ \d+ [a-z]+\.mix$/);
   assert.ok(lines.some((l) => l.endsWith(' local.mix')));
-  assert.match(r.stderr, /^encrypted layout, flags 0x00030000, 9 entries, body at \d+$/m);
+  assert.match(r.stderr, /^encrypted layout, flags 0x00030000, 15 entries, body at \d+$/m);
 
   // Unknown names stay bare; --names supplies them.
   const other = join(work, 'other.mix');
@@ -72,7 +72,7 @@ test('mix list names the entries it knows and reports the layout on standard err
   const listed = run('mix', 'list', cut);
   assert.equal(listed.status, 1);
   const marked = listed.stdout.trim().split('\n').filter((l) => l.endsWith(' [passes the end of the file]'));
-  assert.ok(marked.length > 0 && marked.length < 9, listed.stdout);
+  assert.ok(marked.length > 0 && marked.length < 15, listed.stdout);
   assert.match(listed.stderr, new RegExp(`^kestrum-data: ${marked.length} entries pass the end of ".*cut\\.mix" \\(${cutLength} bytes\\)$`, 'm'));
 });
 

@@ -81,3 +81,20 @@ test('modhash of a freshly generated folder: eight hex digits that follow the li
     assert.notEqual(changed.stdout, first.stdout, profile);
   }
 });
+
+test('a Latin-1 include name reaches the file system as the character it is', () => {
+  // The includer is a game file (Latin-1: "\xE9" is "é"); the included file is
+  // named as the desktop names files (UTF-8).
+  writeFileSync(join(game, 'latin.ini'), Buffer.from('[General]\r\nName=Root\r\n[#include]\r\n1=\xE9t\xE9.ini\r\n', 'latin1'));
+  writeFileSync(join(game, 'été.ini'), '[General]\r\nName=Included\r\n');
+  const r = run('ini', 'effective', game, 'latin.ini', '--profile', 'yr');
+  assert.equal(r.status, 0, r.stderr);
+  assert.equal(r.stdout, '[__ROOT__]\r\n\r\n[General]\r\nName=Included\r\n');
+  assert.doesNotMatch(r.stderr, /ARES_INCLUDE/);
+  const resolved = spawnSync(inspector, ['resolve', game, 'été.ini', '--profile', 'yr', '--engine-res', engineRes], {
+    encoding: 'utf8',
+  });
+  assert.equal(resolved.status, 0, resolved.stderr);
+  assert.match(resolved.stdout, /^été\.ini: served by mem\.archive /);
+  assert.match(resolved.stdout, /loose file in the real file system: été\.ini$/m);
+});

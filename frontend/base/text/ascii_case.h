@@ -1,7 +1,9 @@
 #pragma once
-// English case mapping of names and keys: only A-Z/a-z change and every other
-// byte (UTF-8 sequences included) stays as it is, so a key compares the same
-// whatever locale the process runs under.
+// ASCII case mapping: only A-Z/a-z change and every other byte (UTF-8
+// sequences included) stays as it is, whatever locale the process runs under.
+// It is the fast path for text known to be ASCII (fixed words, the ASCII
+// run of a name); names and keys in general fold by the full English rules
+// of lower_case.h and upper_case.h.
 #include <string>
 #include <string_view>
 

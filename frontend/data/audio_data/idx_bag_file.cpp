@@ -147,7 +147,18 @@ WavLayout wavLayoutFor(const IdxEntry& entry) {
 }
 
 AudioBagFile AudioBagFile::fromVirtualFile(VirtualFile bag, std::vector<IdxEntry> idx) {
-  AudioBagFile archive(std::move(bag));
+  AudioBagFile archive(std::move(bag), nullptr);
+  archive.addEntries(std::move(idx));
+  return archive;
+}
+
+AudioBagFile AudioBagFile::fromSource(std::shared_ptr<const ByteSource> bag, std::vector<IdxEntry> idx) {
+  AudioBagFile archive(VirtualFile::fromBytes(ByteBuffer{}, "bag"), std::move(bag));
+  archive.addEntries(std::move(idx));
+  return archive;
+}
+
+void AudioBagFile::addEntries(std::vector<IdxEntry> idx) {
   for (auto& entry : idx) {
     std::string fileName = entry.name + ".wav";
     std::string key;
@@ -160,9 +171,8 @@ AudioBagFile AudioBagFile::fromVirtualFile(VirtualFile bag, std::vector<IdxEntry
     if (!wavLayoutFor(entry).known)
       logWarning("AudioBagFile: Unknown flags " + std::to_string(entry.flags) +
                  " for WAV header generation for entry referencing offset " + std::to_string(entry.offset) + ".");
-    archive.entries_.insert_or_assign(std::move(key), Stored{std::move(fileName), std::move(entry)});
+    entries_.insert_or_assign(std::move(key), Stored{std::move(fileName), std::move(entry)});
   }
-  return archive;
 }
 
 std::vector<std::string> AudioBagFile::getFileList() const {
@@ -170,6 +180,13 @@ std::vector<std::string> AudioBagFile::getFileList() const {
   names.reserve(entries_.size());
   for (const auto& [key, stored] : entries_) names.push_back(stored.fileName);
   return names;
+}
+
+std::optional<ArchiveIndexKeys> AudioBagFile::indexKeys() const {
+  ArchiveIndexKeys keys;
+  keys.names.reserve(entries_.size());
+  for (const auto& [key, stored] : entries_) keys.names.push_back(key);
+  return keys;
 }
 
 bool AudioBagFile::containsFile(std::string_view name) const {
@@ -184,8 +201,9 @@ VirtualFile AudioBagFile::openFile(std::string_view name) const {
   auto it = entries_.find(gamePathKey(name));
   if (it == entries_.end()) throw FileNotFoundError("File \"" + std::string(name) + "\" not found in AudioBagFile");
   const IdxEntry& entry = it->second.entry;
-  auto bag = bag_.getBytes();
-  if (entry.offset > bag.size() || entry.length > bag.size() - entry.offset)
+  const auto bag = bag_.getBytes();
+  const std::uint64_t bagSize = source_ ? source_->size() : bag.size();
+  if (entry.offset > bagSize || entry.length > bagSize - entry.offset)
     throw InvalidArchiveError("Sound \"" + it->second.fileName + "\" passes the end of the BAG file");
   WavLayout layout = wavLayoutFor(entry);
   if (!layout.usable)
@@ -194,7 +212,12 @@ VirtualFile AudioBagFile::openFile(std::string_view name) const {
   std::vector<std::uint8_t> wav;
   wav.reserve(layout.header.size() + entry.length + layout.padding);
   wav.insert(wav.end(), layout.header.begin(), layout.header.end());
-  wav.insert(wav.end(), bag.begin() + entry.offset, bag.begin() + entry.offset + entry.length);
+  if (source_) {
+    wav.resize(layout.header.size() + entry.length);
+    source_->read(entry.offset, std::span(wav).subspan(layout.header.size()));
+  } else {
+    wav.insert(wav.end(), bag.begin() + entry.offset, bag.begin() + entry.offset + entry.length);
+  }
   wav.resize(wav.size() + layout.padding, 0);
   return VirtualFile::fromBytes(std::move(wav), it->second.fileName);
 }

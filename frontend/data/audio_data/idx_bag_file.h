@@ -13,6 +13,7 @@
 // of megabytes copies nothing.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,23 +58,30 @@ class AudioBagFile : public Archive {
   // Shares the BAG's bytes. Logs "AudioBagFile: Unknown flags ..." once for
   // every entry whose flags name no encoding (those files carry no header).
   static AudioBagFile fromVirtualFile(VirtualFile bag, std::vector<IdxEntry> idx);
+  // The same over a BAG kept outside the engine's memory: a sound's samples
+  // are read when the sound is opened.
+  static AudioBagFile fromSource(std::shared_ptr<const ByteSource> bag, std::vector<IdxEntry> idx);
 
   std::vector<std::string> getFileList() const;
   bool containsFile(std::string_view name) const override;
   // FileNotFoundError "File "<name>" not found in AudioBagFile".
   VirtualFile openFile(std::string_view name) const override;
+  std::optional<ArchiveIndexKeys> indexKeys() const override;
   bool canListFiles() const override { return true; }
   std::vector<std::string> listFiles() const override { return getFileList(); }
   std::size_t size() const { return entries_.size(); }
 
  private:
-  AudioBagFile(VirtualFile bag) : bag_(std::move(bag)) {}
+  AudioBagFile(VirtualFile bag, std::shared_ptr<const ByteSource> source)
+      : bag_(std::move(bag)), source_(std::move(source)) {}
+  void addEntries(std::vector<IdxEntry> idx);
 
   struct Stored {
     std::string fileName;  // "<name>.wav"
     IdxEntry entry;
   };
-  VirtualFile bag_;
+  VirtualFile bag_;                           // the BAG in memory, or empty with a source
+  std::shared_ptr<const ByteSource> source_;  // set when samples are read by range
   std::map<std::string, Stored> entries_;  // lower-cased file name -> entry
 };
 

@@ -81,6 +81,19 @@ class Engine {
   static std::uint32_t computeModHash() { return content().computeModHash(); }
   static std::vector<std::string> getModHashFileNames() { return content().getModHashFileNames(); }
 
+  static std::shared_ptr<const theaters::Theater> loadTheater(theaters::TheaterType type) {
+    return content().loadTheater(type);
+  }
+  static void unloadTheater(theaters::TheaterType type) { content().unloadTheater(type); }
+  static bool supportsTheater(theaters::TheaterType type) { return content().supportsTheater(type); }
+  static std::shared_ptr<const theaters::Theater> getActiveTheater() { return content().getActiveTheater(); }
+  static const theaters::TheaterSettings& getTheaterSettings(std::string_view engine, theaters::TheaterType type) {
+    return MountedContent::getTheaterSettings(engine, type);
+  }
+  static const std::string& getTheaterIni(EngineType engine, theaters::TheaterType type) {
+    return MountedContent::getTheaterIni(engine, type);
+  }
+
   static void registerCollection(LazyResourceCollectionBase& collection) { content().registerCollection(collection); }
   static void unregisterCollection(LazyResourceCollectionBase& collection) {
     content().unregisterCollection(collection);

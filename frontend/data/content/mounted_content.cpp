@@ -9,6 +9,8 @@
 #include "data/ini/game_modes.h"
 #include "data/ini/ini_file.h"
 #include "data/ini/ini_source_loader.h"
+#include "data/images/palette.h"
+#include "data/theaters/tmp_file.h"
 
 namespace kestrum::data {
 
@@ -22,9 +24,15 @@ const std::vector<std::string>& engineResourceFileNames() {
 }
 
 MountedContent::MountedContent()
-    : iniFiles_([](VirtualFile file) { return std::make_shared<IniFile>(IniFile::fromVirtualFile(file)); }) {}
+    : iniFiles_([](VirtualFile file) { return std::make_shared<IniFile>(IniFile::fromVirtualFile(file)); }),
+      tmpFiles_(std::make_shared<LazyResourceCollection<theaters::TmpFile>>(
+          [](VirtualFile file) { return std::make_shared<theaters::TmpFile>(file); })),
+      theaterPalettes_(std::make_shared<LazyResourceCollection<images::Palette>>(
+          [](VirtualFile file) { return std::make_shared<images::Palette>(images::Palette::fromFile(file)); })) {}
 
 MountedContent::~MountedContent() {
+  // Theaters handed out may still look custom palettes up: leave them none.
+  pointTheaterCollectionsAt(nullptr);
   for (auto* collection : collections_) {
     collection->clearAll();
     collection->setVfs(nullptr);
@@ -46,9 +54,11 @@ VirtualFileSystem& MountedContent::initVfs(const ContentProfile& profile, std::s
   prepared_ = false;
   // The caches still point at the old file system: forget them before it goes.
   forgetIniState();
+  forgetTheaterState();
   for (auto* collection : collections_) collection->clearAll();
   vfs_ = std::make_unique<VirtualFileSystem>(rfs_);
   iniFiles_.setVfs(vfs_.get());
+  pointTheaterCollectionsAt(vfs_.get());
   for (auto* collection : collections_) collection->setVfs(vfs_.get());
   themes_ = nullptr;
   taunts_ = nullptr;
@@ -168,7 +178,9 @@ void MountedContent::unregisterCollection(LazyResourceCollectionBase& collection
 
 void MountedContent::reset() {
   forgetIniState();
+  forgetTheaterState();
   iniFiles_.setVfs(nullptr);
+  pointTheaterCollectionsAt(nullptr);
   for (auto* collection : collections_) {
     collection->clearAll();
     collection->setVfs(nullptr);

@@ -31,6 +31,7 @@
 
 #include "data/match/match_content.h"
 #include "data/mix/mem_archive.h"
+#include "data/theaters/theater_settings.h"
 #include "data/vfs/content_profile.h"
 #include "data/vfs/lazy_resource_collection.h"
 #include "data/vfs/real_file_system.h"
@@ -42,6 +43,13 @@ class IniFile;
 class IniSourceLoader;
 class GameModes;
 class Rules;
+namespace images {
+class Palette;
+}
+namespace theaters {
+class Theater;
+class TmpFile;
+}
 
 struct RfsSettings {
   std::string menuVideoFileName = "ra2ts_l.bik";
@@ -159,6 +167,29 @@ class MountedContent {
   // not exist left out).
   std::vector<std::string> getModHashFileNames();
 
+  // --- theaters (mounted_content_theater.cpp) ---
+  // Mounts the theater's archives in the table's order, then gives the
+  // theater of that type (created on first use, cached with the other derived
+  // state) and makes it the active one; the prepared match content carries
+  // it from then on. Fails with std::logic_error "Rules and art should be
+  // loaded first" and "No gameResSource is set", TheaterError for a missing
+  // palette, TileSetsError for a theater INI without [General], and
+  // std::invalid_argument for a theater the active engine lacks.
+  std::shared_ptr<const theaters::Theater> loadTheater(theaters::TheaterType type);
+  // Unmounts the archives loadTheater mounted for that type (archives that
+  // were mounted before stay); a created theater keeps the files it read.
+  void unloadTheater(theaters::TheaterType type);
+  bool supportsTheater(theaters::TheaterType type) const;
+  std::shared_ptr<const theaters::Theater> getActiveTheater() const { return activeTheater_; }
+  static const theaters::TheaterSettings& getTheaterSettings(std::string_view engine, theaters::TheaterType type) {
+    return theaters::getTheaterSettings(engine, type);
+  }
+  static const std::string& getTheaterIni(EngineType engine, theaters::TheaterType type) {
+    return theaters::getTheaterIni(engine, type);
+  }
+  // TMP tiles and theater palettes of the mounted content, by file name.
+  LazyResourceCollection<theaters::TmpFile>& tmpFiles() { return *tmpFiles_; }
+
   // A collection registered here follows this instance's file system and is
   // cleared with its caches. It must be unregistered (or outlive the
   // instance, which detaches it) before it is destroyed.
@@ -170,6 +201,8 @@ class MountedContent {
 
  private:
   void forgetIniState();
+  void forgetTheaterState();
+  void pointTheaterCollectionsAt(const VirtualFileSystem* vfs);
 
   std::shared_ptr<RealFileSystem> rfs_;
   std::unique_ptr<VirtualFileSystem> vfs_;
@@ -193,10 +226,17 @@ class MountedContent {
   const VirtualFileSystem* loaderVfs_ = nullptr;
   std::shared_ptr<const MatchContent> matchContent_;
   mutable std::shared_ptr<const Rules> rulesModel_;
-  mutable std::shared_ptr<const MatchContent> rulesModelFor_;  // the content rulesModel_ was built from
+  mutable std::shared_ptr<const IniFile> rulesModelFor_;  // the rules rulesModel_ was built from
   std::shared_ptr<const GameModes> modes_;
   const VirtualFileSystem* modesVfs_ = nullptr;
   std::uint64_t modesGeneration_ = 0;
+
+  // Theater state, forgotten with the other caches.
+  std::shared_ptr<LazyResourceCollection<theaters::TmpFile>> tmpFiles_;
+  std::shared_ptr<LazyResourceCollection<images::Palette>> theaterPalettes_;
+  std::vector<std::pair<theaters::TheaterType, std::shared_ptr<const theaters::Theater>>> theaters_;
+  std::vector<std::pair<theaters::TheaterType, std::vector<std::string>>> theaterMounts_;
+  std::shared_ptr<const theaters::Theater> activeTheater_;
 };
 
 }  // namespace kestrum::data

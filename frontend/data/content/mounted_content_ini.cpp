@@ -132,6 +132,7 @@ void MountedContent::loadRules() {
   content->art = std::move(art);
   content->ai = std::move(ai);
   content->mpModes = getMpModes();
+  content->theater = activeTheater_;
   matchContent_ = std::move(content);
 }
 
@@ -144,9 +145,9 @@ std::shared_ptr<const IniFile> MountedContent::getRules() const { return getMatc
 
 std::shared_ptr<const Rules> MountedContent::getRulesModel() const {
   const auto content = getMatchContent();
-  if (!rulesModel_ || rulesModelFor_ != content) {
+  if (!rulesModel_ || rulesModelFor_ != content->rules) {
     rulesModel_ = std::make_shared<const Rules>(IniFile(*content->rules));
-    rulesModelFor_ = content;
+    rulesModelFor_ = content->rules;
   }
   return rulesModel_;
 }

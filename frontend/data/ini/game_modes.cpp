@@ -1,5 +1,6 @@
 #include "data/ini/game_modes.h"
 
+#include "base/game_path.h"
 #include "base/js_number.h"
 
 namespace kestrum::data {
@@ -17,9 +18,9 @@ constexpr TypeName kTypeNames[] = {
     {GameModeType::Cooperative, "Cooperative"},
 };
 
-GameModeType typeOfSection(std::string_view name) {
+GameModeType typeOfSection(const IniSection& section) {
   for (const auto& t : kTypeNames)
-    if (ini_text::equalsIgnoreCase(t.name, name)) return t.type;
+    if (ini_text::namesEqual(t.name, section.name(), section.encoding())) return t.type;
   return GameModeType::Battle;
 }
 
@@ -76,7 +77,7 @@ MpDialogSettings MpDialogSettings::fromIni(const IniFile& rulesOverride) {
 GameModes GameModes::fromIni(const IniFile& modes, const RulesOverrideLookup& lookup) {
   GameModes out;
   for (const IniSection* section : modes.getOrderedSections()) {
-    const GameModeType type = typeOfSection(section->name());
+    const GameModeType type = typeOfSection(*section);
     for (const IniEntry& entry : section->entries()) {
       const IniList items = section->getArray(entry.key);
       if (items.size() < 5)
@@ -84,9 +85,12 @@ GameModes GameModes::fromIni(const IniFile& modes, const RulesOverrideLookup& lo
       GameMode mode;
       mode.id = toInt32(stringToNumber(entry.key));
       mode.type = type;
-      mode.label = items[0];
-      mode.description = items[1];
-      mode.rulesOverride = asciiLower(items[2]);
+      // Labels are string-table keys and the override a file name: both
+      // leave the INI world here.
+      const auto engineText = [&](const std::string& item) { return ini_text::toEngineText(item, section->encoding()); };
+      mode.label = engineText(items[0]);
+      mode.description = engineText(items[1]);
+      mode.rulesOverride = nameKey(engineText(items[2]));
       mode.mapFilter = items[3];
       mode.randomMapsAllowed = items[4];
       mode.aiAllowed = mode.id < 3;

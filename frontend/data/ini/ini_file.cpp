@@ -98,6 +98,10 @@ IniData IniData::other(std::string name) {
   return d;
 }
 
+IniFile::IniFile(IniTextEncoding encoding)
+    : index_(0, ini_text::CaseInsensitiveHash{encoding}, ini_text::CaseInsensitiveEqual{encoding}),
+      encoding_(encoding) {}
+
 IniFile::IniFile(const IniFile& other) : index_(other.index_), encoding_(other.encoding_) {
   sections_.reserve(other.sections_.size());
   for (const auto& section : other.sections_) sections_.push_back(std::make_unique<IniSection>(*section));
@@ -134,7 +138,7 @@ IniFile IniFile::fromText(std::string_view text, IniTextEncoding encoding) {
       if (headerName(line, rawName)) {
         const std::string_view trimmed = trim(rawName, encoding);
         const std::string name =
-            ini_text::equalsIgnoreCase(trimmed, "#include") ? std::string("#include") : std::string(clean(trimmed, encoding));
+            ini_text::namesEqual(trimmed, "#include", encoding) ? std::string("#include") : std::string(clean(trimmed, encoding));
         const auto [it, added] = exact.emplace(name, parsed.size());
         if (added) parsed.emplace_back(name, encoding);
         current = it->second;
@@ -153,8 +157,7 @@ IniFile IniFile::fromText(std::string_view text, IniTextEncoding encoding) {
     }
   }
 
-  IniFile file;
-  file.encoding_ = encoding;
+  IniFile file(encoding);
   for (auto& section : parsed) {
     if (IniSection* first = file.getSection(section.name())) {
       first->mergeWith(section);
@@ -170,7 +173,7 @@ IniFile IniFile::fromBytes(std::span<const std::uint8_t> bytes) {
 }
 
 IniFile IniFile::fromJson(const IniData& data) {
-  IniFile file;
+  IniFile file(IniTextEncoding::Utf8);
   if (data.kind != IniData::Kind::Object) {
     logWarning("IniFile: Constructor called with unknown source type.");
     return file;

@@ -53,7 +53,9 @@ class IniFile {
 public:
   static constexpr std::string_view kRootSectionName = "__ROOT__";
 
-  IniFile() = default;
+  IniFile() : IniFile(IniTextEncoding::Latin1) {}
+  // An empty file whose names are text of the given encoding.
+  explicit IniFile(IniTextEncoding encoding);
   IniFile(const IniFile& other);
   IniFile& operator=(const IniFile& other);
   IniFile(IniFile&&) noexcept = default;
@@ -65,6 +67,7 @@ public:
   // The bytes of a file, read as Latin-1 text.
   static IniFile fromBytes(std::span<const std::uint8_t> bytes);
   static IniFile fromVirtualFile(const VirtualFile& file) { return fromBytes(file.getBytes()); }
+  // Structured data from the page: its names and texts are engine text (UTF-8).
   static IniFile fromJson(const IniData& data);
 
   IniSection* getSection(std::string_view name);
@@ -81,6 +84,7 @@ public:
   // The same; sections this file lacks are moved over instead of copied.
   void mergeWith(IniFile&& other);
   IniFile clone() const { return *this; }
+  IniTextEncoding encoding() const { return encoding_; }
 
   std::string toString() const;
 
@@ -93,7 +97,7 @@ private:
 
   std::vector<std::unique_ptr<IniSection>> sections_;  // insertion order
   Index index_;
-  IniTextEncoding encoding_ = IniTextEncoding::Latin1;
+  IniTextEncoding encoding_;
 };
 
 // Rules overrides. Before merging, every section of the override that has

@@ -54,14 +54,10 @@ std::optional<double> parseNumberOrPercentage(std::string_view text, IniTextEnco
   return ini_text::parseNumber(t, encoding);
 }
 
-bool namesMatch(std::string_view a, std::string_view b, bool ignoreCase) {
-  return ignoreCase ? ini_text::equalsIgnoreCase(a, b) : a == b;
-}
-
 std::optional<int> findEnumMember(std::span<const IniEnumMember> enumeration, std::string_view name,
-                                  bool ignoreCase) {
+                                  bool ignoreCase, IniTextEncoding encoding) {
   for (const auto& member : enumeration)
-    if (namesMatch(member.name, name, ignoreCase)) return member.value;
+    if (ignoreCase ? ini_text::namesEqual(member.name, name, encoding) : member.name == name) return member.value;
   return std::nullopt;
 }
 
@@ -107,7 +103,11 @@ std::optional<IniList> splitArray(const std::string& value, std::optional<std::s
 
 }  // namespace
 
-IniSection::IniSection(std::string name, IniTextEncoding encoding) : name_(std::move(name)), encoding_(encoding) {}
+IniSection::IniSection(std::string name, IniTextEncoding encoding)
+    : name_(std::move(name)),
+      encoding_(encoding),
+      keyIndex_(0, ini_text::CaseInsensitiveHash{encoding}, ini_text::CaseInsensitiveEqual{encoding}),
+      subsectionIndex_(0, ini_text::CaseInsensitiveHash{encoding}, ini_text::CaseInsensitiveEqual{encoding}) {}
 
 IniSection::IniSection(const IniSection& other)
     : name_(other.name_),
@@ -288,7 +288,7 @@ int IniSection::getEnum(std::string_view key, std::span<const IniEnumMember> enu
       break;
     }
   }
-  if (const auto member = findEnumMember(enumeration, name, ignoreCase)) return *member;
+  if (const auto member = findEnumMember(enumeration, name, ignoreCase, encoding_)) return *member;
   warn("Invalid value for key \"" + std::string(key) + "\". \"" + text + "\" is not an accepted enum value.");
   return defaultValue;
 }
@@ -323,7 +323,7 @@ std::vector<int> IniSection::getEnumArray(std::string_view key, std::span<const 
            "\"");
       return defaultValue;
     }
-    const auto member = findEnumMember(enumeration, name, ignoreCase);
+    const auto member = findEnumMember(enumeration, name, ignoreCase, encoding_);
     if (!member) {
       warn("Invalid value in enum array for key \"" + std::string(key) + "\". \"" + item +
            "\" is not an accepted enum value. Original string: \"" + *text + "\"");

@@ -20,12 +20,13 @@ std::string joinChain(const std::vector<std::string>& chain, std::string_view la
 }
 
 // The names of an "#include" section: values in key order, lists flattened,
-// items trimmed, empty ones dropped.
+// items trimmed, empty ones dropped. They are file names from here on, so
+// they become engine text: a Latin-1 "\xE9t\xE9.ini" is looked up as "été.ini".
 std::vector<std::string> includeNames(const IniSection& section) {
   std::vector<std::string> names;
   auto add = [&](std::string_view item) {
     const std::string_view t = ini_text::trim(item, section.encoding());
-    if (!t.empty()) names.emplace_back(t);
+    if (!t.empty()) names.push_back(ini_text::toEngineText(t, section.encoding()));
   };
   for (const auto& entry : section.entries()) {
     if (const auto* text = std::get_if<std::string>(&entry.value)) {
@@ -45,7 +46,7 @@ IniExplanation EffectiveIni::explain(std::string_view section, std::string_view 
   IniExplanation out;
   out.section = std::string(section);
   out.key = std::string(key);
-  if (ini_text::equalsIgnoreCase(section, "#include")) return out;  // never merged
+  if (ini_text::namesEqual(section, "#include", ini_->encoding())) return out;  // never merged
   if (parsed_.size() != files_.size()) {
     parsed_.clear();
     parsed_.reserve(files_.size());
@@ -60,7 +61,7 @@ IniExplanation EffectiveIni::explain(std::string_view section, std::string_view 
     const IniSection* source = parsed_[node].getSection(section);
     if (!source) continue;
     replay.mergeWith(*source, [&](std::string_view targetKey, const IniValue& value) {
-      if (ini_text::equalsIgnoreCase(targetKey, key)) given.emplace_back(node, value);
+      if (ini_text::namesEqual(targetKey, key, replay.encoding())) given.emplace_back(node, value);
     });
   }
   for (std::size_t i = 0; i < given.size(); ++i) {
@@ -90,9 +91,9 @@ class IniSourceLoader::Builder {
       record("ARES_INCLUDE_UNSAFE", "Unsafe Ares include path \"" + requested + "\"", requested, chain);
       return;
     }
-    const std::string key = asciiLower(name);
-    const bool onChain = std::any_of(chain.begin(), chain.end(),
-                                     [&](const std::string& c) { return ini_text::equalsIgnoreCase(c, name); });
+    const std::string key = nameKey(name);
+    const bool onChain =
+        std::any_of(chain.begin(), chain.end(), [&](const std::string& c) { return equalsIgnoreCase(c, name); });
     if (onChain) {
       record("ARES_INCLUDE_CYCLE", "Ares INI include cycle: " + joinChain(chain, name), requested, chain);
       return;
@@ -177,7 +178,7 @@ std::shared_ptr<const EffectiveIni> IniSourceLoader::loadEffectiveIni(std::strin
   } catch (const InvalidGamePathError&) {
     return nullptr;
   }
-  const std::string key = asciiLower(root);
+  const std::string key = nameKey(root);
   if (const auto it = cache_.find(key); it != cache_.end()) return it->second;
   if (!vfs_->fileExists(root)) return nullptr;
 

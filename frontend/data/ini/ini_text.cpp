@@ -1,6 +1,10 @@
 #include "data/ini/ini_text.h"
 
+#include <algorithm>
+
 #include "base/js_number.h"
+#include "base/text/lower_case.h"
+#include "base/text/utf.h"
 
 namespace kestrum::data::ini_text {
 
@@ -9,6 +13,32 @@ namespace {
 constexpr bool isAsciiSpace(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+template <class Fold>
+std::uint64_t fnv1a(std::string_view text, Fold fold) {
+  std::uint64_t h = 14695981039346656037ULL;
+  for (char c : text) {
+    h ^= static_cast<unsigned char>(fold(c));
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+
+constexpr auto keep = [](char c) { return c; };
+constexpr auto foldAscii = [](char c) { return asciiLower(c); };
+constexpr auto foldLatin1 = [](char c) { return latin1Lower(c); };
+
+template <class Fold>
+bool equalBytes(std::string_view a, std::string_view b, Fold fold) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
 
 // The multi-byte white space of UTF-8: U+00A0, U+1680, U+2000..U+200A,
 // U+2028, U+2029, U+202F, U+205F, U+3000 and U+FEFF.
@@ -91,11 +121,27 @@ std::string_view trim(std::string_view text, IniTextEncoding encoding) {
   return text.substr(begin, end - begin);
 }
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  return true;
+std::string foldCase(std::string_view text, IniTextEncoding encoding) {
+  std::string out(text);
+  if (encoding == IniTextEncoding::Latin1) {
+    for (char& c : out) c = latin1Lower(c);
+    return out;
+  }
+  if (isAscii(text)) return asciiLower(text);
+  const std::u16string units = utf8ToUtf16(text);
+  if (utf16ToUtf8(units) != text) return asciiLower(text);  // not well formed
+  return utf16ToUtf8(toLowerCaseJs(units));
+}
+
+bool namesEqual(std::string_view a, std::string_view b, IniTextEncoding encoding) {
+  if (encoding == IniTextEncoding::Latin1) return equalBytes(a, b, foldLatin1);
+  if (isAscii(a) && isAscii(b)) return equalBytes(a, b, foldAscii);
+  return a == b || foldCase(a, encoding) == foldCase(b, encoding);
+}
+
+std::string toEngineText(std::string_view text, IniTextEncoding encoding) {
+  if (encoding == IniTextEncoding::Utf8 || isAscii(text)) return std::string(text);
+  return latin1ToUtf8({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 std::optional<double> parseNumber(std::string_view text, IniTextEncoding encoding) {
@@ -134,13 +180,10 @@ bool isCanonicalArrayIndex(std::string_view name, std::uint32_t* index) {
 bool isAllDigits(std::string_view text) { return allOf(text, isDigit); }
 
 std::size_t CaseInsensitiveHash::operator()(std::string_view text) const noexcept {
-  // FNV-1a over the lower-cased bytes.
-  std::uint64_t h = 14695981039346656037ULL;
-  for (char c : text) {
-    h ^= static_cast<unsigned char>(asciiLower(c));
-    h *= 1099511628211ULL;
-  }
-  return static_cast<std::size_t>(h);
+  // FNV-1a over the lower-case form.
+  if (encoding == IniTextEncoding::Latin1) return static_cast<std::size_t>(fnv1a(text, foldLatin1));
+  if (isAscii(text)) return static_cast<std::size_t>(fnv1a(text, foldAscii));
+  return static_cast<std::size_t>(fnv1a(foldCase(text, encoding), keep));
 }
 
 }  // namespace kestrum::data::ini_text

@@ -6,7 +6,8 @@
 // switching the profile builds new objects and never changes these, so a
 // match, a replay check or a worker keeps exactly the content it started
 // with for as long as it holds this, whatever its MountedContent does next.
-// The map and its theater are planned to join here once maps load.
+// The theater is the one loaded last (MountedContent::loadTheater), or none;
+// the map is planned to join here once maps load.
 //
 // It names no file system and no facade, so the simulation may take it.
 #include <cstdint>
@@ -17,6 +18,9 @@ namespace kestrum::data {
 class IniFile;
 class GameModes;
 struct ContentProfile;
+namespace theaters {
+class Theater;
+}
 enum class EngineType;  // data/vfs/content_profile.h
 
 struct MatchContent {
@@ -26,6 +30,7 @@ struct MatchContent {
   std::shared_ptr<const IniFile> art;
   std::shared_ptr<const IniFile> ai;
   std::shared_ptr<const GameModes> mpModes;
+  std::shared_ptr<const theaters::Theater> theater;  // null until a theater is loaded
   std::uint32_t contentHash = 0;  // getModHash of the content these were loaded from
 };
 

@@ -34,6 +34,13 @@ VirtualFile MemArchive::openFile(std::string_view name) const {
   return it->second.file;
 }
 
+std::optional<ArchiveIndexKeys> MemArchive::indexKeys() const {
+  ArchiveIndexKeys keys;
+  keys.names.reserve(files_.size());
+  for (const auto& [key, stored] : files_) keys.names.push_back(key);
+  return keys;
+}
+
 std::vector<std::string> MemArchive::listFiles() const {
   std::vector<std::string> names;
   names.reserve(files_.size());

@@ -25,6 +25,7 @@ class MemArchive : public Archive {
 
   bool containsFile(std::string_view name) const override;
   VirtualFile openFile(std::string_view name) const override;  // FileNotFoundError "File "<name>" not found"
+  std::optional<ArchiveIndexKeys> indexKeys() const override;
   bool canListFiles() const override { return true; }
   // The names as they were added, in key order.
   std::vector<std::string> listFiles() const override;

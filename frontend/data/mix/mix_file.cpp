@@ -1,5 +1,6 @@
 #include "data/mix/mix_file.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/log.h"
@@ -44,6 +45,37 @@ std::string_view mixLayoutName(MixLayout layout) {
 }
 
 MixFile::MixFile(VirtualFile file) : file_(std::move(file)) { parse(); }
+
+namespace {
+
+ByteBuffer prefixOf(const ByteSource& source, std::uint64_t length) {
+  ByteBuffer bytes(std::size_t(std::min(length, source.size())));
+  source.read(0, bytes);
+  return bytes;
+}
+
+// How many leading bytes parse() reads: the whole header, index included.
+std::uint64_t headerBytes(const ByteSource& source) {
+  const ByteBuffer head = prefixOf(source, kEncryptedHeaderOffset + 8);
+  if (head.size() < 4) return head.size();
+  const std::uint32_t first = read32(head, 0);
+  if ((first & ~(MixHeaderFlags::Checksum | MixHeaderFlags::Encrypted)) != 0)
+    return head.size() < 6 ? head.size() : 6 + kEntrySize * read16(head, 0);
+  if (!(first & MixHeaderFlags::Encrypted)) return head.size() < 10 ? head.size() : 10 + kEntrySize * read16(head, 4);
+  if (head.size() < kEncryptedHeaderOffset + 8) return head.size();
+  Blowfish blowfish(recoverMixBlowfishKey(std::span(head).subspan(kKeyBlockOffset, kMixKeyBlockSize)));
+  std::uint8_t firstBlock[8];
+  std::copy_n(head.begin() + kEncryptedHeaderOffset, 8, firstBlock);
+  blowfish.decipher(firstBlock);
+  return kEncryptedHeaderOffset + roundUp8(6 + kEntrySize * read16(firstBlock, 0));
+}
+
+}  // namespace
+
+MixFile::MixFile(std::shared_ptr<const ByteSource> source, std::string name)
+    : file_(VirtualFile::fromBytes(prefixOf(*source, headerBytes(*source)), name)), source_(std::move(source)) {
+  parse();
+}
 
 void MixFile::parse() {
   auto bytes = file_.getBytes();
@@ -108,18 +140,42 @@ const MixEntry* MixFile::findEntry(std::uint32_t hash) const {
   return it == byHash_.end() ? nullptr : &entries_[it->second];
 }
 
+std::optional<ArchiveIndexKeys> MixFile::indexKeys() const {
+  ArchiveIndexKeys keys;
+  keys.hashes.reserve(entries_.size());
+  for (const auto& entry : entries_) keys.hashes.push_back(entry.hash);  // duplicates are harmless
+  return keys;
+}
+
 bool MixFile::containsHash(std::uint32_t hash) const { return byHash_.count(hash) > 0; }
 
 bool MixFile::containsFile(std::string_view name) const { return containsHash(hashFilename(name)); }
 
-VirtualFile MixFile::openEntry(const MixEntry& entry, std::string_view name) const {
-  std::uint64_t start = dataStart_ + entry.offset;
-  std::uint64_t size = file_.getBytes().size();
+std::uint64_t MixFile::checkedStart(const MixEntry& entry, std::string_view name) const {
+  const std::uint64_t start = dataStart_ + entry.offset;
+  const std::uint64_t size = byteSize();
   if (start > size || entry.length > size - start)
     throw InvalidArchiveError("Entry \"" + std::string(name) + "\" passes the end of the archive (" +
                               std::to_string(start) + " + " + std::to_string(entry.length) + " > " +
                               std::to_string(size) + " bytes)");
+  return start;
+}
+
+VirtualFile MixFile::openEntry(const MixEntry& entry, std::string_view name) const {
+  const std::uint64_t start = checkedStart(entry, name);
+  if (source_) {
+    ByteBuffer bytes(entry.length);
+    source_->read(start, bytes);
+    return VirtualFile::fromBytes(std::move(bytes), std::string(name));
+  }
   return VirtualFile::factory(file_.stream, std::string(name), std::size_t(start), std::size_t(entry.length));
+}
+
+std::shared_ptr<const ByteSource> MixFile::openSourceHashed(std::string_view name, std::uint32_t hash) const {
+  if (!source_) return nullptr;
+  const MixEntry* entry = findEntry(hash);
+  if (!entry) throw FileNotFoundError("File \"" + std::string(name) + "\" not found");
+  return subSource(source_, checkedStart(*entry, name), entry->length);
 }
 
 VirtualFile MixFile::openFile(std::string_view name) const {

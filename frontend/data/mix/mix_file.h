@@ -12,8 +12,10 @@
 // size and index enciphered with Blowfish from offset 84); any other bit means
 // the older layout with the count at offset 0.
 //
-// The archive is parsed for its index only, at construction. Entries are
-// windows into the archive's bytes; an entry whose range passes the end of the
+// The archive is parsed for its index only, at construction. Over bytes in
+// memory, entries are windows into them; over a ByteSource (the page's
+// buffers), only the header is read at construction and an entry's range is
+// read when the entry is opened. An entry whose range passes the end of the
 // archive fails when it is opened, not when the index is read. A truncated
 // index keeps the entries that were complete. When two entries share a hash
 // the later one wins.
@@ -47,6 +49,8 @@ class MixFile : public Archive {
   // Parses the header of `file`, whose bytes the archive then shares.
   // InvalidArchiveError when the header cannot be read.
   explicit MixFile(VirtualFile file);
+  // Reads the header of `source` now and entries when they are opened.
+  MixFile(std::shared_ptr<const ByteSource> source, std::string name);
 
   bool containsFile(std::string_view name) const override;
   // FileNotFoundError "File "<name>" not found".
@@ -54,6 +58,9 @@ class MixFile : public Archive {
 
   bool containsFileHashed(std::string_view, std::uint32_t hash) const override { return containsHash(hash); }
   VirtualFile openFileHashed(std::string_view name, std::uint32_t hash) const override;
+  std::shared_ptr<const ByteSource> openSourceHashed(std::string_view name, std::uint32_t hash) const override;
+
+  std::optional<ArchiveIndexKeys> indexKeys() const override;
 
   bool containsHash(std::uint32_t hash) const;
   // FileNotFoundError "Hash 0x<hash in lower-case hex> not found"; the result carries `name`.
@@ -68,14 +75,19 @@ class MixFile : public Archive {
   // The index ended before the declared count of entries.
   bool indexTruncated() const { return entries_.size() < declaredCount_; }
   const MixEntry* findEntry(std::uint32_t hash) const;
+  // The archive's bytes in memory (over a ByteSource: only its header).
   const VirtualFile& file() const { return file_; }
+  bool ranged() const { return source_ != nullptr; }
 
  private:
   void parse();
   void parseIndex(std::span<const std::uint8_t> header, std::size_t indexOffset);
   VirtualFile openEntry(const MixEntry& entry, std::string_view name) const;
+  std::uint64_t checkedStart(const MixEntry& entry, std::string_view name) const;
+  std::uint64_t byteSize() const { return source_ ? source_->size() : file_.getBytes().size(); }
 
   VirtualFile file_;
+  std::shared_ptr<const ByteSource> source_;  // set when entries are read by range
   MixLayout layout_ = MixLayout::Old;
   std::uint32_t flags_ = 0;
   std::uint16_t declaredCount_ = 0;

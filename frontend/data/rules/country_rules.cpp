@@ -78,7 +78,7 @@ void CountryRules::writeJson(JsonWriter& w) const {
   w.member("networkIndex", networkIndex);
   w.member("uiName", uiName);
   w.member("tooltip", tooltip);
-  w.member("side", sideName);
+  w.member("sideName", sideName);
   w.member("presentation", presentation);
   w.member("flag", flag);
   w.member("loadScreenTextName", loadScreenTextName);
@@ -100,7 +100,7 @@ void CountryRules::writeJson(JsonWriter& w) const {
   w.member("veteranUnits", veteranUnits);
   w.member("veteranBuildings", veteranBuildings);
   w.member("sideId", sideId);
-  w.member("legacySide", static_cast<int>(side));
+  w.member("side", static_cast<int>(side));
   w.member("legacySideFallback", legacySideFallback);
   w.member("isYuriCountry", isYuriCountry());
   w.endObject();

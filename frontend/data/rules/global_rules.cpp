@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/text/ascii_case.h"
 #include "data/rules/registries.h"
+#include "data/rules/rules_error.h"
 
 namespace kestrum::data {
 
@@ -90,7 +91,7 @@ GeneralRules GeneralRules::read(const IniSection& general, const IniSection* spe
   r.readKeys(c);
   for (const auto& category : kCategories) {
     if (!general.has(category.key))
-      throw std::runtime_error("Missing prerequisite category " + std::string(category.key) + " in [General] section");
+      throw RulesError("Missing prerequisite category " + std::string(category.key) + " in [General] section");
     r.*category.field = upperItems(general.getArray(category.key));
     r.genericPrerequisites.set(std::string(category.generic), r.*category.field);
   }
@@ -148,7 +149,7 @@ bool GeneralRules::isGenericPrerequisite(std::string_view name) const {
 const MissileRules& GeneralRules::getMissileRules(std::string_view type) const {
   if (v3Rocket.type == type) return v3Rocket;
   if (dMisl.type == type) return dMisl;
-  throw std::runtime_error("Unsupported missile type \"" + std::string(type) + "\"");
+  throw RulesError("Unsupported missile type \"" + std::string(type) + "\"");
 }
 
 const ParadropSquad* ParadropRules::squadFor(const SideDefinition& side) const {
@@ -213,7 +214,7 @@ void GeneralRules::writeAll(JsonWriter& w) const {
 namespace {
 double eventValue(const std::vector<double>& list, int type, std::string_view what) {
   if (type < 0 || static_cast<std::size_t>(type) >= list.size())
-    throw std::out_of_range("No event " + std::string(what) + " is defined for type " + std::to_string(type));
+    throw RulesError("No event " + std::string(what) + " is defined for type " + std::to_string(type));
   return list[static_cast<std::size_t>(type)];
 }
 }  // namespace

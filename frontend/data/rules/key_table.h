@@ -17,6 +17,8 @@
 //   FIX   default               fixed-point number (IniSection::getFixed)
 //   FLAG  yesFor                flag; its default is yes for the object types in the mask
 //   FLAGO yesFor, readFor       flag read only for the types in readFor (no for the others)
+//   FLAGN                       flag stored inverted (NotHuman in isHuman): the key's
+//                               default is no, so the field's is yes
 //   TEXT  default               text as written
 //   NAME                        text where empty or "none" (any case) means none ("")
 //   FTEXT default               text; missing or empty falls back to the context's
@@ -45,7 +47,8 @@
 namespace kestrum::data {
 
 enum class KeyKind : std::uint8_t {
-  Number, Integer, Fixed, Flag, Text, Name, FallbackText, List, NumberList, Enum, EnumNumeric, EnumList
+  Number, Integer, Fixed, Flag, Text, Name, FallbackText, List, NumberList, Enum, EnumNumeric, EnumList,
+  InvertedFlag
 };
 
 std::string_view keyKindName(KeyKind kind);
@@ -98,7 +101,8 @@ void readKey(bool& out, const KeyContext& c, const KeySpec<R>& k) {
     out = false;
     return;
   }
-  out = c.section.getBool(k.iniKey, k.flagDefault(c.type));
+  const bool value = c.section.getBool(k.iniKey, k.flagDefault(c.type));
+  out = k.kind == KeyKind::InvertedFlag ? !value : value;
 }
 
 bool isNoneName(std::string_view text);
@@ -207,6 +211,7 @@ std::vector<KeyRow> keyRows(std::span<const KeySpec<R>> table) {
 #define KESTRUM_DECL_FIX(field, def) double field = def;
 #define KESTRUM_DECL_FLAG(field, yesFor) bool field = false;
 #define KESTRUM_DECL_FLAGO(field, yesFor, readFor) bool field = false;
+#define KESTRUM_DECL_FLAGN(field, unused) bool field = true;
 #define KESTRUM_DECL_TEXT(field, def) std::string field = def;
 #define KESTRUM_DECL_NAME(field, unused) std::string field;
 #define KESTRUM_DECL_FTEXT(field, def) std::string field = def;
@@ -240,6 +245,8 @@ std::vector<KeyRow> keyRows(std::span<const KeySpec<R>> table) {
   KESTRUM_SPEC_ROW(key, field, Flag, 0, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, yesFor, ::kestrum::data::kAllTypes)
 #define KESTRUM_SPEC_FLAGO(key, field, yesFor, readFor) \
   KESTRUM_SPEC_ROW(key, field, Flag, 0, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, yesFor, readFor)
+#define KESTRUM_SPEC_FLAGN(key, field, unused) \
+  KESTRUM_SPEC_ROW(key, field, InvertedFlag, 0, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, 0, ::kestrum::data::kAllTypes)
 #define KESTRUM_SPEC_TEXT(key, field, def) \
   KESTRUM_SPEC_ROW(key, field, Text, 0, def, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, 0, ::kestrum::data::kAllTypes)
 #define KESTRUM_SPEC_NAME(key, field, unused) \

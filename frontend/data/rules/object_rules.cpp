@@ -1,5 +1,7 @@
 #include "data/rules/object_rules.h"
 
+#include <cmath>
+
 #include "base/game_path.h"
 #include "data/rules/registries.h"
 
@@ -19,7 +21,7 @@ bool isNoneName(std::string_view text) {
 
 std::string_view keyKindName(KeyKind kind) {
   static constexpr std::string_view names[] = {"number", "integer", "fixed", "flag", "text",     "name",
-                                               "fallbackText", "list", "numberList", "enum", "enumNumeric", "enumList"};
+                                               "fallbackText", "list", "numberList", "enum", "enumNumeric", "enumList", "invertedFlag"};
   return names[static_cast<int>(kind)];
 }
 
@@ -55,8 +57,12 @@ void OverlayRules::writeOwnKeys(JsonWriter& w) const {
 }
 
 int reduceOccupationBits(double bits) {
-  const auto n = static_cast<long long>(std::floor(bits));
-  return static_cast<int>(((n % 8) + 8) % 8);
+  // Numbers come from the INI as JS numbers: reduce them without converting
+  // values past the integer range; a non-finite value keeps the default (7).
+  if (!std::isfinite(bits)) return 7;
+  double r = std::fmod(std::floor(bits), 8);
+  if (r < 0) r += 8;
+  return static_cast<int>(r);
 }
 
 TerrainRules::TerrainRules(const IniSection& section, int i, const RecordContext& context)

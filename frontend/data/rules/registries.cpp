@@ -100,6 +100,9 @@ SideRegistry SideRegistry::fromIni(const IniFile& rules) {
   }
 
   SideRegistry registry;
+  registry.encoding_ = rules.encoding();
+  // File names leave the INI world here: as engine text, as the file system names them.
+  const auto fileName = [&](std::string_view text) { return ini_text::toEngineText(text, rules.encoding()); };
   const IniSection empty("");
   for (const auto& n : names) {
     if (registry.find(n.name)) continue;
@@ -118,11 +121,11 @@ SideRegistry SideRegistry::fromIni(const IniFile& rules) {
     side.toolTipColor = section.getString("ToolTipColor");
     side.evaTag = section.getString("EVA.Tag");
     side.loadingTheme = section.getString("LoadingTheme");
-    side.graphicalTextImage = section.getString("GraphicalText.Image");
-    side.graphicalTextPalette = section.getString("GraphicalText.Palette");
-    side.multiplayerScoreBackground = section.getString("MultiplayerScore.Background");
-    side.multiplayerScorePalette = section.getString("MultiplayerScore.Palette");
-    side.multiplayerScoreBars = section.getString("MultiplayerScore.Bars");
+    side.graphicalTextImage = fileName(section.getString("GraphicalText.Image"));
+    side.graphicalTextPalette = fileName(section.getString("GraphicalText.Palette"));
+    side.multiplayerScoreBackground = fileName(section.getString("MultiplayerScore.Background"));
+    side.multiplayerScorePalette = fileName(section.getString("MultiplayerScore.Palette"));
+    side.multiplayerScoreBars = fileName(section.getString("MultiplayerScore.Bars"));
     side.multiplayerScoreWinTheme = section.getString("MultiplayerScore.WinTheme");
     side.multiplayerScoreLoseTheme = section.getString("MultiplayerScore.LoseTheme");
     side.parachuteAnim = section.getString("Parachute.Anim");
@@ -138,9 +141,9 @@ SideRegistry SideRegistry::fromIni(const IniFile& rules) {
 }
 
 const SideDefinition* SideRegistry::find(std::string_view name) const {
-  const std::string wanted = nameKey(trim(name));
+  const std::string wanted = ini_text::foldCase(trim(name), encoding_);
   for (const auto& s : sides_)
-    if (nameKey(trim(s.name)) == wanted) return &s;
+    if (ini_text::foldCase(trim(s.name), encoding_) == wanted) return &s;
   return nullptr;
 }
 
@@ -148,12 +151,15 @@ const SideDefinition* SideRegistry::find(std::string_view name) const {
 
 CountryRegistry CountryRegistry::fromIni(const IniFile& rules, const SideRegistry& sides) {
   CountryRegistry registry;
+  registry.encoding_ = rules.encoding();
+  // File names leave the INI world here: as engine text, as the file system names them.
+  const auto fileName = [&](std::string_view text) { return ini_text::toEngineText(text, rules.encoding()); };
   const IniSection* list = rules.getSection("Countries");
   if (!list) return registry;
   const IniSection empty("");
   for (const auto& e : numberedEntries(*list)) {
     const std::string name(trim(e.value));
-    if (name.empty() || registry.byName_.contains(nameKey(name))) continue;
+    if (name.empty() || registry.byName_.contains(ini_text::foldCase(name, registry.encoding_))) continue;
     const IniSection* s = rules.getSection(name);
     const IniSection& section = s ? *s : empty;
     CountryDefinition c;
@@ -165,25 +171,25 @@ CountryRegistry CountryRegistry::fromIni(const IniFile& rules, const SideRegistr
     c.uiName = loose::text(section, "UIName", "");
     c.tooltip = loose::text(section, "MenuText.Status", loose::text(section, "UITooltip", ""));
     c.presentation = loose::text(section, "Presentation", "");
-    c.flag = loose::text(section, "File.Flag", loose::text(section, "Flag", ""));
-    c.loadScreen = loose::text(section, "File.LoadScreen",
-                               loose::text(section, "LoadingScreen", loose::text(section, "LoadScreen", "")));
-    c.loadScreenPalette =
+    c.flag = fileName(loose::text(section, "File.Flag", loose::text(section, "Flag", "")));
+    c.loadScreen = fileName(loose::text(
+        section, "File.LoadScreen", loose::text(section, "LoadingScreen", loose::text(section, "LoadScreen", ""))));
+    c.loadScreenPalette = fileName(
         loose::text(section, "File.LoadScreenPAL",
-                    loose::text(section, "LoadingScreenPalette", loose::text(section, "LoadScreenPalette", "")));
+                    loose::text(section, "LoadingScreenPalette", loose::text(section, "LoadScreenPalette", ""))));
     c.multiplay = loose::flag(section, "Multiplay", false);
     c.multiplayPassive = loose::flag(section, "MultiplayPassive", false);
     c.canBeDriven = loose::flag(section, "CanBeDriven", c.multiplayPassive);
     c.randomSelectionWeight = loose::number(section, "RandomSelectionWeight", 1);
     c.listIndex = loose::number(section, "ListIndex", 100);
-    registry.byName_.set(nameKey(name), c.id);
+    registry.byName_.set(ini_text::foldCase(name, registry.encoding_), c.id);
     registry.countries_.push_back(std::move(c));
   }
   return registry;
 }
 
 const CountryDefinition* CountryRegistry::find(std::string_view name) const {
-  if (const int* id = byName_.find(nameKey(name))) return &countries_[static_cast<std::size_t>(*id)];
+  if (const int* id = byName_.find(ini_text::foldCase(name, encoding_))) return &countries_[static_cast<std::size_t>(*id)];
   return nullptr;
 }
 
@@ -209,6 +215,7 @@ ArmorRegistry::ArmorRegistry() {
 
 ArmorRegistry ArmorRegistry::fromIni(const IniFile& rules) {
   ArmorRegistry registry;
+  registry.encoding_ = rules.encoding();
   const IniSection* section = rules.getSection("ArmorTypes");
   if (!section) return registry;
   struct Pending {
@@ -220,7 +227,7 @@ ArmorRegistry ArmorRegistry::fromIni(const IniFile& rules) {
     const std::string name(trim(e.key));
     if (name.empty()) continue;
     const int id = registry.registerArmor(name);
-    auto& armor = registry.types_[static_cast<std::size_t>(*registry.byName_.find(nameKey(name)))];
+    auto& armor = registry.types_[static_cast<std::size_t>(*registry.byName_.find(ini_text::foldCase(name, registry.encoding_)))];
     (void)id;
     const std::string value = loose::text(*section, e.key, "");
     if (auto versus = loose::number(value)) {
@@ -239,7 +246,7 @@ ArmorRegistry ArmorRegistry::fromIni(const IniFile& rules) {
 }
 
 int ArmorRegistry::registerArmor(std::string_view name) {
-  const std::string key = nameKey(trim(name));
+  const std::string key = ini_text::foldCase(trim(name), encoding_);
   if (const int* at = byName_.find(key)) return types_[static_cast<std::size_t>(*at)].id;
   const int customCount = static_cast<int>(types_.size() - std::size(kBuiltInArmors));
   const int id = kCustomBase + customCount;
@@ -249,7 +256,7 @@ int ArmorRegistry::registerArmor(std::string_view name) {
 }
 
 std::optional<int> ArmorRegistry::find(std::string_view name) const {
-  if (const int* at = byName_.find(nameKey(trim(name)))) return types_[static_cast<std::size_t>(*at)].id;
+  if (const int* at = byName_.find(ini_text::foldCase(trim(name), encoding_))) return types_[static_cast<std::size_t>(*at)].id;
   return std::nullopt;
 }
 

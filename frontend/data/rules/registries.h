@@ -64,6 +64,7 @@ class SideRegistry {
 
  private:
   std::vector<SideDefinition> sides_;
+  IniTextEncoding encoding_ = IniTextEncoding::Latin1;  // of the names, as the rules text is
 };
 
 // A country as the registry reads it (loosely: a number that is not finite
@@ -90,7 +91,8 @@ class CountryRegistry {
 
  private:
   std::vector<CountryDefinition> countries_;
-  OrderedMap<std::string, int> byName_;
+  OrderedMap<std::string, int> byName_;  // case-folded name -> id
+  IniTextEncoding encoding_ = IniTextEncoding::Latin1;
 };
 
 struct ArmorType {
@@ -118,7 +120,8 @@ class ArmorRegistry {
 
  private:
   std::vector<ArmorType> types_;
-  OrderedMap<std::string, int> byName_;  // lower-cased name -> position in types_
+  OrderedMap<std::string, int> byName_;  // case-folded name -> position in types_
+  IniTextEncoding encoding_ = IniTextEncoding::Latin1;
 };
 
 }  // namespace kestrum::data

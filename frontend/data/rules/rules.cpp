@@ -80,10 +80,13 @@ void Rules::readTypeLists() {
   };
   for (const auto& [section, registry] : lists) readTypeList(requiredSection(section), *registry);
   for (std::size_t id = 0; id < overlayTypes.size(); ++id) overlayIdsByType.set(overlayTypes.names()[id], static_cast<int>(id));
+  animationNames.insert(animationTypes.names().begin(), animationTypes.names().end());
 
   colors = readColors(requiredSection("Colors"));
   for (const auto name : kMultiplayerColorNames) {
-    const auto it = std::find_if(colors.begin(), colors.end(), [&](const NamedColor& c) { return c.name == name; });
+    // INI keys are case-insensitive, so "gold=" in [Colors] is Gold.
+    const auto it = std::find_if(colors.begin(), colors.end(),
+                                 [&](const NamedColor& c) { return equalsIgnoreCase(trimmed(c.name), name); });
     if (it == colors.end())
       throw RulesError("Multiplayer color \"" + std::string(name) + "\" does not exist in the rules [Colors] section.");
     multiplayerColors_.push_back(*it);
@@ -266,12 +269,16 @@ const TechnoRules& Rules::getBuilding(std::string_view name) const {
   throw RulesError("Missing rules for building \"" + std::string(name) + "\"");
 }
 
+const TypeRegistry* Rules::technoRegistry(ObjectType type) const {
+  return type == ObjectType::Building   ? &buildingTypes
+         : type == ObjectType::Infantry ? &infantryTypes
+         : type == ObjectType::Vehicle  ? &vehicleTypes
+         : type == ObjectType::Aircraft ? &aircraftTypes
+                                        : nullptr;
+}
+
 const TechnoRules& Rules::getTechnoByInternalId(double id, ObjectType type) const {
-  const TypeRegistry* registry = type == ObjectType::Building   ? &buildingTypes
-                                 : type == ObjectType::Infantry ? &infantryTypes
-                                 : type == ObjectType::Vehicle  ? &vehicleTypes
-                                 : type == ObjectType::Aircraft ? &aircraftTypes
-                                                                : nullptr;
+  const TypeRegistry* registry = technoRegistry(type);
   if (!registry) throw RulesError("Type " + std::string(objectTypeName(type)) + " is not a techno type");
   const std::string* name = isIndex(id, registry->size()) ? registry->nameOf(static_cast<std::int64_t>(id)) : nullptr;
   const TechnoRules* record = name ? findTechno(*name, type) : nullptr;
@@ -283,13 +290,17 @@ const TechnoRules& Rules::getTechnoByInternalId(double id, ObjectType type) cons
 
 const TechnoRules& Rules::getTechnoByIndex(double id) const {
   if (id < 0 || std::floor(id) != id || !std::isfinite(id)) throw RulesError("Invalid techno type ID \"" + numberText(id) + "\"");
+  // Walk the registries, not the rules maps: a record added later by
+  // ensureMapObjectDefaults still takes its registry position.
   double rest = id;
   for (const ObjectType type : kTechnoOrder) {
     const auto& family = allObjectRules(type);
     if (rest < static_cast<double>(family.size())) {
       std::size_t at = 0;
-      for (const auto& [name, record] : family)
-        if (at++ == static_cast<std::size_t>(rest)) return static_cast<const TechnoRules&>(*record);
+      for (const auto& name : technoRegistry(type)->names()) {
+        const auto* record = family.find(name);
+        if (record && at++ == static_cast<std::size_t>(rest)) return static_cast<const TechnoRules&>(**record);
+      }
     }
     rest -= static_cast<double>(family.size());
   }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,16 +35,11 @@
 #include "data/rules/global_rules.h"
 #include "data/rules/object_rules.h"
 #include "data/rules/registries.h"
+#include "data/rules/rules_error.h"
 #include "data/rules/state_value.h"
 #include "data/rules/techno_rules.h"
 
 namespace kestrum::data {
-
-// A required part of the rules is missing, or a lookup names nothing.
-class RulesError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 template <class R>
 using RulesMap = OrderedMap<std::string, std::unique_ptr<R>>;
@@ -75,6 +71,7 @@ class Rules {
   OrderedMap<int, std::string> countryTypes;        // key number -> name
   OrderedMap<std::string, int> countryNetworkIndices;  // name -> network index
   OrderedMap<std::string, int> overlayIdsByType;
+  std::set<std::string> animationNames;  // the names of animationTypes
 
   SideRegistry sides;
   CountryRegistry countries;
@@ -158,6 +155,7 @@ class Rules {
   template <class R>
   void addRecord(RulesMap<R>& map, ObjectType type, const std::string& name, int index);
   const TechnoRules* findTechno(std::string_view name, ObjectType type) const;
+  const TypeRegistry* technoRegistry(ObjectType type) const;  // nullptr for non-techno types
   // (type, record) of the single techno type named `name`; RulesError otherwise.
   std::pair<ObjectType, const TechnoRules*> resolveTechnoIdentity(std::string_view name) const;
   std::vector<TechLevelOverride> checkedOverrides(const StateValue& state, bool strict) const;

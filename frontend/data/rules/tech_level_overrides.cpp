@@ -15,6 +15,14 @@ constexpr int kStateVersion = 1;
 constexpr ObjectType kTechnoTypes[] = {ObjectType::Building, ObjectType::Infantry, ObjectType::Vehicle,
                                        ObjectType::Aircraft};
 
+// A saved object type: a whole number naming a building, infantry, vehicle or
+// aircraft type. Checked as a double first: the state comes from files.
+bool isTechnoTypeNumber(double n) {
+  if (!std::isfinite(n) || std::floor(n) != n || n < 0 || n > 127) return false;
+  return std::find(std::begin(kTechnoTypes), std::end(kTechnoTypes), static_cast<ObjectType>(static_cast<int>(n))) !=
+         std::end(kTechnoTypes);
+}
+
 bool validLevel(double level) { return std::isfinite(level) && std::floor(level) == level && level >= -1; }
 
 std::string identity(ObjectType type, std::string_view name) {
@@ -105,10 +113,7 @@ std::vector<TechLevelOverride> Rules::checkedOverrides(const StateValue& state, 
       const StateValue& e = entries[i];
       if (!e.isObject()) throw RulesError(prefix + at);
       const StateValue* type = e.member("objectType");
-      if (!type || !type->isNumber() ||
-          std::find(std::begin(kTechnoTypes), std::end(kTechnoTypes),
-                    static_cast<ObjectType>(static_cast<int>(std::get<double>(type->value)))) == std::end(kTechnoTypes) ||
-          std::floor(std::get<double>(type->value)) != std::get<double>(type->value))
+      if (!type || !type->isNumber() || !isTechnoTypeNumber(std::get<double>(type->value)))
         throw RulesError(prefix + at + ".objectType");
       const StateValue* name = e.member("technoTypeName");
       if (!name || !name->isString() || std::get<std::string>(name->value).empty())

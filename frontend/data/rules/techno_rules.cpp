@@ -128,6 +128,9 @@ void TechnoRules::deriveDefaults(const IniSection& section) {
   }
   std::erase_if(operators, [](const std::string& op) { return trimmed(op).empty() || equalsIgnoreCase(trimmed(op), "_ANY_"); });
   deployer = deployer || isSimpleDeployer;
+  // An elite unit keeps what it gained as a veteran.
+  for (const int a : veteranAbilities)
+    if (std::find(eliteAbilities.begin(), eliteAbilities.end(), a) == eliteAbilities.end()) eliteAbilities.push_back(a);
 }
 
 void TechnoRules::derivePrerequisites(const IniSection& section) {
@@ -176,6 +179,7 @@ void TechnoRules::deriveExtras(const IniSection& section) {
   if (type == ObjectType::Aircraft && !landable) selectable = false;
   isLightPost = invisibleInGame;
 
+  if (damageSmokeOffset.empty()) damageSmokeOffset = {0, 0, 0};
   const auto& o = damageSmokeOffset;
   if (o.size() >= 3) damageSmokeOffsetVector = {o[0], o[2] / std::sqrt(2.0), o[1]};
 
@@ -188,7 +192,9 @@ void TechnoRules::deriveExtras(const IniSection& section) {
       const std::string indexKey = prefix + "TurretIndex";
       if (!section.has(indexKey)) continue;
       const double mode = section.getNumber(e.key, -1), turretIndex = section.getNumber(indexKey, -1);
-      if (std::isfinite(mode) && std::isfinite(turretIndex))
+      // Modes and turret indices are small; anything outside int is not one.
+      constexpr double kLimit = 1e9;
+      if (std::abs(mode) < kLimit && std::abs(turretIndex) < kLimit)
         ifvTurretIndices[static_cast<int>(std::trunc(mode))] = static_cast<int>(std::trunc(turretIndex));
     }
   }
@@ -229,8 +235,7 @@ bool TechnoRules::hasVeteranAbility(VeteranAbility a) const {
 }
 
 bool TechnoRules::hasEliteAbility(VeteranAbility a) const {
-  return hasVeteranAbility(a) ||
-         std::find(eliteAbilities.begin(), eliteAbilities.end(), static_cast<int>(a)) != eliteAbilities.end();
+  return std::find(eliteAbilities.begin(), eliteAbilities.end(), static_cast<int>(a)) != eliteAbilities.end();
 }
 
 void TechnoRules::writeOwnKeys(JsonWriter& w) const {

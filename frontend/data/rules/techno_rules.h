@@ -217,7 +217,7 @@ inline constexpr double kMaxSight = 11;
   X(FLAG, "Fraidycat", fraidycat, kNoTypes) \
   X(FLAGO, "IsCow", isCow, kNoTypes, kInfantry) \
   X(FLAGO, "IsDesolator", isDesolator, kNoTypes, kInfantry) \
-  X(FLAG, "NotHuman", isHuman, kNoTypes) \
+  X(FLAGN, "NotHuman", isHuman) \
   X(FLAG, "Organic", organic, kNoTypes) \
   X(FLAG, "Occupier", occupier, kNoTypes) \
   X(FLAG, "Engineer", engineer, kNoTypes) \
@@ -348,7 +348,7 @@ inline constexpr double kMaxSight = 11;
   X(LIST, "FactoryOwners.Forbidden", factoryOwnersForbidden) \
   X(LIST, "BuiltAt", builtAt) \
   X(LIST, "PrerequisiteOverride", prerequisiteOverride) \
-  X(NUMS, "DamageSmokeOffset", damageSmokeOffset) \
+  X(NUMS, "DamageSmokeOffset", damageSmokeOffset) /* 0,0,0 when absent: set after the table */ \
   X(ENUM, "BuildCat", buildCat, BuildCat, kBuildCatMembers, BuildCat::Combat, false) \
   X(ENUM, "Factory", factory, FactoryType, kFactoryTypeMembers, FactoryType::None, false) \
   X(ENUM, "SpeedType", speedType, SpeedType, kSpeedTypeMembers, SpeedType::Foot, true) \

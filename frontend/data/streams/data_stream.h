@@ -27,7 +27,7 @@
 //   maps each byte to the character of the same code (Latin-1) and writes each
 //   character's low byte; "utf-8" decodes and encodes UTF-8.
 // - The byte-order constants are Endianness::Little / Endianness::Big (the C
-//   library defines LITTLE_ENDIAN and BIG_ENDIAN as macros, so the model's names
+//   library defines LITTLE_ENDIAN and BIG_ENDIAN as macros, so those names
 //   cannot be used as identifiers); DataStream::kHostEndianness is the host's.
 #include <bit>
 #include <cstdint>
@@ -205,7 +205,7 @@ class DataStream {
   // Throws std::length_error when the UTF-8 text is longer than 65535 bytes.
   void writeUtf8WithLen(std::string_view text);
 
-  // The logical bytes as one contiguous array (no copy; see the model above).
+  // The logical bytes as one contiguous array (no copy; see the header comment).
   std::span<const std::uint8_t> toUint8Array() const { return bytes(); }
   std::span<const std::uint8_t> getBytes() const { return bytes(); }
 

@@ -1,7 +1,7 @@
 #include "data/strings/csf_file.h"
 
 #include "base/log.h"
-#include "base/text/ascii_case.h"
+#include "base/text/upper_case.h"
 #include "data/streams/virtual_file.h"
 #include "data/strings/utf.h"
 
@@ -68,7 +68,7 @@ struct StringRecord {
 };
 
 std::optional<StringRecord> readString(Cursor& in, const std::string& prefix, const std::string& label,
-                                       bool lastLabel, std::vector<CsfMessage>& messages) {
+                                       std::vector<CsfMessage>& messages) {
   const auto fail = [&](const std::string& what) {
     messages.push_back({CsfMessage::Level::Error, prefix + what});
     return std::nullopt;
@@ -89,13 +89,12 @@ std::optional<StringRecord> readString(Cursor& in, const std::string& prefix, co
   if (*identifier == kStringWithExtra) {
     const auto extraLength = in.i32();
     if (!extraLength) {
-      // Some shipped files end right after their last text.
-      if (lastLabel && in.remaining() == 0) {
-        messages.push_back({CsfMessage::Level::Warning,
-                            prefix + "Missing extra length of label '" + label + "' at end of file."});
-        return record;
-      }
-      return fail("Not enough data for extra length of label '" + label + "'. Stopping.");
+      // Some shipped files end right after a text, not always the last
+      // announced one: the text is whole, so keep it. Whatever labels the
+      // header still announces then stop the read as missing.
+      messages.push_back({CsfMessage::Level::Warning,
+                          prefix + "Missing extra length of label '" + label + "' at end of file."});
+      return record;
     }
     if (*extraLength < 0) return fail("Invalid negative extra length " + std::to_string(*extraLength) +
                                       " of label '" + label + "'. Stopping parse.");
@@ -185,12 +184,11 @@ CsfFile CsfFile::read(std::span<const std::uint8_t> bytes) {
     }
     const auto nameBytes = in.take(static_cast<std::size_t>(*nameLength));
     const std::string name = latin1ToUtf8(nameBytes);
-    const bool lastLabel = i + 1 == labelCount;
 
     if (*pairs == 1) {
-      const auto record = readString(in, prefix, name, lastLabel, messages);
+      const auto record = readString(in, prefix, name, messages);
       if (!record) break;
-      file.put(asciiUpper(name), record->text);
+      file.put(toUpperCaseJs(name), record->text);
       continue;
     }
     messages.push_back({CsfMessage::Level::Warning, prefix + "Label '" + name + "' has " + std::to_string(*pairs) +
@@ -199,10 +197,10 @@ CsfFile CsfFile::read(std::span<const std::uint8_t> bytes) {
     // the labels after this one are read from the right place.
     bool damaged = false;
     for (std::int32_t k = 0; k < *pairs && !damaged; ++k) {
-      damaged = !readString(in, prefix, name, lastLabel && k + 1 == *pairs, messages);
+      damaged = !readString(in, prefix, name, messages);
     }
     if (damaged) break;
-    file.put(asciiUpper(name), std::string());
+    file.put(toUpperCaseJs(name), std::string());
   }
 
   for (const auto& message : file.messages_) logWarning(message.text);

@@ -9,11 +9,13 @@
 // and that many bytes of extra text, which the engine does not use.
 //
 // Reading is forgiving the way the game is: damaged data ends the read at the
-// damage and keeps every label read before it; each problem is logged as a
-// warning through the engine log and kept in `messages`. Only a file that is not a CSF file at all
-// (too short for a header, or a wrong identifier) is refused with CsfFormatError,
-// so an HTML error page served in place of a string file never fills the table
-// with rubbish.
+// damage and keeps every label read before it (a "STRW" text whose extra
+// length is cut off by the end of the data is kept, with a warning); each
+// problem is logged as a warning through the engine log and kept in
+// `messages`. Only a file that is not a CSF file at all (too short for a
+// header, or a wrong identifier) is refused with CsfFormatError, so an HTML
+// error page served in place of a string file never fills the table with
+// rubbish.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -70,7 +72,9 @@ class CsfFile {
   std::optional<std::string_view> getIsoLocale() const { return isoLocaleOf(language_); }
 
   // Label name upper-cased -> text (UTF-8), in the order the labels were
-  // first met; a later label of the same name replaces the earlier text.
+  // first met; a later label of the same name replaces the earlier text. The
+  // Latin-1 name is upper-cased as file names are for the name hash
+  // (base/text/upper_case.h): "café:x" is "CAFÉ:X", "straße:y" "STRASSE:Y".
   const std::vector<std::pair<std::string, std::string>>& data() const { return entries_; }
   const std::string* find(std::string_view upperName) const;
 

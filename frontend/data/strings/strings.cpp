@@ -4,6 +4,8 @@
 
 #include "base/log.h"
 #include "base/text/ascii_case.h"
+#include "base/text/lower_case.h"
+#include "base/text/upper_case.h"
 
 namespace kestrum::data::strings {
 
@@ -33,6 +35,17 @@ std::string normaliseText(std::string_view text) {
   return out;
 }
 
+// The form keys are compared in. A CSF label name is stored upper-cased by
+// the name hash's rules, where "ß" becomes "SS"; folding every key through
+// that upper case before lower-casing it lets a lookup spelled as the file
+// spells the label ("straße:y") find it, and keeps the game's labels and the
+// locale tables' keys (written in any case) one key space.
+std::string foldKey(std::string_view key) {
+  const bool ascii =
+      std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? asciiLower(key) : toLowerCaseJs(toUpperCaseJs(key));
+}
+
 bool ranksAbove(const StringCandidate& a, const StringCandidate& b) {
   if (a.layer != b.layer) return a.layer > b.layer;
   return a.sequence > b.sequence;
@@ -55,7 +68,7 @@ std::optional<StringLayer> layerFromName(std::string_view name) {
 }
 
 bool Strings::add(std::string_view key, std::string_view text, StringLayer layer, const StringSource& source) {
-  const auto [it, inserted] = index_.try_emplace(asciiLower(key), entries_.size());
+  const auto [it, inserted] = index_.try_emplace(foldKey(key), entries_.size());
   if (inserted) entries_.push_back(Entry{std::string(key), {}});
   entries_[it->second].candidates.push_back(StringCandidate{normaliseText(text), layer, source, sequence_++});
   return inserted;
@@ -85,7 +98,7 @@ void Strings::setValue(std::string_view key, std::string_view text, StringLayer 
 }
 
 const Strings::Entry* Strings::lookup(std::string_view key) const {
-  const auto it = index_.find(asciiLower(key));
+  const auto it = index_.find(foldKey(key));
   return it == index_.end() ? nullptr : &entries_[it->second];
 }
 
@@ -125,7 +138,7 @@ std::vector<std::string> Strings::getKeys() const {
 StringExplanation Strings::explain(std::string_view key) const {
   StringExplanation out;
   out.requestedKey = std::string(key);
-  out.lookupKey = asciiLower(key);
+  out.lookupKey = foldKey(key);
   const Entry* entry = lookup(key);
   if (!entry) return out;
   out.found = true;

@@ -2,7 +2,9 @@
 // The layered string table: every text the player sees, looked up by key
 // ("GUI:LoadingEx", "STT:PlayerSideAmerica", "ts:disclaimer").
 //
-// Keys compare without regard to letter case (English rules). Each key keeps
+// Keys compare without regard to letter case (English rules): each key is
+// upper-cased as CSF label names are, then lower-cased, so "Straße:Y" finds
+// the label the game stored as "STRASSE:Y". Each key keeps
 // every candidate text it was given, with the layer it came from, its source
 // file and archive and a running sequence number. The winner is the
 // candidate of the highest layer, and within one layer the one added last,
@@ -91,7 +93,7 @@ class Strings {
   const Entry* lookup(std::string_view key) const;
 
   std::vector<Entry> entries_;
-  std::unordered_map<std::string, std::size_t> index_;  // lower-cased key -> entries_
+  std::unordered_map<std::string, std::size_t> index_;  // folded key -> entries_
   std::uint64_t sequence_ = 0;
 };
 

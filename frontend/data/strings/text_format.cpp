@@ -12,7 +12,7 @@ namespace kestrum::data::strings {
 
 namespace {
 
-struct Spec {
+struct Placeholder {
   std::string flags;
   int width = -1;
   int precision = -1;
@@ -23,10 +23,11 @@ bool isFlag(char c) { return c == '-' || c == '+' || c == ' ' || c == '0' || c =
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Parses the placeholder that starts after a "%" at `pos`; advances `pos` past it.
-std::optional<Spec> parseSpec(std::string_view format, std::size_t& pos) {
-  Spec spec;
+std::optional<Placeholder> parsePlaceholder(std::string_view format, std::size_t& pos) {
+  Placeholder placeholder;
   std::size_t i = pos;
-  while (i < format.size() && isFlag(format[i]) && spec.flags.size() < 5) spec.flags.push_back(format[i++]);
+  while (i < format.size() && isFlag(format[i]) && placeholder.flags.size() < 5)
+    placeholder.flags.push_back(format[i++]);
   const auto number = [&](int& out) {
     int value = 0;
     bool any = false;
@@ -38,10 +39,10 @@ std::optional<Spec> parseSpec(std::string_view format, std::size_t& pos) {
     if (any) out = value > 4096 ? 4096 : value;
     return any;
   };
-  number(spec.width);
+  number(placeholder.width);
   if (i < format.size() && format[i] == '.') {
     ++i;
-    if (!number(spec.precision)) spec.precision = 0;
+    if (!number(placeholder.precision)) placeholder.precision = 0;
   }
   while (i < format.size() && (format[i] == 'h' || format[i] == 'l' || format[i] == 'L' || format[i] == 'z' ||
                                format[i] == 'j' || format[i] == 't')) {
@@ -51,9 +52,9 @@ std::optional<Spec> parseSpec(std::string_view format, std::size_t& pos) {
   switch (format[i]) {
     case 's': case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c':
     case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
-      spec.conversion = format[i];
+      placeholder.conversion = format[i];
       pos = i + 1;
-      return spec;
+      return placeholder;
     default:
       return std::nullopt;
   }
@@ -91,27 +92,27 @@ std::size_t codePointCount(const std::string& text) {
   return n;
 }
 
-std::string pad(std::string body, const Spec& spec) {
-  if (spec.width < 0) return body;
+std::string pad(std::string body, const Placeholder& placeholder) {
+  if (placeholder.width < 0) return body;
   const auto length = codePointCount(body);
-  if (length >= static_cast<std::size_t>(spec.width)) return body;
-  const std::string fill(static_cast<std::size_t>(spec.width) - length, ' ');
-  return spec.flags.find('-') != std::string::npos ? body + fill : fill + body;
+  if (length >= static_cast<std::size_t>(placeholder.width)) return body;
+  const std::string fill(static_cast<std::size_t>(placeholder.width) - length, ' ');
+  return placeholder.flags.find('-') != std::string::npos ? body + fill : fill + body;
 }
 
 // Renders one numeric placeholder through snprintf with a format assembled
 // here from the checked flags, width, precision and conversion.
-std::string printNumber(const Spec& spec, double value) {
-  std::string flags = spec.flags;
-  if (spec.conversion == 'd' || spec.conversion == 'i' || spec.conversion == 'u') {
+std::string printNumber(const Placeholder& placeholder, double value) {
+  std::string flags = placeholder.flags;
+  if (placeholder.conversion == 'd' || placeholder.conversion == 'i' || placeholder.conversion == 'u') {
     // "#" has no meaning for decimal integers (and C leaves it undefined).
     std::erase(flags, '#');
   }
   std::string fmt = "%" + flags;
-  if (spec.width >= 0) fmt += std::to_string(spec.width);
-  if (spec.precision >= 0) fmt += "." + std::to_string(spec.precision);
+  if (placeholder.width >= 0) fmt += std::to_string(placeholder.width);
+  if (placeholder.precision >= 0) fmt += "." + std::to_string(placeholder.precision);
   char buffer[4500];
-  switch (spec.conversion) {
+  switch (placeholder.conversion) {
     case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c': {
       // Integers as the page truncates them, clamped to the 64-bit range (a
       // double out of range must never be cast).
@@ -119,25 +120,25 @@ std::string printNumber(const Spec& spec, double value) {
       if (t >= 9.2233720368547758e18) t = 9.2233720368547748e18;
       if (t <= -9.2233720368547758e18) t = -9.2233720368547748e18;
       const auto whole = static_cast<long long>(t);
-      if (spec.conversion == 'c') {
+      if (placeholder.conversion == 'c') {
         // A character code; codes that are not characters give nothing.
         std::string out;
         if (whole > 0 && whole <= 0x10FFFF && !(whole >= 0xD800 && whole <= 0xDFFF)) {
           appendCodePoint(out, static_cast<char32_t>(whole));
         }
-        return pad(out, spec);
+        return pad(out, placeholder);
       }
-      if (spec.conversion == 'd' || spec.conversion == 'i') {
+      if (placeholder.conversion == 'd' || placeholder.conversion == 'i') {
         fmt += "lld";
         std::snprintf(buffer, sizeof buffer, fmt.c_str(), whole);
       } else {
-        fmt += std::string("ll") + spec.conversion;
+        fmt += std::string("ll") + placeholder.conversion;
         std::snprintf(buffer, sizeof buffer, fmt.c_str(), static_cast<unsigned long long>(whole));
       }
       return buffer;
     }
     default:
-      fmt += spec.conversion;
+      fmt += placeholder.conversion;
       std::snprintf(buffer, sizeof buffer, fmt.c_str(), value);
       return buffer;
   }
@@ -185,21 +186,22 @@ std::optional<std::string> formatText(std::string_view format, std::span<const F
       continue;
     }
     std::size_t pos = i;
-    const auto spec = parseSpec(format, pos);
-    if (!spec) {
+    const auto placeholder = parsePlaceholder(format, pos);
+    if (!placeholder) {
       out.push_back('%');
       continue;
     }
     if (next >= args.size()) return std::nullopt;
     const FormatArg& arg = args[next++];
     i = pos;
-    if (spec->conversion == 's') {
-      out += pad(spec->precision >= 0 ? firstCodePoints(arg.text, spec->precision) : arg.text, *spec);
+    if (placeholder->conversion == 's') {
+      const std::string& text = arg.text;
+      out += pad(placeholder->precision >= 0 ? firstCodePoints(text, placeholder->precision) : text, *placeholder);
       continue;
     }
     const auto number = numberOf(arg);
     if (!number) return std::nullopt;
-    out += printNumber(*spec, *number);
+    out += printNumber(*placeholder, *number);
   }
   return out;
 }

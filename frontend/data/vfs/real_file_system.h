@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/streams/byte_source.h"
+
 namespace kestrum::data {
 
 struct RealFileInfo {
@@ -43,6 +45,12 @@ class RealFileSystemDir {
   // Fills `out` from `offset` of the file. FileNotFoundError when the file is
   // absent, IOError when it cannot be read or is shorter than asked.
   virtual void readRange(std::string_view path, std::uint64_t offset, std::span<std::uint8_t> out) const = 0;
+
+  // The file as a range source that stays outside the engine's memory, for
+  // a directory that keeps its bytes itself (the page); nullptr when the file
+  // is to be read whole (every native directory). Archives are mounted over
+  // it. FileNotFoundError when absent.
+  virtual std::shared_ptr<const ByteSource> openSource(std::string_view) const { return nullptr; }
 
   // A sub-folder as a directory of its own, or nullptr when there is none.
   virtual std::shared_ptr<RealFileSystemDir> subdirectory(std::string_view name) const = 0;

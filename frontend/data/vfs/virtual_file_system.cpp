@@ -36,6 +36,21 @@ void VirtualFileSystem::sortArchives() {
     if (a.descriptor.priority != b.descriptor.priority) return a.descriptor.priority > b.descriptor.priority;
     return a.mountOrder < b.mountOrder;
   });
+  positionByMountOrder_.clear();
+  for (std::size_t i = 0; i < archives_.size(); ++i) positionByMountOrder_[archives_[i].mountOrder] = i;
+}
+
+namespace {
+ArchiveRank rankOf(const MountedArchive& mounted) { return {mounted.descriptor.priority, mounted.mountOrder}; }
+}  // namespace
+
+template <typename Visit>
+void VirtualFileSystem::forEachHolder(std::string_view normalisedName, std::uint32_t hash, Visit&& visit) const {
+  nameIndex_.forEachCandidate(normalisedName, hash, [&](const ArchiveRank& rank) {
+    const MountedArchive& mounted = archives_[positionByMountOrder_.at(rank.mountOrder)];
+    if (!mounted.archive->containsFileHashed(normalisedName, hash)) return false;
+    return bool(visit(mounted));
+  });
 }
 
 bool VirtualFileSystem::addArchive(std::shared_ptr<Archive> archive, std::string_view name,
@@ -55,6 +70,7 @@ bool VirtualFileSystem::addArchive(std::shared_ptr<Archive> archive, std::string
   d.provenance = metadata.provenance;
   if (d.provenance.empty() || !equalsIgnoreCase(slashed(d.provenance.back()), slashed(name)))
     d.provenance.emplace_back(name);
+  nameIndex_.add(*mounted.archive, rankOf(mounted));
   archives_.push_back(std::move(mounted));
   sortArchives();
   ++contentGeneration_;
@@ -64,8 +80,13 @@ bool VirtualFileSystem::addArchive(std::shared_ptr<Archive> archive, std::string
 
 bool VirtualFileSystem::removeArchive(std::string_view name) {
   auto before = archives_.size();
-  std::erase_if(archives_, [&](const MountedArchive& a) { return equalsIgnoreCase(a.descriptor.filename, name); });
+  std::erase_if(archives_, [&](const MountedArchive& a) {
+    if (!equalsIgnoreCase(a.descriptor.filename, name)) return false;
+    nameIndex_.remove(*a.archive, rankOf(a));
+    return true;
+  });
   if (archives_.size() == before) return false;
+  sortArchives();  // renumbers the positions
   ++contentGeneration_;
   logInfo("Removed archive " + inQuotes(name) + " from VFS");
   return true;
@@ -100,30 +121,30 @@ std::vector<std::string> VirtualFileSystem::listArchives() const {
 
 std::vector<const MountedArchive*> VirtualFileSystem::archivesContaining(std::string_view normalisedName) const {
   std::vector<const MountedArchive*> hits;
-  const std::uint32_t hash = hashFilename(normalisedName);
-  for (const auto& a : archives_)
-    if (a.archive->containsFileHashed(normalisedName, hash)) hits.push_back(&a);
+  forEachHolder(normalisedName, hashFilename(normalisedName), [&](const MountedArchive& a) {
+    hits.push_back(&a);
+    return false;
+  });
   return hits;
 }
 
 bool VirtualFileSystem::fileExists(std::string_view name) const {
   std::string normalised = normalizeGamePath(name);
-  const std::uint32_t hash = hashFilename(normalised);
-  for (const auto& a : archives_)
-    if (a.archive->containsFileHashed(normalised, hash)) return true;
-  return false;
+  bool found = false;
+  forEachHolder(normalised, hashFilename(normalised), [&](const MountedArchive&) { return found = true; });
+  return found;
 }
 
 std::optional<VirtualFile> VirtualFileSystem::tryOpenFile(std::string_view name) const {
   std::string normalised = normalizeGamePath(name);
   const std::uint32_t hash = hashFilename(normalised);
-  for (const auto& a : archives_) {
-    if (!a.archive->containsFileHashed(normalised, hash)) continue;
-    VirtualFile file = a.archive->openFileHashed(normalised, hash);
-    file.filename = std::string(name);
-    return file;
-  }
-  return std::nullopt;
+  std::optional<VirtualFile> file;
+  forEachHolder(normalised, hash, [&](const MountedArchive& a) {
+    file = a.archive->openFileHashed(normalised, hash);
+    file->filename = std::string(name);
+    return true;
+  });
+  return file;
 }
 
 VirtualFile VirtualFileSystem::openFile(std::string_view name) const {

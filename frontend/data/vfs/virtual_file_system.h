@@ -8,6 +8,10 @@
 //   first archive in that order that contains a name serves it, the others
 //   are shadowed. Equal priorities therefore keep mount order, which is why
 //   the mounting operations below run in a fixed order.
+// - A name index (archive_name_index.h) lists, for every name, the archives
+//   that hold it in archive order; mounting and unmounting update it, so that
+//   fileExists, openFile and resolve cost the same whatever the number of
+//   archives.
 // - `contentGeneration` rises with every mount and unmount; caches of derived
 //   data (effective INI files, prepared match content) compare it.
 // - Names are normalised game paths, compared ignoring case (game_path.h).
@@ -28,9 +32,11 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "data/mix/archive.h"
+#include "data/vfs/archive_name_index.h"
 #include "data/vfs/content_profile.h"
 #include "data/vfs/real_file_system.h"
 #include "data/vfs/resource_layer.h"
@@ -141,14 +147,27 @@ class VirtualFileSystem {
   const std::vector<DeferredArchive>& deferredArchives() const { return deferred_; }
   const std::vector<std::string>& discoveredCampaignFiles() const { return campaignFiles_; }
 
+  // The bytes of an archive about to be mounted: in memory, or a range
+  // source outside the engine's memory (the page's buffers).
+  struct ArchiveBytes {
+    std::optional<VirtualFile> file;
+    std::shared_ptr<const ByteSource> source;
+    std::string name;
+    // The whole file in memory (reads a source through).
+    VirtualFile toFile() const;
+  };
+
   // Parses bytes as the archive kind its name says (".mix", ".mmx", ".yro").
   static std::shared_ptr<Archive> parseMixArchive(VirtualFile file);
+  static std::shared_ptr<Archive> parseMixArchive(const ArchiveBytes& bytes);
 
  private:
   struct Located {
-    VirtualFile file;
+    ArchiveBytes bytes;
     std::optional<ArchiveDescriptor> parent;  // when found inside a mounted archive
   };
+  // A loose archive: a range source where its directory keeps the bytes, else read whole.
+  std::optional<ArchiveBytes> readLooseArchive(const RfsIndexedEntry& entry) const;
   std::optional<Located> locateArchiveFile(std::string_view name) const;
   std::optional<VirtualFile> readLoose(const RfsIndexedEntry& entry) const;
   bool profileDeferralApplies(const ContentProfile& profile) const;
@@ -159,10 +178,16 @@ class VirtualFileSystem {
   bool isDeferred(std::string_view name) const;
   void sortArchives();
   std::vector<const MountedArchive*> archivesContaining(std::string_view normalisedName) const;
+  // Calls `visit(mounted)` for each archive holding the name, in archive order,
+  // until it returns true.
+  template <typename Visit>
+  void forEachHolder(std::string_view normalisedName, std::uint32_t hash, Visit&& visit) const;
 
   std::shared_ptr<RealFileSystem> rfs_;
   mutable std::unique_ptr<RfsEntryIndex> rfsIndex_;
   std::vector<MountedArchive> archives_;
+  ArchiveNameIndex nameIndex_;
+  std::unordered_map<std::uint64_t, std::size_t> positionByMountOrder_;  // into archives_
   std::uint64_t nextMountOrder_ = 0;
   std::uint64_t contentGeneration_ = 0;
   std::vector<DeferredArchive> deferred_;

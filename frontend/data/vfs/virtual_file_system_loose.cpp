@@ -89,12 +89,13 @@ bool VirtualFileSystem::mountRfsCopies(std::string_view name, const ContentProfi
     }
     std::stable_sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [copyIndex, entry] : copies) {
-      auto file = readLoose(*entry);
-      if (!file) continue;
-      file->filename = leaf;
+      auto bytes = readLooseArchive(*entry);
+      if (!bytes) continue;
+      bytes->name = leaf;
+      if (bytes->file) bytes->file->filename = leaf;
       std::shared_ptr<Archive> archive;
       try {
-        archive = parseMixArchive(std::move(*file));
+        archive = parseMixArchive(*bytes);
       } catch (const std::exception& error) {
         logWarning("Failed to create archive from " + inQuotes(entry->path) + ": " + error.what());
         continue;

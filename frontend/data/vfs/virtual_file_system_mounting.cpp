@@ -96,19 +96,52 @@ std::shared_ptr<Archive> VirtualFileSystem::parseMixArchive(VirtualFile file) {
   return std::make_shared<MixFile>(std::move(file));
 }
 
+std::shared_ptr<Archive> VirtualFileSystem::parseMixArchive(const ArchiveBytes& bytes) {
+  if (bytes.source) return std::make_shared<MixFile>(bytes.source, bytes.name);
+  return parseMixArchive(*bytes.file);
+}
+
+VirtualFile VirtualFileSystem::ArchiveBytes::toFile() const {
+  if (file) return *file;
+  ByteBuffer all(std::size_t(source->size()));
+  source->read(0, all);
+  return VirtualFile::fromBytes(std::move(all), name);
+}
+
+std::optional<VirtualFileSystem::ArchiveBytes> VirtualFileSystem::readLooseArchive(const RfsIndexedEntry& entry) const {
+  const std::string leaf(leafOf(entry.effectivePath));
+  try {
+    if (auto source = rfs_->directories().at(entry.directoryIndex)->openSource(entry.path)) {
+      // A file the directory cannot read fails here, as reading it whole
+      // would, and not later as a damaged archive.
+      ByteBuffer first(std::size_t(std::min<std::uint64_t>(source->size(), 1)));
+      source->read(0, first);
+      return ArchiveBytes{std::nullopt, std::move(source), leaf};
+    }
+  } catch (const FileNotFoundError&) {
+    return std::nullopt;
+  }
+  auto file = readLoose(entry);
+  if (!file) return std::nullopt;
+  return ArchiveBytes{std::move(*file), nullptr, leaf};
+}
+
 std::optional<VirtualFileSystem::Located> VirtualFileSystem::locateArchiveFile(std::string_view name) const {
   if (const auto* entry = findLooseFile(name)) {
-    if (auto file = readLoose(*entry)) {
-      Located located{std::move(*file), std::nullopt};
-      located.file.filename = std::string(name);
-      return located;
+    if (auto bytes = readLooseArchive(*entry)) {
+      bytes->name = std::string(name);
+      if (bytes->file) bytes->file->filename = std::string(name);
+      return Located{std::move(*bytes), std::nullopt};
     }
   }
   std::string normalised = normalizeGamePath(name);
-  const std::uint32_t hash = hashFilename(normalised);
-  for (const auto& a : archives_) {
-    if (!a.archive->containsFileHashed(normalised, hash)) continue;
-    return Located{a.archive->openFileHashed(normalised, hash), a.descriptor};
+  const auto holders = archivesContaining(normalised);
+  if (!holders.empty()) {
+    const auto& a = *holders.front();
+    const std::uint32_t hash = hashFilename(normalised);
+    if (auto source = a.archive->openSourceHashed(normalised, hash))
+      return Located{ArchiveBytes{std::nullopt, std::move(source), std::string(name)}, a.descriptor};
+    return Located{ArchiveBytes{a.archive->openFileHashed(normalised, hash), nullptr, std::string(name)}, a.descriptor};
   }
   logInfo("File " + inQuotes(name) + " not found in VFS, returning undefined");
   return std::nullopt;
@@ -137,7 +170,7 @@ bool VirtualFileSystem::addMixFile(std::string_view name, const ArchiveMetadata&
   effective = overlay(std::move(effective), metadata);
   std::shared_ptr<Archive> archive;
   try {
-    archive = parseMixArchive(std::move(located->file));
+    archive = parseMixArchive(located->bytes);
   } catch (const std::exception& error) {
     logWarning("Failed to create archive from " + inQuotes(name) + ": " + error.what());
     if (required) throw;
@@ -183,13 +216,16 @@ void VirtualFileSystem::loadAudioBagFiles() {
       continue;
     }
     try {
-      auto entries = parseIdxFile(idx->file.getBytes());
+      const VirtualFile idxFile = idx->bytes.toFile();
+      auto entries = parseIdxFile(idxFile.getBytes());
       auto bag = locateArchiveFile(bagName);
       if (!bag) throw FileNotFoundError("File " + inQuotes(bagName) + " not found");
       ArchiveMetadata metadata = defaultArchiveMetadata(bagName);
       if (bag->parent) metadata = overlay(std::move(metadata), inheritedFrom(*bag->parent));
       else if (const auto* entry = findLooseFile(bagName)) metadata.provenance = {"real-file-system", entry->path};
-      auto archive = std::make_shared<AudioBagFile>(AudioBagFile::fromVirtualFile(std::move(bag->file), std::move(entries)));
+      auto archive = std::make_shared<AudioBagFile>(
+          bag->bytes.source ? AudioBagFile::fromSource(bag->bytes.source, std::move(entries))
+                            : AudioBagFile::fromVirtualFile(*bag->bytes.file, std::move(entries)));
       addArchive(std::move(archive), bagName, metadata);
     } catch (const std::exception& error) {
       logWarning("Failed to add BAG file " + inQuotes(bagName) + ": " + error.what());
@@ -285,11 +321,11 @@ void VirtualFileSystem::loadExtraMixFiles(EngineType engine, const ContentProfil
       ++skippedCampaign;
       continue;
     }
-    auto file = readLoose(*entry);
-    if (!file) continue;
+    auto bytes = readLooseArchive(*entry);
+    if (!bytes) continue;
     std::shared_ptr<Archive> archive;
     try {
-      archive = parseMixArchive(std::move(*file));
+      archive = parseMixArchive(*bytes);
     } catch (const std::exception& error) {
       logWarning("Failed to create archive from " + inQuotes(leaf) + ": " + error.what());
       continue;
@@ -316,14 +352,14 @@ void VirtualFileSystem::loadMapArchives(EngineType engine) {
     if (!map) continue;
     std::string leaf(leafOf(entry->effectivePath));
     if (hasArchive(leaf)) continue;
-    auto file = readLoose(*entry);
-    if (!file) continue;
+    auto bytes = readLooseArchive(*entry);
+    if (!bytes) continue;
     try {
       ArchiveMetadata metadata;
       metadata.layer = ResourceLayer::MapOverride;
       metadata.source = "map";
       metadata.provenance = {"real-file-system", entry->path};
-      addArchive(parseMixArchive(std::move(*file)), leaf, metadata);
+      addArchive(parseMixArchive(*bytes), leaf, metadata);
     } catch (const std::exception& error) {
       logWarning("Failed to create archive from " + inQuotes(leaf) + ": " + error.what());
     }

@@ -11,9 +11,12 @@
 //   once: a later or concurrent load of the same file reuses the same bytes,
 //   and sub-folder views share them. readRange() copies from those bytes.
 // - release() drops bytes the engine no longer needs (a content change).
-//   With `handOver`, a read of a whole file (the engine copies a file it
-//   mounts into its own memory once) drops the page's copy at once, so the
-//   bytes are held once, by the engine.
+//   Archives stay here: the engine reads their index and then an entry's
+//   range whenever it opens the entry, asking with `keep` set, so the engine's
+//   memory holds only what is open. With `handOver`, a read of a whole file
+//   without `keep` (the engine copies the other files it mounts into its own
+//   memory once) drops the page's copy at once, so those bytes are held once,
+//   by the engine.
 //
 // Paths are relative, "/"-separated and compared exactly, as the engine
 // expects; lookups that ignore case are the engine's entry index's business.
@@ -22,6 +25,7 @@ import { wholeFileName } from './large_file_parts';
 import type { RealFileSystemDir } from './real_file_system_dir';
 import { lookupKey } from './storage_path';
 import type { EngineDirectoryAdapter } from '../../engine/engine_module';
+import { PackedWriter } from '../../engine/engine_codec';
 
 export interface RealFileInfo {
   path: string;
@@ -34,7 +38,7 @@ export interface EngineRealFileSystemDir {
   listFiles(): RealFileInfo[];
   containsFile(path: string): boolean;
   fileSize(path: string): number;
-  readRange(path: string, offset: number, out: Uint8Array): void;
+  readRange(path: string, offset: number, out: Uint8Array, keep?: boolean): void;
   subdirectory(name: string): EngineRealFileSystemDir | null;
 }
 
@@ -69,11 +73,22 @@ export function engineDirectoryAdapter(dir: EngineRealFileSystemDir): EngineDire
   return {
     name: () => dir.name(),
     listFiles: () => dir.listFiles(),
+    listFilesPacked: () => {
+      const out = new PackedWriter();
+      const files = dir.listFiles();
+      out.number(files.length);
+      for (const file of files) {
+        out.text(file.path);
+        out.number(file.size % 2 ** 32);
+        out.number(Math.floor(file.size / 2 ** 32));
+      }
+      return out.finish();
+    },
     containsFile: (path) => dir.containsFile(path),
     fileSize: (path) => (dir.containsFile(path) ? dir.fileSize(path) : -1),
-    readRange: (path, offset, view) => {
+    readRange: (path, offset, view, keep) => {
       try {
-        dir.readRange(path, offset, view);
+        dir.readRange(path, offset, view, keep === true);
         return '';
       } catch (error) {
         const name = error instanceof FileNotFoundError ? 'FileNotFoundError' : 'IOError';
@@ -142,7 +157,7 @@ export class PageStorageDirectory implements EngineRealFileSystemDir {
     return this.listed(path).size;
   }
 
-  readRange(path: string, offset: number, out: Uint8Array): void {
+  readRange(path: string, offset: number, out: Uint8Array, keep = false): void {
     const listed = this.listed(path);
     const bytes = this.shared.bytes.get(this.prefix + path);
     if (!bytes) throw new IOError(`File "${path}" was not loaded from storage before it was read`);
@@ -150,7 +165,7 @@ export class PageStorageDirectory implements EngineRealFileSystemDir {
       throw new IOError(`File "${path}" is shorter than asked (${listed.size} bytes; ${out.length} asked at ${offset})`);
     }
     out.set(bytes.subarray(offset, offset + out.length));
-    if (this.shared.handOver && offset === 0 && out.length === listed.size) this.shared.bytes.delete(this.prefix + path);
+    if (this.shared.handOver && !keep && offset === 0 && out.length === listed.size) this.shared.bytes.delete(this.prefix + path);
   }
 
   // A direct sub-folder, matched without regard to case as the engine's

@@ -151,7 +151,11 @@ function sourceName(source: WritableSource): string | undefined {
 
 function sourceData(source: Exclude<WritableSource, ReadableStream<Uint8Array>>): Blob | Uint8Array {
   if (source instanceof Blob) return source;
-  if (source instanceof Uint8Array) return source;
+  // WebKitGTK's writable stream writes the whole buffer under a view, not the
+  // view: a part of a larger buffer goes in as a copy of its own.
+  if (source instanceof Uint8Array) {
+    return source.byteOffset === 0 && source.byteLength === source.buffer.byteLength ? source : source.slice();
+  }
   if (source instanceof ArrayBuffer) return new Uint8Array(source);
   return source.getBytes();
 }

@@ -16,8 +16,13 @@ import { nodeEngineModule } from '../frame/engine_node';
 
 test('bindings answer with the envelope; the door gives the value', () => {
   const module = nodeEngineModule();
-  assert.deepEqual(module.parseIni('[A]\nb=c'), { ok: true, value: [{ name: '__ROOT__', entries: [] }, { name: 'A', entries: [{ key: 'b', value: 'c' }] }] });
+  // Bulk results cross as one JSON text, which the door decodes.
+  assert.deepEqual(module.parseIni(new TextEncoder().encode('[A]\nb=c')), {
+    ok: true,
+    value: '[{"name":"__ROOT__","entries":[]},{"name":"A","entries":[{"key":"b","value":"c"}]}]',
+  });
   const door = openEngineDoor(module);
+  assert.deepEqual(door.parseIni('[A]\nb=c'), [{ name: '__ROOT__', entries: [] }, { name: 'A', entries: [{ key: 'b', value: 'c' }] }]);
   assert.equal(door.productName(), 'Kestrum');
   assert.equal(door.serializeIni({ A: { b: 'c' } }), '[A]\r\nb=c\r\n');
   const table = new module.StringTable();

@@ -32,7 +32,13 @@ test('the engine string table through the page wrapper', () => {
   assert.equal(strings.get('NOSTR:Dune Patrol'), 'Dune Patrol');
   assert.equal(strings.get('GUI:Missing'), 'GUI:Missing');
   assert.equal(strings.has('skipped'), false);
+  assert.equal(strings.has('ts:late'), false);
   strings.setValue('gui:loadingex', 'Now loading');
+  strings.fromJson({ 'TS:Late': 'late' }, 'user');
+  // Answers kept on the page side follow every change of the table.
+  assert.equal(strings.get('gui:loadingex'), 'Now loading');
+  assert.equal(strings.has('ts:late'), true);
+  assert.equal(strings.getKeys().length, 4);
   const why = strings.explain('GUI:LOADINGEX');
   assert.equal(why.winner?.text, 'Now loading');
   assert.equal(why.winner?.layer, 'runtime');

@@ -25,12 +25,14 @@ function importedGame(): MemoryStorage {
   return storage;
 }
 
-async function mount(storage: MemoryStorage) {
+async function mount(storage: MemoryStorage, packed = true) {
   const dir = await PageStorageDirectory.open(new RealFileSystemDir(storage.root), { skipFolders: ROOT_SKIP, handOver: true });
   await dir.load(dir.listFiles().map((f) => f.path));
   const adapter = engineDirectoryAdapter(dir);
   let listings = 0;
-  const counted = { ...adapter, listFiles: () => (listings++, adapter.listFiles()) };
+  const counted = packed
+    ? { ...adapter, listFilesPacked: () => (listings++, adapter.listFilesPacked!()) }
+    : { ...adapter, listFilesPacked: undefined, listFiles: () => (listings++, adapter.listFiles()) };
   const archives = nodeEngine().mountImportedGameFromPageStorage(counted, 'ra2');
   return { dir, archives, listings };
 }
@@ -41,8 +43,15 @@ test('the engine mounts an imported game from page storage', async () => {
   // large file's parts are one archive; the mods folder is not the game's.
   assert.deepEqual(archives, ['mem.archive', 'expand01.mix', 'language.mix', 'ra2.mix', 'multi.mix']);
   assert.deepEqual(nodeEngine().resolveMountedFile('RULES.INI'), { found: true, archive: 'mem.archive', shadowed: [] });
-  assert.equal(listings, 1, 'the storage is listed once');
-  assert.equal(dir.heldBytes(), 0, 'every file read was handed over, not kept twice');
+  // Many names in one call answer as one call per name does, unsafe names included.
+  const names = ['RULES.INI', 'nothing.shp', '../up.ini', 'a"quote\\.ini', ''];
+  assert.deepEqual(nodeEngine().resolveMountedFiles(names), names.map((n) => nodeEngine().resolveMountedFile(n)));
+  assert.equal(listings, 1, 'the storage is listed once, in one packed buffer');
+  // An adapter without the packed listing is listed file by file, to the same mount.
+  assert.deepEqual((await mount(importedGame(), false)).archives, archives);
+  // Archives stay in the page's buffers, read by range (4 mounted x 10 bytes);
+  // the loose INI the engine copied whole was handed over, not kept twice.
+  assert.equal(dir.heldBytes(), 40);
 });
 
 test('a missing required archive fails the mount with the engine message, as a FileNotFoundError', async () => {

@@ -7,6 +7,7 @@
 #include "gamegen/writers/idx_bag_writer.h"
 #include "gamegen/writers/mix_writer.h"
 #include "gamegen/writers/rules_writer.h"
+#include "gamegen/writers/theater_assets.h"
 #include "gamegen/writers/wav_writer.h"
 
 namespace kestrum::gamegen {
@@ -85,7 +86,13 @@ std::vector<std::uint8_t> makeRa2Mix() {
               entry("conquer.mix", makeConquerMix()), entry("generic.mix", makeGenericMix()),
               entry("isogen.mix", makeIsogenMix()), entry("cameo.mix", makeCameoMix()),
               entry("neutral.mix", makeNeutralMix()), entry("load.mix", makeLoadMix()),
-              entry("audio.mix", makeAudioMix())},
+              entry("audio.mix", makeAudioMix()),
+              entry("isotemp.mix", mix(isotempEntries(), MixWriterLayout::Plain)),
+              entry("temperat.mix", mix(temperatEntries(), MixWriterLayout::Plain)),
+              entry("tem.mix", mix(temEntries(), MixWriterLayout::Plain)),
+              entry("isosnow.mix", mix(isosnowEntries(), MixWriterLayout::Plain)),
+              entry("snow.mix", mix(snowEntries(), MixWriterLayout::Plain)),
+              entry("sno.mix", mix(snoEntries(), MixWriterLayout::Plain))},
              MixWriterLayout::Encrypted, true, 0x52413221);
 }
 
@@ -146,7 +153,10 @@ std::vector<std::uint8_t> makeAudioMdMix() {
 std::vector<std::uint8_t> makeRa2MdMix() {
   return mix({entry("localmd.mix", makeLocalMdMix()), entry("cachemd.mix", makeCacheMdMix()),
               entry("conqmd.mix", makeConqMdMix()), entry("genermd.mix", makeGenerMdMix()),
-              entry("audiomd.mix", makeAudioMdMix())},
+              entry("audiomd.mix", makeAudioMdMix()),
+              entry("isotemmd.mix", mix(isotemmdEntries(), MixWriterLayout::Plain)),
+              entry("isosnomd.mix", mix(isosnomdEntries(), MixWriterLayout::Plain)),
+              entry("snowmd.mix", mix(snowmdEntries(), MixWriterLayout::Plain))},
              MixWriterLayout::Encrypted, true, 0x59524d44);
 }
 
@@ -224,6 +234,10 @@ std::vector<std::string> generatedArchiveMemberNames() {
           "thememd.ini", "battlemd.ini", "missionmd.ini", "conqmd.pal",  "genermd.pal",  "audio01.idx",
           "audio01.bag", "languagemd.ini", "mpmodesmd.ini", "missionsmd.pkt", "patch.txt",
           "ra2ts_l.bik", "200meter.wav", "blowitup.wav", "grinder.wav"};
+  for (const char* archive : {"isotemp.mix", "temperat.mix", "tem.mix", "isosnow.mix", "snow.mix", "sno.mix",
+                              "isotemmd.mix", "isosnomd.mix", "snowmd.mix"})
+    names.push_back(archive);
+  for (auto& name : theaterEntryNames()) names.push_back(std::move(name));
   for (auto& name : imageEntryNames())
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
   return names;

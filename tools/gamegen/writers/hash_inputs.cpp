@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "gamegen/writers/theater_assets.h"
+
 namespace kestrum::gamegen {
 namespace {
 
@@ -15,7 +17,8 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 // A theater INI with the [General] section the tile catalogue requires and
-// one tile set.
+// one tile set, for the theaters without tiles of their own (temperate and
+// snow are the synthetic theaters of theater_assets.h).
 std::string theaterIni(std::string_view setFile) {
   return "[General]\r\nRampBase=1\r\nRampSmooth=2\r\n\r\n[TileSet0000]\r\nSetName=Clear\r\nFileName=" +
          std::string(setFile) + "\r\nTilesInSet=1\r\n";
@@ -65,12 +68,12 @@ std::vector<std::uint8_t> makeShroudShp() {
 
 void addHashInputs(GameFolder& folder, const GameFolderOptions& options) {
   folder.add("shroud.shp", makeShroudShp());
-  folder.add("temperat.ini", theaterIni("clear"));
-  folder.add("snow.ini", theaterIni("clearsno"));
+  folder.add("temperat.ini", temperateIni(false));
+  folder.add("snow.ini", snowIni(false));
   folder.add("urban.ini", theaterIni("clearurb"));
   if (options.expansion) {
-    folder.add("temperatmd.ini", theaterIni("clear"));
-    folder.add("snowmd.ini", theaterIni("clearsno"));
+    folder.add("temperatmd.ini", temperateIni(true));
+    folder.add("snowmd.ini", snowIni(true));
     folder.add("urbanmd.ini", theaterIni("clearurb"));
     folder.add("urbannmd.ini", theaterIni("clearubn"));
     folder.add("desertmd.ini", theaterIni("cleardes"));

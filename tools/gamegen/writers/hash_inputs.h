@@ -7,6 +7,7 @@
 //   shroud.shp                       a 4x4 two-frame SHP (TS layout)
 //   temperat.ini, snow.ini, urban.ini
 //                                    the theater INI files of the base game
+//                                    (temperate and snow from theater_assets.h)
 //   temperatmd.ini ... lunarmd.ini   the expansion's six
 //   mpbattle.ini, mpmw.ini, ...      a [MultiplayerDialogSettings] each
 //   mpteammd.ini                     (expansion only)
