@@ -96,12 +96,9 @@ export async function loadGameResources(options: LoadOptions): Promise<LoadedRes
 
   const engineFiles = await fetchEngineFiles(options.fetch);
   await root.load(paths);
-  let archives: string[];
-  try {
-    archives = options.engine.mountGameFromPageStorage(engineDirectoryAdapter(root), profile.id, engineFiles);
-  } finally {
-    root.release();
-  }
+  // The mounted content keeps reading its archives' entries from these
+  // buffers for as long as it is mounted: they are not released here.
+  const archives = options.engine.mountGameFromPageStorage(engineDirectoryAdapter(root), profile.id, engineFiles);
   log.info(`${TAG} Mounted ${archives.length} archives for ${profile.displayName}: ${archives.join(', ')}`);
 
   await emptyDownloadCache(storage);

@@ -52,6 +52,10 @@ test('the imported game mounts with the engine files as "engine-resources" and t
   assert.ok(fetched.every((url) => /^\/res\/[a-z0-9]+\.(ini|pkt|png|txt)\?v=/.test(url)), fetched.join(' '));
   for (const name of ['engine-resources', 'ra2md.mix', 'ra2.mix', 'langmd.mix', 'expandmd01.mix']) assert.ok(archives.includes(name), `${name} in ${archives.join(', ')}`);
   assert.equal(nodeEngine().resolveMountedFile('rulestk.ini').archive, 'engine-resources');
+  // The mounted content reads entries after the mount: the splash sprite inside ra2.mix > local.mix.
+  const [rules, splash] = nodeEngine().readMountedFiles(['rulestk.ini', 'glsl.shp']);
+  assert.equal(new TextDecoder().decode(rules!), '[/res/rulestk.ini?v=0.1.0-beta.3]');
+  assert.ok(splash && splash.byteLength > 0);
   assert.equal(nodeEngine().resolveMountedFile('creditstk.txt').found, false, 'the page is not an engine file');
   assert.equal(await new RealFileSystemDir(storage.root).containsEntry('cache'), false);
 });
