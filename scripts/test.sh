@@ -57,8 +57,9 @@ run_gtest() {
     echo "== $name: missing $binary"; total_fail=$((total_fail + 1)); return
   fi
   echo "== $name"
-  "$@" "${gtest_filter_args[@]}" 2>&1 | tee "$log" | grep -E '^\[  (FAILED|PASSED|SKIPPED) \]|^\[==========\]|Failure|error' || true
-  local status="${PIPESTATUS[0]}"
+  run_logged "$log" "$@" "${gtest_filter_args[@]}"
+  local status=$?
+  grep -E '^\[  (FAILED|PASSED|SKIPPED) +\]|^\[==========\]|Failure|error' "$log" | head -60 || true
   # shellcheck disable=SC2046
   add_suite "$name" "$status" $(gtest_counts "$log") "$log"
 }

@@ -6,6 +6,7 @@
 #   add_suite NAME STATUS PASSED FAILED SKIPPED LOG
 #                         prints the suite's line and adds to the totals
 #   summary_line          "N passed, N failed, N skipped"
+#   run_logged LOG CMD... runs CMD with its output in LOG; its status is CMD's
 #
 # A suite fails when its runner failed with nothing counted (a crash, a
 # missing module), and when it ran no test at all (a runner that found no
@@ -26,7 +27,10 @@ last_number() {
 gtest_counts() {
   local log="$1" pass fail skip
   pass="$(last_number '^\[  PASSED  \] [0-9]+' "$log")"
-  fail="$(grep -Eo '^\[  FAILED  \] [0-9]+ tests?, listed below' "$log" | grep -Eo '[0-9]+' | tail -1)"
+  # Each failed test has a line of its own ("[  FAILED  ] Suite.Name (3 ms)");
+  # the "N tests, listed below" summary is missing under --gtest_brief, so
+  # count the distinct names.
+  fail="$(grep -Eo '^\[  FAILED  \] [A-Za-z_][^ ]*' "$log" | sort -u | wc -l)"
   skip="$(grep -Eo '^\[  SKIPPED \] [0-9]+ tests?' "$log" | grep -Eo '[0-9]+' | tail -1)"
   echo "${pass:-0} ${fail:-0} ${skip:-0}"
 }
@@ -44,6 +48,11 @@ node_counts() {
   skip=$(( ${skip:-0} + ${todo:-0} - ${unselected:-0} ))
   [ "$skip" -ge 0 ] || skip=0
   echo "${pass:-0} $(( ${fail:-0} + ${cancelled:-0} )) $skip"
+}
+
+run_logged() {
+  local log="$1"; shift
+  "$@" > "$log" 2>&1
 }
 
 add_suite() {

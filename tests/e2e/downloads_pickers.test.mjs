@@ -29,12 +29,22 @@ async function pageBundle() {
 
 function serve(bundle) {
   const wasm = readFileSync(join(repoRoot, 'node_modules', '7z-wasm', '7zz.wasm'));
+  const requested = [];
   const server = createServer((req, res) => {
     const path = new URL(req.url, 'http://127.0.0.1').pathname;
-    if (path === '/') return res.writeHead(200, { 'content-type': 'text/html' }).end('<!doctype html><body></body>');
+    requested.push(path);
+    if (path === '/') return res.writeHead(200, { 'content-type': 'text/html' }).end('<!doctype html><body style="margin:0;height:100vh"></body>');
     if (path === '/page.mjs') return res.writeHead(200, { 'content-type': 'text/javascript' }).end(bundle);
     if (path === '/7zz.wasm') return res.writeHead(200, { 'content-type': 'application/wasm' }).end(wasm);
     if (path === '/html') return res.writeHead(200, { 'content-type': 'text/html' }).end('<!doctype html><p>x</p>');
+    if (path === '/mods.ini') return res.writeHead(200, { 'content-type': 'text/plain' }).end('[Mods]');
+    if (/^\/[abc]\.bin$/.test(path)) {
+      // 3 chunks of 4000 bytes against a hint of 9000 each.
+      res.writeHead(200, { 'content-type': 'application/octet-stream' });
+      let sent = 0;
+      const timer = setInterval(() => (++sent > 3 ? (clearInterval(timer), res.end()) : res.write(new Uint8Array(4000))), 5);
+      return undefined;
+    }
     if (path === '/slow.bin') {
       res.writeHead(200, { 'content-type': 'application/octet-stream' });
       let sent = 0;
@@ -46,7 +56,7 @@ function serve(bundle) {
     }
     return res.writeHead(404, 'Not Found').end('missing');
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ url: `http://127.0.0.1:${server.address().port}`, close: () => server.close() })));
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ url: `http://127.0.0.1:${server.address().port}`, requested, close: () => server.close() })));
 }
 
 const SCRIPT = `async () => {
@@ -56,7 +66,14 @@ const SCRIPT = `async () => {
   const source = new M.CancellationSource();
   let got = 0;
   const cancelled = caught(http.fetchBinary('/slow.bin', source.token, { onProgress: (n) => { got += n; if (got >= 3000) source.cancel(); } }));
+  const loader = new M.ResourceLoader(location.origin);
+  const hinted = [];
+  await loader.loadResources(['a', 'b', 'c'].map((id) => ({ id, src: id + '.bin', type: 'binary', sizeHint: 9000 })), null, (p) => hinted.push(p));
+  const counted = [];
+  await loader.loadResources([{ id: 'a', src: 'a.bin', type: 'binary' }, { id: 'b', src: 'b.bin', type: 'binary' }], null, (p) => counted.push(p));
   return {
+    hinted, counted,
+    mods: await new M.ResourceLoader('').loadText('mods.ini'),
     missing: await caught(http.fetchBinary('/nothing.mix')),
     cancelled: await cancelled,
     htmlRefused: await caught(http.fetchBinary('/html')),
@@ -74,6 +91,12 @@ test('Chromium: downloads, the folder input and in-page unpacking', { skip: !hav
     assert.deepEqual(http.cancelled, ['CancellationError', 'Operation cancelled', null, true]);
     assert.deepEqual(http.htmlRefused, ['DownloadError', 'Fetch failed with invalid mime type "text/html" (HTTP status 200)', null, false]);
     assert.equal(http.htmlAccepted, '<!doctype html><p>x</p>');
+    // 36000 bytes against 27000 hinted: rising, capped at 100.
+    assert.ok(http.hinted.length >= 3 && http.hinted.every((p, i) => p <= 100 && (i === 0 || p >= http.hinted[i - 1])), http.hinted.join(','));
+    assert.equal(http.hinted.at(-1), 100);
+    assert.deepEqual(http.counted, [50, 100]);
+    assert.equal(http.mods, '[Mods]');
+    assert.ok(server.requested.includes('/mods.ini'));
 
     // A folder through the hidden input: the top folder goes, and names the source.
     const folder = join(tempDir('kestrum-pick-'), 'MyMod');
@@ -118,6 +141,85 @@ test('Chromium: downloads, the folder input and in-page unpacking', { skip: !hav
     assert.equal(unpacked.last, 'Prepared 1 extracted files for import...');
     assert.deepEqual(unpacked.refused, ['InvalidArchiveError', 'Unsafe archive path "../evil.txt" in "bad.zip"']);
     assert.ok(!console.some((line) => /prompt/i.test(line)), console.join('\n'));
+  } finally {
+    await context.close();
+    server.close();
+  }
+});
+
+// Drops in the page arrive as entries (webkitGetAsEntry), which only a real
+// drag of files carries: the drag goes through the browser's input layer with
+// files from disk. A synthetic DataTransfer has no entries and is refused.
+const DROP_LISTENER = `(async () => {
+  const M = await import('/page.mjs');
+  window.__drops = [];
+  document.addEventListener('dragover', (e) => e.preventDefault());
+  document.addEventListener('drop', (e) => {
+    e.preventDefault();
+    window.__drops.push(M.droppedContent(e.dataTransfer).then(async (s) => s && {
+      kind: s.kind, name: s.name, files: s.files.map((f) => f.path + ':' + f.size).sort(),
+      ...(s.kind === 'archives' ? { unpacked: (await M.unpackArchives(s)).files.map((f) => f.path) } : {}),
+    }, (err) => err.message));
+  });
+})()`;
+
+// A ZIP of one stored entry.
+function storedZip(name, text) {
+  const n = Buffer.from(name);
+  const d = Buffer.from(text);
+  let c = ~0;
+  for (const b of d) {
+    c ^= b;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  }
+  c = ~c >>> 0;
+  const local = Buffer.alloc(30);
+  local.writeUInt32LE(0x04034b50, 0); local.writeUInt16LE(20, 4); local.writeUInt16LE(0x800, 6);
+  local.writeUInt32LE(c, 14); local.writeUInt32LE(d.length, 18); local.writeUInt32LE(d.length, 22); local.writeUInt16LE(n.length, 26);
+  const central = Buffer.alloc(46);
+  central.writeUInt32LE(0x02014b50, 0); central.writeUInt16LE(20, 4); central.writeUInt16LE(20, 6); central.writeUInt16LE(0x800, 8);
+  central.writeUInt32LE(c, 16); central.writeUInt32LE(d.length, 20); central.writeUInt32LE(d.length, 24); central.writeUInt16LE(n.length, 28);
+  const end = Buffer.alloc(22);
+  const cdStart = 30 + n.length + d.length;
+  end.writeUInt32LE(0x06054b50, 0); end.writeUInt16LE(1, 8); end.writeUInt16LE(1, 10);
+  end.writeUInt32LE(46 + n.length, 12); end.writeUInt32LE(cdStart, 16);
+  return Buffer.concat([local, n, d, central, n, end]);
+}
+
+async function dragFiles(cdp, files) {
+  const data = { items: [], files, dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver', 'drop']) await cdp.send('Input.dispatchDragEvent', { type, x: 50, y: 50, data });
+}
+
+test('Chromium: a dropped folder and a dropped archive through webkitGetAsEntry', { skip: !haveChromium && `no ${chromiumPath}` }, async () => {
+  const server = await serve(await pageBundle());
+  const context = await launchChromium();
+  try {
+    const { page } = await openPage(context, server.url);
+    await page.evaluate(DROP_LISTENER);
+    const root = tempDir('kestrum-drop-');
+    mkdirSync(join(root, 'MyMod', 'art', 'deep'), { recursive: true });
+    writeFileSync(join(root, 'MyMod', 'rules.ini'), '[General]');
+    writeFileSync(join(root, 'MyMod', 'art', 'art.ini'), 'art');
+    writeFileSync(join(root, 'MyMod', 'art', 'deep', 'x.shp'), 'xx');
+    writeFileSync(join(root, 'Pack.zip'), storedZip('Pack/rules.ini', '[General]'));
+
+    const cdp = await context.newCDPSession(page);
+    await dragFiles(cdp, [join(root, 'MyMod')]);
+    await dragFiles(cdp, [join(root, 'Pack.zip'), join(root, 'MyMod')]);
+    const synthetic = await page.evaluate(`(async () => {
+      const M = await import('/page.mjs');
+      const dt = new DataTransfer();
+      dt.items.add(new File(['x'], 'a.zip'));
+      dt.items.add('a link', 'text/uri-list');
+      return [dt.items.length, await M.droppedContent(dt) ?? null];
+    })()`);
+    const drops = await page.evaluate('Promise.all(window.__drops)');
+    assert.deepEqual(drops, [
+      { kind: 'directory', name: 'MyMod', files: ['art/art.ini:3', 'art/deep/x.shp:2', 'rules.ini:9'] },
+      { kind: 'archives', name: 'Pack.zip', files: [`Pack.zip:${storedZip('Pack/rules.ini', '[General]').length}`], unpacked: ['rules.ini'] },
+    ]);
+    assert.deepEqual(synthetic, [2, null]);
   } finally {
     await context.close();
     server.close();

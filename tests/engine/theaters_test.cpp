@@ -610,6 +610,10 @@ TEST(TheaterLoading, NamesTheMissingPalette) {
     } catch (const TheaterError& e) {
       EXPECT_STREQ(e.what(), message);
     }
-    if (*add) archive->addFile(VirtualFile::fromBytes(std::vector<std::uint8_t>(768, 1), add));
+    if (!*add) continue;
+    // A mounted archive's files are fixed: remount it with the new palette.
+    vfs.removeArchive("temperat.mix");
+    archive->addFile(VirtualFile::fromBytes(std::vector<std::uint8_t>(768, 1), add));
+    vfs.addArchive(archive, "temperat.mix");
   }
 }

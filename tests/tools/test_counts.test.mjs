@@ -17,6 +17,11 @@ const gtestLog = `[==========] 67 tests from 14 test suites ran. (11049 ms total
 [  FAILED  ] 1 test, listed below:
 [  FAILED  ] ModImport.Other
 `;
+// --gtest_brief prints each failed test but not the "listed below" summary.
+const gtestBrief = `[  FAILED  ] Theater.MissingPalette (0 ms)
+[==========] 2 tests from 1 test suite ran. (1 ms total)
+[  PASSED  ] 1 test.
+`;
 const gtestNothing = `[==========] 0 tests from 0 test suites ran. (0 ms total)
 [  PASSED  ] 0 tests.
 `;
@@ -42,6 +47,7 @@ const nodeTap = `not ok 2 - slow one
 // Each case: [runner, log text, exit status, filter, expected suite line].
 const cases = [
   ['gtest', gtestLog, 1, '', '== s: 65 passed, 1 failed, 1 skipped; log: LOG'],
+  ['gtest', gtestBrief, 1, '', '== s: 1 passed, 1 failed, 0 skipped; log: LOG'],
   ['gtest', gtestNothing, 0, 'NoSuch', '== s: 0 passed, 0 failed, 0 skipped (no test matches the filter "NoSuch")'],
   ['gtest', gtestNothing, 0, '', '== s: 0 passed, 1 failed, 0 skipped (no test ran); log: LOG'],
   ['gtest', 'Segmentation fault\n', 139, '', '== s: 0 passed, 1 failed, 0 skipped (the runner failed with status 139); log: LOG'],
@@ -64,7 +70,21 @@ test('suite lines and the summary count passed, failed and skipped tests', () =>
     script.push('summary_line');
     const r = spawnSync('bash', ['-c', script.join('\n')], { encoding: 'utf8' });
     assert.equal(r.status, 0, r.stderr);
-    assert.deepEqual(r.stdout.trim().split('\n'), [...expected, '68 passed, 4 failed, 3 skipped']);
+    assert.deepEqual(r.stdout.trim().split('\n'), [...expected, '69 passed, 5 failed, 3 skipped']);
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+});
+
+test('a suite keeps its runner\'s exit status', () => {
+  const work = mkdtempSync(join(tmpdir(), 'kestrum-counts-'));
+  try {
+    const lib = JSON.stringify(join(repoRoot, 'scripts', 'lib', 'test_counts.sh'));
+    const log = JSON.stringify(join(work, 'run.log'));
+    const r = spawnSync('bash', ['-c', `set -o pipefail; source ${lib}; run_logged ${log} bash -c 'echo out; exit 3'; echo "status $?"`], {
+      encoding: 'utf8',
+    });
+    assert.equal(r.stdout.trim(), 'status 3', r.stderr);
   } finally {
     rmSync(work, { recursive: true, force: true });
   }

@@ -8,6 +8,7 @@ export { pickArchives, pickFolder, pickWithHiddenInput, folderInputFiles, ARCHIV
 export { unpackArchives, ARCHIVE_EXTENSIONS, DEFAULT_MAX_UNPACKED_BYTES, type UnpackOptions } from './unpack_archives';
 export { InvalidArchiveError, ArchiveExtractionError, isUnpackError } from './errors';
 export { pickedFilesSource, type PickedFile } from './picked_source';
+export { droppedContent, droppedEntries, sourceOfEntry, type DropTransfer, type DroppedItem, type DroppedEntry } from './dropped_content';
 export type { SevenZipOptions, SevenZipFactory } from './seven_zip';
 
 export function pickGameFolder(options: { win?: PickerWindow } = {}) {

@@ -23,6 +23,19 @@ export interface SevenZipRun {
 
 const OWNER_ALL = 0o700;
 
+// What the in-memory file system keeps of a file: one array (`contents`),
+// of which the first `usedBytes` are the file.
+interface MemFile {
+  contents?: unknown;
+  usedBytes?: number;
+  reservedBytes?: number;
+  mount?: { type?: MemFileSystem };
+}
+
+interface MemFileSystem {
+  expandFileStorage?: (node: MemFile, capacity: number) => void;
+}
+
 async function defaultFactory(options: Partial<SevenZipModuleOptions>): Promise<SevenZipModule> {
   const { default: factory } = await import('7z-wasm');
   return factory(options);
@@ -54,7 +67,53 @@ export class SevenZipReader {
     });
     reader.module = module;
     reader.grantOwnerAccess();
+    reader.reserveDeclaredSizes();
     return reader;
+  }
+
+  // Sizes that files created under a folder should reserve, by the path
+  // below that folder (extraction announces them in its listing).
+  private reservations: { folder: string; sizeOf: (relative: string) => number | undefined } | undefined;
+
+  reserveSizes(folder: string, sizeOf: (relative: string) => number | undefined): void {
+    this.reservations = { folder: folder.endsWith('/') ? folder : `${folder}/`, sizeOf };
+  }
+
+  clearReservations(): void {
+    this.reservations = undefined;
+  }
+
+  // The in-memory file system grows a file written piece by piece in steps
+  // of an eighth, copying it each time: a 100 MB file is copied some forty
+  // times and the copies wait for the collector, which multiplies the page's
+  // peak memory. A file whose size the listing announced is grown to that
+  // size at once instead. Internals the reader does not expose are used only
+  // when they are there; otherwise files grow as before.
+  private reserveDeclaredSizes(): void {
+    const fs = this.fs as unknown as Record<string, unknown> & { lookupPath(path: string): { node: MemFile } };
+    let memfs: MemFileSystem | undefined;
+    try {
+      memfs = fs.lookupPath('/').node.mount?.type;
+    } catch {
+      return;
+    }
+    const expand = memfs?.expandFileStorage;
+    const open = fs.open;
+    if (!memfs || typeof expand !== 'function' || typeof open !== 'function') return;
+    memfs.expandFileStorage = (node: MemFile, capacity: number) => {
+      const reserved = node.reservedBytes;
+      expand.call(memfs, node, reserved !== undefined && capacity <= reserved ? reserved : capacity);
+    };
+    fs.open = (...args: unknown[]) => {
+      const stream = (open as (...a: unknown[]) => { node?: MemFile }).apply(fs, args);
+      const path = args[0];
+      const reservations = this.reservations;
+      if (reservations && typeof path === 'string' && path.startsWith(reservations.folder) && stream.node) {
+        const size = reservations.sizeOf(path.slice(reservations.folder.length));
+        if (size !== undefined && size > 0) stream.node.reservedBytes = size;
+      }
+      return stream;
+    };
   }
 
   get fs(): SevenZipModule['FS'] {
@@ -77,6 +136,25 @@ export class SevenZipReader {
         return original.apply(fs, args);
       };
     }
+  }
+
+  // The file's bytes, taken out of the reader's file system and the file
+  // deleted. The in-memory file system keeps a file as one array, usually a
+  // little larger than the file (it grows by steps); an exact array is handed
+  // over as it is instead of copied, so a large file is not held twice.
+  takeFile(path: string): Uint8Array {
+    const fs = this.fs;
+    const node = (fs.lookupPath(path) as { node?: MemFile }).node;
+    const contents = node?.contents;
+    const used = node?.usedBytes;
+    let bytes: Uint8Array;
+    if (contents instanceof Uint8Array && typeof used === 'number' && used <= contents.length) {
+      bytes = used === contents.length ? contents : contents.slice(0, used);
+    } else {
+      bytes = fs.readFile(path);
+    }
+    fs.unlink(path);
+    return bytes;
   }
 
   run(args: string[], cwd: string): SevenZipRun {

@@ -84,7 +84,7 @@ function planArchives(source: ContentSource): PlannedArchive[] {
     }
     const key = lookupKey(normalized);
     const other = byKey.get(key);
-    if (other !== undefined) throw new InvalidArchiveError(`Duplicate archive path "${other}" and "${file.path}"`);
+    if (other !== undefined) throw new InvalidArchiveError(`Duplicate archive path "${file.path}" and "${other}"`);
     byKey.set(key, file.path);
     if (!Number.isInteger(file.size) || file.size < 0) throw new InvalidArchiveError(`Archive has an invalid size: "${file.path}"`);
     const extension = extensionOf(normalized);
@@ -158,7 +158,22 @@ class ArchiveUnpacker {
 
       this.onProgress?.(`Extracting archive ${index + 1}/${count}: ${p}`);
       await yieldToPage();
-      this.extract(input, `${folder}/output`, p);
+      const declared = new Map(listing.files.map((f) => [f.key, f.size]));
+      this.reader.reserveSizes(`${folder}/output`, (relative) => {
+        try {
+          return declared.get(gamePathKey(relative));
+        } catch {
+          return undefined;
+        }
+      });
+      try {
+        this.extract(input, `${folder}/output`, p);
+      } finally {
+        this.reader.clearReservations();
+      }
+      // The archive's copy is not needed once it is extracted: dropping it
+      // here keeps it from sitting beside every unpacked file.
+      fs.unlink(input);
       const files = this.readExtracted(`${folder}/output`, listing, p);
       this.checkCollisions(files, p);
       this.onProgress?.(`Extracted ${files.length} files from ${p}`);
@@ -170,11 +185,14 @@ class ArchiveUnpacker {
     }
   }
 
+  // The input file is sized to the archive first: grown chunk by chunk, the
+  // in-memory file would be reallocated and copied dozens of times.
   private async copyIn(archive: PlannedArchive, input: string): Promise<number> {
     const fs = this.reader.fs;
     const stream = fs.open(input, 'w+');
     let offset = 0;
     try {
+      if (archive.size > 0) fs.ftruncate((stream as unknown as { fd: number }).fd, archive.size);
       const reader = (await this.source.readFile(archive.path)).getReader();
       for (;;) {
         const { done, value } = await reader.read();
@@ -184,6 +202,8 @@ class ArchiveUnpacker {
         if (written < value.byteLength) throw new Error(`Could not write archive data at byte ${offset}`);
         offset += value.byteLength;
       }
+      // A source that gave fewer bytes than it listed leaves no zeros behind.
+      if (offset !== archive.size) fs.ftruncate((stream as unknown as { fd: number }).fd, offset);
     } finally {
       fs.close(stream);
     }
@@ -250,9 +270,8 @@ class ArchiveUnpacker {
       produced.add(entry.key);
       const size = fs.stat(entry.full).size;
       if (!Number.isInteger(size) || size < 0) throw new Error(`Extracted file has an invalid size: "${entry.path}"`);
-      const bytes = fs.readFile(entry.full);
+      const bytes = this.reader.takeFile(entry.full);
       if (bytes.byteLength !== size) throw new Error(`Could not read extracted file "${entry.path}"`);
-      fs.unlink(entry.full);
       files.push({ path: stripTopFolder(entry.path, top), bytes, archive: p });
       this.onProgress?.(`Read ${files.length}/${ordered.length} files from ${p}`);
     }
@@ -390,7 +409,7 @@ export async function unpackArchives(source: ContentSource, onProgress?: (text: 
     for (let i = 0; i < archives.length; i++) await unpacker.unpack(archives[i]!, i, archives.length);
     if (unpacker.unpacked.length === 0) throw new InvalidArchiveError('The selected archives contain no readable files');
     onProgress?.(`Prepared ${unpacker.unpacked.length} extracted files for import...`);
-    const name = source.name ?? (archives.length === 1 ? archives[0]!.normalized : 'imported-content');
+    const name = source.name || (archives.length === 1 ? archives[0]!.normalized : 'imported-content');
     result = unpackedSource(name, unpacker.unpacked);
   } catch (error) {
     failure = { error };

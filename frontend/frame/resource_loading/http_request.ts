@@ -38,9 +38,12 @@ function isAbort(error: unknown): boolean {
 
 // The host name of the app scheme for pages served over http: its own
 // fallback page is HTML, but the files it serves may be typed as HTML too.
+// A relative URL is on the page's own host, so it is resolved against the
+// page's address.
 function isAppSchemeHttpHost(url: string): boolean {
   try {
-    return new URL(url, 'http://localhost/').hostname === `${APP_SCHEME}.localhost`;
+    const page = (globalThis as { location?: { href?: string } }).location?.href;
+    return new URL(url, page ?? 'http://localhost/').hostname === `${APP_SCHEME}.localhost`;
   } catch {
     return false;
   }

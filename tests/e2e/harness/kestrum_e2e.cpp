@@ -14,9 +14,10 @@
 // load it runs in (1, 2, ...). The first evaluation that finishes in the page
 // that is still loaded gives the result.
 //
-// KESTRUM_E2E_PICK stands in for the native open picker: JSON null (cancel),
-// a path (a JSON string, or the bare text when it is not JSON), or a JSON
-// array of paths, returned for every pick.
+// KESTRUM_E2E_PICK stands in for the native open picker and for the web
+// view's file chooser (the page's file inputs): JSON null (cancel), a path (a
+// JSON string, or the bare text when it is not JSON), or a JSON array of
+// paths, returned for every pick.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -29,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/app/host_gtk.h"
 #include "host/app_paths.h"
@@ -59,8 +61,8 @@ constexpr std::string_view kUsage =
     "  --eval FILE         the script to evaluate\n"
     "  --snapshot OUT.png  also write a PNG of the window after the script\n"
     "  --timeout SECONDS   give up after this many seconds (default 60)\n"
-    "KESTRUM_E2E_PICK stands in for the open picker: JSON null (cancel), a path\n"
-    "(JSON string or bare), or a JSON array of paths.\n"
+    "KESTRUM_E2E_PICK stands in for the open picker and the page's file inputs:\n"
+    "JSON null (cancel), a path (JSON string or bare), or a JSON array of paths.\n"
     "Exit status: 0 success, 1 script error or timeout, 2 usage error.\n";
 
 enum class Parse { Run, Help, Error };
@@ -136,18 +138,18 @@ void afterSnapshot(Run* run, WebKitWebView* view, const std::string& resultJson)
       new Pending{run, resultJson});
 }
 
-void evaluate(Run* run, WebKitWebView* view) {
+// The page an evaluation ran in is gone (a reload or a navigation, reported
+// as soon as it starts): the next load's evaluation answers.
+bool pageGone(const Evaluation& evaluation, JSCValue* value, GError* error) {
+  return evaluation.load != evaluation.run->loads ||
+         (!value && error && std::string(error->message).find("no longer reachable") != std::string::npos);
+}
+
+void runScript(Run* run, WebKitWebView* view) {
   // The result is turned into JSON text inside the page: handing an object
   // across to the host loses the order of its members.
-  // The page counts as loaded once its entry module has published
-  // window.__KESTRUM_PAGE__ (a busy machine can report the load as finished
-  // before that); a page without it is evaluated after ten seconds anyway.
-  const std::string wrapped =
-      "for (let i = 0; i < 200 && (document.readyState !== 'complete' || !window.__KESTRUM_PAGE__); i++) {\n"
-      "  await new Promise((resolve) => setTimeout(resolve, 50));\n"
-      "}\n"
-      "const __kestrumLoad = " + std::to_string(run->loads) + ";\n"
-      "const __kestrumResult = await (async () => {\n" + run->script +
+  const std::string wrapped = "const __kestrumLoad = " + std::to_string(run->loads) + ";\n"
+                              "const __kestrumResult = await (async () => {\n" + run->script +
                               "\n})();\nreturn __kestrumResult === undefined ? 'null' : JSON.stringify(__kestrumResult);";
   webkit_web_view_call_async_javascript_function(
       view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
@@ -157,11 +159,7 @@ void evaluate(Run* run, WebKitWebView* view) {
         auto* view = WEBKIT_WEB_VIEW(source);
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(view, result, &error);
-        // The page this evaluation ran in is gone (a reload or a navigation,
-        // reported as soon as it starts): the next load's evaluation answers.
-        const bool pageGone = evaluation->load != run->loads ||
-                              (!value && error && std::string(error->message).find("no longer reachable") != std::string::npos);
-        if (pageGone) {
+        if (pageGone(*evaluation, value, error)) {
           if (error) g_error_free(error);
           if (value) g_object_unref(value);
           return;
@@ -183,6 +181,41 @@ void evaluate(Run* run, WebKitWebView* view) {
       new Evaluation{run, run->loads});
 }
 
+// The page counts as loaded once its entry module has published
+// window.__KESTRUM_PAGE__ (a busy machine can report the load as finished
+// before that); a page without it is evaluated after ten seconds anyway.
+// The script runs in a call of its own after that wait: each call carries a
+// user gesture that lasts about a second, and a script that opens a file
+// chooser needs it fresh.
+void evaluate(Run* run, WebKitWebView* view) {
+  static constexpr const char* kWaitForPage =
+      "for (let i = 0; i < 200 && (document.readyState !== 'complete' || !window.__KESTRUM_PAGE__); i++) {\n"
+      "  await new Promise((resolve) => setTimeout(resolve, 50));\n"
+      "}\n"
+      "return true;";
+  webkit_web_view_call_async_javascript_function(
+      view, kWaitForPage, -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
+        auto* view = WEBKIT_WEB_VIEW(source);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(view, result, &error);
+        if (pageGone(*evaluation, value, error)) {
+          if (error) g_error_free(error);
+          if (value) g_object_unref(value);
+          return;
+        }
+        if (!value) {
+          finish(1, error ? error->message : "waiting for the page failed");
+          if (error) g_error_free(error);
+          return;
+        }
+        g_object_unref(value);
+        runScript(evaluation->run, view);
+      },
+      new Evaluation{run, run->loads});
+}
+
 // JSON null cancels; a JSON string or array gives the paths; anything that
 // is not JSON (a bare path, as one types it in a shell) is that one path.
 std::optional<std::vector<std::string>> stubPicker(const kestrum::host::PickerRequest&) {
@@ -197,6 +230,24 @@ std::optional<std::vector<std::string>> stubPicker(const kestrum::host::PickerRe
     if (item.is_string()) paths.push_back(item.get<std::string>());
   }
   return paths;
+}
+
+// The page's own file inputs open the web view's file chooser, not the
+// host's picker: with KESTRUM_E2E_PICK set it answers from the same stub
+// (JSON null cancels the chooser); without it the web view shows its dialog.
+gboolean answerFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
+  const char* pick = g_getenv("KESTRUM_E2E_PICK");
+  if (!pick || !*pick) return FALSE;
+  const auto paths = stubPicker(kestrum::host::PickerRequest{});
+  if (!paths) {
+    webkit_file_chooser_request_cancel(request);
+    return TRUE;
+  }
+  std::vector<const gchar*> files;
+  for (const auto& path : *paths) files.push_back(path.c_str());
+  files.push_back(nullptr);
+  webkit_file_chooser_request_select_files(request, files.data());
+  return TRUE;
 }
 
 }  // namespace
@@ -246,6 +297,7 @@ int main(int argc, char** argv) {
   options.onPageLoaded = [&run](WebKitWebView* view) {
     if (run.args.evalFile.empty()) return;
     run.loads += 1;
+    if (run.loads == 1) g_signal_connect(view, "run-file-chooser", G_CALLBACK(answerFileChooser), nullptr);
     evaluate(&run, view);
   };
   return kestrum::host::run_host(options);

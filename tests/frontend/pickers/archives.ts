@@ -22,8 +22,8 @@ export const nodeReader: SevenZipFactory = (options) => {
 
 export type Tree = Record<string, string | Uint8Array | { link: string }>;
 
-// Packs `tree` (paths below one folder) with 7-Zip; `format` "zip" or "7z".
-export async function pack(tree: Tree, format: 'zip' | '7z'): Promise<Uint8Array> {
+// Packs `tree` (paths below one folder) with 7-Zip in `format`.
+export async function pack(tree: Tree, format: 'zip' | '7z' | 'tar'): Promise<Uint8Array> {
   const sz = await factory({ wasmBinary: wasmBinary.buffer.slice(0) as ArrayBuffer, stdin: () => null as unknown as number, print: () => {}, printErr: () => {} });
   sz.FS.mkdir('/src');
   for (const [path, content] of Object.entries(tree)) {
@@ -81,4 +81,39 @@ export function storedZip(entries: Record<string, string>): Uint8Array {
   u16(parts, Object.keys(entries).length); u16(parts, Object.keys(entries).length);
   u32(parts, central.length); u32(parts, start); u16(parts, 0);
   return new Uint8Array(parts);
+}
+
+// A RAR (the 1.5 to 4 format) of stored entries, the one RAR layout that can
+// be written without the non-free packer: a marker, the archive header and
+// one file header per entry, each header checked by the low half of its CRC-32.
+export function storedRar(entries: Record<string, string>): Uint8Array {
+  const out: number[] = [0x52, 0x61, 0x72, 0x21, 0x1a, 0x07, 0x00];
+  const u16 = (a: number[], v: number) => a.push(v & 255, (v >>> 8) & 255);
+  const u32 = (a: number[], v: number) => a.push(v & 255, (v >>> 8) & 255, (v >>> 16) & 255, (v >>> 24) & 255);
+  const header = (body: number[]) => {
+    u16(out, crc32(new Uint8Array(body)) & 0xffff);
+    out.push(...body);
+  };
+  // Archive header: type 0x73, no flags, 13 bytes, six reserved bytes.
+  header([0x73, 0, 0, 13, 0, 0, 0, 0, 0, 0, 0]);
+  for (const [name, text] of Object.entries(entries)) {
+    const nameBytes = new TextEncoder().encode(name);
+    const data = new TextEncoder().encode(text);
+    const body: number[] = [0x74];
+    u16(body, 0x8000); // data follows the header
+    u16(body, 32 + nameBytes.length);
+    u32(body, data.length); // packed
+    u32(body, data.length); // unpacked
+    body.push(3); // host: Unix
+    u32(body, crc32(data));
+    u32(body, 0x5a210000); // a DOS time in 2025
+    body.push(20, 0x30); // version 2.0, stored
+    u16(body, nameBytes.length);
+    u32(body, 0o100644 << 0);
+    body.push(...nameBytes);
+    header(body);
+    out.push(...data);
+  }
+  header([0x7b, 0, 0x40, 7, 0]); // end of archive
+  return new Uint8Array(out);
 }

@@ -8,7 +8,7 @@ import {
   type UnpackOptions,
 } from '../../../frontend/frame/pickers';
 import type { ContentSource } from '../../../frontend/frame/content_source';
-import { nodeReader, pack, readers, storedZip } from './archives';
+import { nodeReader, pack, readers, storedRar, storedZip } from './archives';
 
 const options: UnpackOptions = { createReader: nodeReader };
 
@@ -51,6 +51,28 @@ test('a ZIP inside one top folder loses it; a 7z with a file at its top keeps it
 
   const single = await unpackArchives(archives({ 'Only.zip': zip }), undefined, options);
   assert.equal(single.name, 'Only.zip');
+  const unnamed = await unpackArchives({ ...archives({ 'sub\\Only.zip': zip }), name: '' }, undefined, options);
+  assert.equal(unnamed.name, 'sub/Only.zip', 'an empty name is no name');
+});
+
+test('files the reader writes in many pieces come out whole', async () => {
+  const big = new Uint8Array(5 * 1024 * 1024 + 17).map((_, i) => (i * 2654435761) >>> 24);
+  const source = await unpackArchives(archives({ 'big.7z': await pack({ 'ra2.mix': big, 'small.ini': 's' }, '7z') }), undefined, options);
+  assert.deepEqual(source.files, [{ path: 'ra2.mix', size: big.byteLength }, { path: 'small.ini', size: 1 }]);
+  const back = new Uint8Array(await new Response(await source.readFile('ra2.mix')).arrayBuffer());
+  assert.equal(Buffer.compare(back, big), 0);
+});
+
+test('a picked source that fails to close fails the unpack', async () => {
+  const picked = archives({ 'a.zip': storedZip({ 'a.txt': 'a' }) });
+  const failing = { ...picked, dispose: () => Promise.reject(new Error('could not close the picked files')) };
+  await assert.rejects(unpackArchives(failing, undefined, options), { message: 'could not close the picked files' });
+});
+
+test('a RAR is listed and extracted like the others', async () => {
+  const source = await unpackArchives(archives({ 'Mod.rar': storedRar({ 'Mod/rules.ini': '[General]', 'Mod/art.ini': 'art' }) }), undefined, options);
+  assert.deepEqual(source.files, [{ path: 'art.ini', size: 3 }, { path: 'rules.ini', size: 9 }]);
+  assert.equal(await text(source, 'rules.ini'), '[General]');
 });
 
 test('archive lists are checked before the reader loads', async () => {
@@ -58,7 +80,7 @@ test('archive lists are checked before the reader loads', async () => {
   const before = readers.created;
   const cases: Array<[ContentSource, string]> = [
     [archives({ 'mod.tar': zip }), 'Unsupported archive format: "mod.tar"'],
-    [{ ...archives({ 'a.zip': zip }), files: [{ path: 'a.zip', size: 1 }, { path: 'A.ZIP', size: 1 }] }, 'Duplicate archive path "A.ZIP" and "a.zip"'],
+    [{ ...archives({ 'a.zip': zip }), files: [{ path: 'a.zip', size: 1 }, { path: 'A.ZIP', size: 1 }] }, 'Duplicate archive path "a.zip" and "A.ZIP"'],
     [{ ...archives({ 'x.zip': zip }), files: [{ path: '../x.zip', size: 1 }] }, 'Unsafe archive path "../x.zip"'],
     [{ ...archives({ 'x.zip': zip }), files: [{ path: 'x.zip', size: 1.5 }] }, 'Archive has an invalid size: "x.zip"'],
     [{ ...archives({}), files: [] }, 'The selected archive source contains no files'],
@@ -78,6 +100,8 @@ test('unsafe or inconsistent entries refuse the archive', async () => {
     ['dup.zip', storedZip({ 'Rules.ini': 'a', 'rules.INI': 'b' }), InvalidArchiveError, 'Archive "dup.zip" contains duplicate normalized path "rules.INI"'],
     ['under.zip', storedZip({ 'a': 'file', 'a/b.txt': 'b' }), InvalidArchiveError, 'Archive "under.zip" contains a file/directory collision at "a/b.txt"'],
     ['junk.zip', new TextEncoder().encode('not an archive at all'), InvalidArchiveError, 'Archive "junk.zip" is invalid or unreadable'],
+    ['tarball.zip', await pack({ 'a.txt': 'a' }, 'tar'), InvalidArchiveError, 'Unsupported archive format in "tarball.zip"'],
+    ['empty.zip', storedZip({}), InvalidArchiveError, 'Archive "empty.zip" contains no entries'],
     ['link.7z', await pack({ 'm/target.txt': 't', 'm/link': { link: 'target.txt' } }, '7z'), ArchiveExtractionError, 'Could not extract archive "link.7z": Archive contains a symbolic link: "m/link"'],
   ];
   for (const [name, bytes, type, message] of cases) {

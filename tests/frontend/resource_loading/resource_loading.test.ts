@@ -109,6 +109,32 @@ test('an HTML answer is refused by fetchBinary and accepted by fetchHtml', async
   }
 });
 
+test('the app scheme\'s http host may answer typed as HTML unless the body is an HTML document', async () => {
+  const html = (body: string) =>
+    new HttpRequest({ fetch: async () => new Response(body, { headers: { 'content-type': 'text/html' } }) });
+  const page = globalThis as { location?: unknown };
+  const before = page.location;
+  page.location = { href: 'http://kestrum.localhost/index.html' };
+  try {
+    const cases: Array<[string, string, boolean]> = [
+      ['http://kestrum.localhost/res/rulestk.ini', '[General]', true],
+      ['/res/rulestk.ini', '[General]', true], // relative: on the page's own host
+      ['res/ui.ini', '\uFEFF \n <HTML><body>', false],
+      ['http://kestrum.localhost/missing.ini', '<!DOCTYPE html><title>', false],
+      ['http://127.0.0.1:9/res/rulestk.ini', '[General]', false],
+    ];
+    for (const [url, body, accepted] of cases) {
+      const got = await html(body).fetchText(url).then(() => true, (e: unknown) => {
+        assert.ok(e instanceof DownloadError && e.message === 'Fetch failed with invalid mime type "text/html" (HTTP status 200)', String(e));
+        return false;
+      });
+      assert.equal(got, accepted, url);
+    }
+  } finally {
+    page.location = before;
+  }
+});
+
 test('names resolve against the base; an empty base is the page origin', async () => {
   const asked: string[] = [];
   const http = new HttpRequest({ fetch: async (url) => (asked.push(url), new Response('[General]')) });
