@@ -1,6 +1,6 @@
 // The game import in headless Chromium (a plain browser: no host, no seed):
 // the dialog's folder picker (the file input with a directory), an archive
-// through "Select archive...", an archive downloaded by URL, the failure for
+// through "Select archive..." or dropped, an archive downloaded by URL, the failure for
 // a game inside a sub-folder, the music converted to MP3 and decoded by the
 // page's own audio decoder; snapshots of the dialog in both languages and of
 // the seed's progress overlay in a native shell.
@@ -97,7 +97,7 @@ test('Chromium: the folder picker imports the game folder, music included, and t
   });
 });
 
-test('Chromium: an archive through "Select archive...", and one downloaded by URL', { skip, timeout: 180000 }, async (t) => {
+test('Chromium: an archive through "Select archive...", dropped on the dialog, and downloaded by URL', { skip, timeout: 180000 }, async (t) => {
   const game = generatedGame();
   const archive = await packGame(game);
   await t.test('picked', async () => {
@@ -118,6 +118,31 @@ test('Chromium: an archive through "Select archive...", and one downloaded by UR
       await page.click('.gameres-download');
       const r = await page.evaluate(AFTER_IMPORT);
       assert.ok(r.files['ra2.mix'] > 0, Object.keys(r.files).join(' '));
+    });
+  });
+  await t.test('dropped on the dialog', async () => {
+    await withPage({}, async (page) => {
+      await page.evaluate(`(async () => { ${BOOTED_TO_DIALOG} })()`);
+      // A text item with the file is refused; the file alone is taken.
+      const dropped = await page.evaluate(`(async () => {
+        const bytes = Uint8Array.from(atob(${JSON.stringify(archive.toString('base64'))}), (c) => c.charCodeAt(0));
+        const zone = document.querySelector('.gameres-drop');
+        const drop = (items) => {
+          const data = new DataTransfer();
+          for (const item of items) data.items.add(...item);
+          const event = new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: data });
+          zone.dispatchEvent(event);
+        };
+        const file = () => [new File([bytes], 'game.7z')];
+        drop([file(), ['text', 'text/plain']]);
+        await new Promise((r) => setTimeout(r, 300));
+        const stillOpen = !!document.querySelector('.gameres-box');
+        drop([file()]);
+        return stillOpen;
+      })()`);
+      assert.equal(dropped, true, 'a drop with a non-file item is refused');
+      const r = await page.evaluate(AFTER_IMPORT);
+      assert.ok(r.files['ra2.mix'] > 0 && r.saved === '0', Object.keys(r.files).join(' '));
     });
   });
   await t.test('a URL that is not http(s) is refused in the dialog', async () => {
