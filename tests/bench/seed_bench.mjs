@@ -5,7 +5,11 @@
 // Prints the time ratio and the web process's peak resident size during
 // each, per store size; the seed's peak must not grow with the store.
 //
-//   node tests/bench/seed_bench.mjs [--mib 1024,2048] [--files 300]
+//   node tests/bench/seed_bench.mjs [--mib 1024,2048] [--files 300] [--equal]
+//
+// --equal makes the store of equal 16 MiB files instead of a game-like mix
+// (whose largest files grow with the store), to tell the store's size from
+// the largest file's.
 //
 // The store is written straight into a fresh data folder (a manifest and the
 // files of tests/bench/make_game_folder.mjs). Run 1 boots the program, which
@@ -17,14 +21,28 @@ import { parseArgs } from 'node:util';
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
+import { randomBytes } from 'node:crypto';
 import { appId, e2eBinary, repoRoot, tempDir } from '../e2e/lib/harness.mjs';
 
-const { values } = parseArgs({ options: { mib: { type: 'string', default: '1024,2048' }, files: { type: 'string', default: '300' } } });
+const { values } = parseArgs({
+  options: { mib: { type: 'string', default: '1024,2048' }, files: { type: 'string', default: '300' }, equal: { type: 'boolean', default: false } },
+});
+
+function equalFiles(folder, mib) {
+  const chunk = randomBytes(16 * 1024 * 1024);
+  for (const name of ['ra2.mix', 'language.mix', 'multi.mix']) writeFileSync(join(folder, name), chunk.subarray(0, 1024));
+  for (let i = 0; i < mib / 16; i++) writeFileSync(join(folder, `part${String(i).padStart(3, '0')}.mix`), chunk);
+}
 
 function store(mib) {
   const home = tempDir('kestrum-seed-bench-');
   const folder = join(home, 'game');
-  execFileSync('node', [join(repoRoot, 'tests', 'bench', 'make_game_folder.mjs'), folder, String(mib), values.files], { stdio: 'ignore' });
+  if (values.equal) {
+    mkdirSync(folder, { recursive: true });
+    equalFiles(folder, mib);
+  } else {
+    execFileSync('node', [join(repoRoot, 'tests', 'bench', 'make_game_folder.mjs'), folder, String(mib), values.files], { stdio: 'ignore' });
+  }
   const files = [];
   const walk = (dir) => {
     for (const name of readdirSync(dir)) {
