@@ -7,7 +7,7 @@
 //
 // `name` is the engine's error class where callers tell failures apart
 // (FileNotFoundError, IOError, InvalidGamePathError, InvalidArchiveError,
-// CsfFormatError, PcxError, ...) and "Error" for anything else; `message` is the
+// CsfFormatError, PcxError, ReplayFormatError, ...) and "Error" for anything else; `message` is the
 // engine's fixed English text. The page's wrapper (engine_module.ts) unwraps
 // the envelope in one place and throws the matching TypeScript class.
 //
@@ -27,6 +27,7 @@
 #include "data/images/pcx_file.h"
 #include "data/mix/archive.h"
 #include "data/strings/csf_file.h"
+#include "sim/replays/replay.h"
 
 namespace kestrum::door {
 
@@ -64,6 +65,8 @@ inline emscripten::val currentFailure() {
     return failure("CsfFormatError", e.what());
   } catch (const data::images::PcxError& e) {
     return failure("PcxError", e.what());
+  } catch (const sim::replays::ReplayFormatError& e) {
+    return failure("ReplayFormatError", e.what());
   } catch (const std::bad_alloc&) {
     return failure("RangeError", "The engine ran out of memory");
   } catch (const std::exception& e) {

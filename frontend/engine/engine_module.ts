@@ -38,6 +38,12 @@ export class PcxError extends Error {
   override name = 'PcxError';
 }
 
+// A replay file the engine's reader refuses ("Invalid replay file: bad magic",
+// "Unsupported replay version: 5", ...).
+export class ReplayFormatError extends Error {
+  override name = 'ReplayFormatError';
+}
+
 // A failure of a class the page does not tell apart; `name` is the engine's.
 export class EngineError extends Error {
   constructor(name: string, message: string) {
@@ -53,6 +59,7 @@ const ERROR_CLASSES: Record<string, new (message: string) => Error> = {
   InvalidArchiveError,
   CsfFormatError,
   PcxError,
+  ReplayFormatError,
   RangeError,
   Error,
 };
@@ -123,6 +130,19 @@ export interface EngineDirectoryAdapter {
   subdirectory(name: string): EngineDirectoryAdapter | null;
 }
 
+// A replay file's header as the engine reads it (sim/replays/replay.h).
+export interface ReplayHeaderData {
+  version: number;
+  engineVersion: string;
+  modHash: string;
+  gameId: string;
+  gameTimestamp: number; // seconds
+  finishedTick: number;
+  timestamp: number; // milliseconds
+  gameOptions: string; // JSON text
+  name: string;
+}
+
 export interface MountedFileResolution {
   found: boolean;
   archive: string;
@@ -150,6 +170,10 @@ export interface EngineFunctions {
   readMixEntries(archive: Uint8Array, names: string[]): DoorResult<Array<Uint8Array | null>>;
   // The CRC-32 of everything fed so far; start with 0.
   crc32Continue(crc: number, chunk: Uint8Array): DoorResult<number>;
+  parseReplayHeader(text: string): DoorResult<ReplayHeaderData>;
+  // The replay under a new (sanitized) name and saving time, as text.
+  renameReplay(text: string, name: string, timestamp: number): DoorResult<string>;
+  sanitizeReplayName(name: string): DoorResult<string>;
 }
 
 // One of the engine's own files, handed to the mount.
@@ -180,6 +204,9 @@ export interface EngineDoor extends EngineClasses {
   readMountedFiles(names: string[]): Array<Uint8Array | null>;
   readMixEntries(archive: Uint8Array, names: string[]): Array<Uint8Array | null>;
   crc32Continue(crc: number, chunk: Uint8Array): number;
+  parseReplayHeader(text: string): ReplayHeaderData;
+  renameReplay(text: string, name: string, timestamp: number): string;
+  sanitizeReplayName(name: string): string;
 }
 
 type Binding = (...args: never[]) => DoorResult<unknown>;
@@ -204,6 +231,9 @@ export function openEngineDoor(module: EngineModule): EngineDoor {
   const readMountedFiles = bindingOf(module, 'readMountedFiles');
   const readMixEntries = bindingOf(module, 'readMixEntries');
   const crc32Continue = bindingOf(module, 'crc32Continue');
+  const parseReplayHeader = bindingOf(module, 'parseReplayHeader');
+  const renameReplay = bindingOf(module, 'renameReplay');
+  const sanitizeReplayName = bindingOf(module, 'sanitizeReplayName');
   for (const name of ['StringTable', 'ImageDecoder'] as const) {
     if (typeof module[name] !== 'function') throw new Error(`The engine module has no binding "${name}"`);
   }
@@ -221,6 +251,9 @@ export function openEngineDoor(module: EngineModule): EngineDoor {
     readMountedFiles: (names) => unwrap(readMountedFiles(names)),
     readMixEntries: (archive, names) => unwrap(readMixEntries(archive, names)),
     crc32Continue: (crc, chunk) => unwrap(crc32Continue(crc, chunk)),
+    parseReplayHeader: (text) => unwrap(parseReplayHeader(text)),
+    renameReplay: (text, name, timestamp) => unwrap(renameReplay(text, name, timestamp)),
+    sanitizeReplayName: (name) => unwrap(sanitizeReplayName(name)),
   };
 }
 

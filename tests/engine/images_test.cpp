@@ -172,15 +172,35 @@ TEST(ShpFile, OlderHeaderTakesItsSizeFromTheFrames) {
   EXPECT_EQ(shp.getImage(1).imageData, sprite.frames[1].pixels);
 }
 
-TEST(ShpFile, Format3RunsStopAtTheFrameWidth) {
-  // Row 0: 200 transparent pixels asked for in a 100-pixel row, then a pixel
-  // that no longer fits; row 1 starts with its own pixel.
-  const auto shp = readShp(shpWithData(100, 2, 3, {5, 0, 0, 200, 7, /* row 1 */ 3, 0, 9}));
-  const auto& f = shp.getImage(0);
-  ASSERT_EQ(f.imageData.size(), 200u);
-  EXPECT_TRUE(std::all_of(f.imageData.begin(), f.imageData.begin() + 100, [](auto v) { return v == 0; }));
-  EXPECT_EQ(f.pixel(0, 1), 9);
-  EXPECT_TRUE(std::all_of(f.imageData.begin() + 101, f.imageData.end(), [](auto v) { return v == 0; }));
+TEST(ShpFile, RowCodedFramesDecodeRowByRow) {
+  auto withPixels = [](std::size_t size, std::vector<std::pair<std::size_t, std::uint8_t>> set) {
+    std::vector<std::uint8_t> out(size, 0);
+    for (auto [at, value] : set) out[at] = value;
+    return out;
+  };
+  struct Case {
+    const char* what;
+    int width, height, compression;
+    std::vector<std::uint8_t> data;
+    std::vector<std::uint8_t> expected;
+  };
+  const Case cases[] = {
+      // Row 0 asks for 200 transparent pixels in a 100-pixel row, then a pixel
+      // that no longer fits; row 1 starts with its own pixel.
+      {"format 3 run past the width", 100, 2, 3, {5, 0, 0, 200, 7, /* row 1 */ 3, 0, 9}, withPixels(200, {{100, 9}})},
+      // Line lengths are read once per row: data past the last row is not
+      // the frame's, even when the rows left room in the output.
+      {"format 2 stops after the last row", 4, 2, 2, {4, 0, 1, 2, /* row 1 */ 4, 0, 3, 4, /* not a row */ 4, 0, 5, 6},
+       {1, 2, 3, 4, 0, 0, 0, 0}},
+      {"format 2 negative length", 4, 2, 2, {4, 0, 1, 2, /* -1 */ 0xFF, 0xFF, 3, 4}, {1, 2, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture log;
+    const auto shp = readShp(shpWithData(c.width, c.height, c.compression, c.data));
+    EXPECT_EQ(warnings(log), std::vector<std::string>{});
+    EXPECT_EQ(shp.getImage(0).imageData, c.expected);
+  }
 }
 
 TEST(ShpFile, InvalidFrameCountsGiveNoFrames) {
@@ -277,6 +297,15 @@ TEST(ShpFile, AddImageAndClip) {
   EXPECT_EQ(shp.width(), 9);
   EXPECT_EQ(shp.height(), 9);
   EXPECT_EQ(shp.images().size(), 2u);
+  // Frames whose pixels do not match their size still read as width x height.
+  ShpFrame shortData{indices(5, 2), 3, 3, 0, 0, 0};
+  shp.addImage(shortData);
+  EXPECT_EQ(shp.getImage(2).imageData.size(), 9u);
+  EXPECT_EQ(shp.getImage(2).pixel(2, 2), 0);
+  ShpFrame negative{indices(6, 2), -2, 3, 0, 0, 0};
+  shp.addImage(negative);
+  EXPECT_FALSE(shp.getImage(3).hasPixels());
+  EXPECT_EQ(shp.width(), 9);
 
   const auto clipped = shp.clip(3, 5);
   EXPECT_EQ(clipped.width(), 3);

@@ -26,6 +26,6 @@ fuzz_compile_engine() {
   shift
   fuzz_compile -ffp-contract=off "$@" \
     -I"$root/frontend" -DKESTRUM_VERSION='"fuzz"' -DKESTRUM_PRODUCT_NAME='"Kestrum"' \
-    "$here/${target}_fuzz.cpp" $(find "$root/frontend/base" "$root/frontend/data" -name '*.cpp' | sort) \
+    "$here/${target}_fuzz.cpp" $(find "$root/frontend/base" "$root/frontend/data" "$root/frontend/sim" -name '*.cpp' | sort) \
     -o "$out/${target}_fuzz"
 }

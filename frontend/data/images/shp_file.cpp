@@ -28,11 +28,12 @@ struct FrameHeader {
 };
 
 // Format 2: per row a 16-bit length that counts itself, then that many bytes
-// less two, appended to the output one after another.
-void decodeLineLengths(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out) {
+// less two, appended to the output one after another. One length per row:
+// whatever follows the last row is not part of the frame.
+void decodeLineLengths(std::span<const std::uint8_t> data, int height, std::vector<std::uint8_t>& out) {
   std::size_t pos = 0;
   std::size_t written = 0;
-  while (pos + 2 <= data.size() && written < out.size()) {
+  for (int row = 0; row < height && pos + 2 <= data.size() && written < out.size(); ++row) {
     const std::int16_t length = i16(data, pos);
     if (length < 0) break;
     pos += 2;
@@ -185,7 +186,7 @@ void ShpFile::parse(std::span<const std::uint8_t> bytes) {
         }
         break;
       case 2:
-        decodeLineLengths(data, frame.imageData);
+        decodeLineLengths(data, h.height, frame.imageData);
         break;
       case 3:
         if (h.offset + uncut > total) {
@@ -212,6 +213,12 @@ const ShpFrame& ShpFile::getImage(std::size_t index) const {
 }
 
 void ShpFile::addImage(ShpFrame frame) {
+  // Keep the frame model: readers of imageData index it by width x height.
+  frame.width = std::max(frame.width, 0);
+  frame.height = std::max(frame.height, 0);
+  if (frame.width == 0 || frame.height == 0) frame.imageData.clear();
+  if (!frame.imageData.empty())
+    frame.imageData.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height), 0);
   width_ = std::max(width_, frame.x + frame.width);
   height_ = std::max(height_, frame.y + frame.height);
   images_.push_back(std::move(frame));

@@ -68,7 +68,8 @@ class ShpFile {
   // Throws std::out_of_range "Image index out of bounds (file=<name>,
   // index=<i>, numImages=<n>, images.length=<m>)".
   const ShpFrame& getImage(std::size_t index) const;
-  // Appends a frame and grows the sprite to cover it.
+  // Appends a frame and grows the sprite to cover it. A negative size becomes
+  // 0, and pixels that do not match width x height are cut or padded with 0.
   void addImage(ShpFrame frame);
   // A copy whose frames are cut (or padded with 0) to width x height from
   // their top-left corner; the sprite size becomes width x height.

@@ -5,6 +5,7 @@ import {
   EngineError,
   InvalidArchiveError,
   InvalidGamePathError,
+  ReplayFormatError,
   doorError,
   openEngineDoor,
   unwrap,
@@ -37,6 +38,7 @@ test('a failure becomes the error class the engine named', () => {
     ['InvalidGamePathError', GamePathError],
     ['InvalidArchiveError', InvalidArchiveError],
     ['CsfFormatError', CsfFormatError],
+    ['ReplayFormatError', ReplayFormatError],
     ['RangeError', RangeError],
     ['Error', Error],
   ];
