@@ -36,6 +36,25 @@ for (const name of ['kestrum_engine.mjs', 'kestrum_engine.wasm']) {
 // page never downloads code).
 copyFileSync(join(root, 'node_modules', '7z-wasm', '7zz.wasm'), join(out, '7zz.wasm'));
 
+// The media converter of the music import (single-thread FFmpeg core), loaded
+// by the page only when a theme archive is imported: its worker is bundled,
+// the core's glue and binary are copied as they are.
+mkdirSync(join(out, 'ffmpeg'), { recursive: true });
+for (const name of ['ffmpeg-core.js', 'ffmpeg-core.wasm']) {
+  copyFileSync(join(root, 'node_modules', '@ffmpeg', 'core', 'dist', 'esm', name), join(out, 'ffmpeg', name));
+}
+await build({
+  entryPoints: { worker: join(root, 'node_modules', '@ffmpeg', 'ffmpeg', 'dist', 'esm', 'worker.js') },
+  outdir: join(out, 'ffmpeg'),
+  bundle: true,
+  format: 'esm',
+  target: 'es2022',
+  platform: 'browser',
+  minify: process.env.KESTRUM_MINIFY !== '0',
+  legalComments: 'none',
+  logLevel: 'warning',
+});
+
 await build({
   entryPoints: { main: join(root, 'frontend', 'frame', 'main.ts') },
   outdir: join(out, 'assets'),

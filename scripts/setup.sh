@@ -16,6 +16,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   emscripten
   xvfb xauth chromium
+  # A face with Chinese glyphs, so the zh-CN texts render (and their snapshots show them).
+  fonts-wqy-microhei
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -159,12 +159,27 @@ export interface EngineFunctions {
   serializeIni(packed: Uint8Array): DoorResult<string>; // packIniData's buffer
   // Archive names in mount order.
   mountImportedGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string): DoorResult<string[]>;
+  // The same mount with the engine's own files as the archive "engine-resources".
+  mountGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string, engineFiles: EngineFile[]): DoorResult<string[]>;
   resolveMountedFile(name: string): DoorResult<MountedFileResolution>;
   resolveMountedFiles(names: string[]): DoorResult<string>; // JSON of MountedFileResolution[]
+  // A copy of each file as the mounted content serves it; null when nothing does.
+  readMountedFiles(names: string[]): DoorResult<Array<Uint8Array | null>>;
+  // One result per name: a copy of the entry's bytes, or null when the MIX
+  // archive has no such entry (gameres_bindings.cpp).
+  readMixEntries(archive: Uint8Array, names: string[]): DoorResult<Array<Uint8Array | null>>;
+  // The CRC-32 of everything fed so far; start with 0.
+  crc32Continue(crc: number, chunk: Uint8Array): DoorResult<number>;
   parseReplayHeader(text: string): DoorResult<ReplayHeaderData>;
   // The replay under a new (sanitized) name and saving time, as text.
   renameReplay(text: string, name: string, timestamp: number): DoorResult<string>;
   sanitizeReplayName(name: string): DoorResult<string>;
+}
+
+// One of the engine's own files, handed to the mount.
+export interface EngineFile {
+  name: string;
+  bytes: Uint8Array;
 }
 
 // Every class the module exports.
@@ -183,8 +198,12 @@ export interface EngineDoor extends EngineClasses {
   parseIni(text: string): IniSectionData[];
   serializeIni(data: IniSectionData[] | Record<string, unknown>): string;
   mountImportedGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string): string[];
+  mountGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string, engineFiles: EngineFile[]): string[];
   resolveMountedFile(name: string): MountedFileResolution;
   resolveMountedFiles(names: string[]): MountedFileResolution[];
+  readMountedFiles(names: string[]): Array<Uint8Array | null>;
+  readMixEntries(archive: Uint8Array, names: string[]): Array<Uint8Array | null>;
+  crc32Continue(crc: number, chunk: Uint8Array): number;
   parseReplayHeader(text: string): ReplayHeaderData;
   renameReplay(text: string, name: string, timestamp: number): string;
   sanitizeReplayName(name: string): string;
@@ -208,6 +227,10 @@ export function openEngineDoor(module: EngineModule): EngineDoor {
   const mount = bindingOf(module, 'mountImportedGameFromPageStorage');
   const resolveMountedFile = bindingOf(module, 'resolveMountedFile');
   const resolveMountedFiles = bindingOf(module, 'resolveMountedFiles');
+  const mountGame = bindingOf(module, 'mountGameFromPageStorage');
+  const readMountedFiles = bindingOf(module, 'readMountedFiles');
+  const readMixEntries = bindingOf(module, 'readMixEntries');
+  const crc32Continue = bindingOf(module, 'crc32Continue');
   const parseReplayHeader = bindingOf(module, 'parseReplayHeader');
   const renameReplay = bindingOf(module, 'renameReplay');
   const sanitizeReplayName = bindingOf(module, 'sanitizeReplayName');
@@ -224,6 +247,10 @@ export function openEngineDoor(module: EngineModule): EngineDoor {
     mountImportedGameFromPageStorage: (directory, profileId) => unwrap(mount(directory, profileId)),
     resolveMountedFile: (name) => unwrap(resolveMountedFile(name)),
     resolveMountedFiles: (names) => JSON.parse(unwrap(resolveMountedFiles(names))) as MountedFileResolution[],
+    mountGameFromPageStorage: (directory, profileId, files) => unwrap(mountGame(directory, profileId, files)),
+    readMountedFiles: (names) => unwrap(readMountedFiles(names)),
+    readMixEntries: (archive, names) => unwrap(readMixEntries(archive, names)),
+    crc32Continue: (crc, chunk) => unwrap(crc32Continue(crc, chunk)),
     parseReplayHeader: (text) => unwrap(parseReplayHeader(text)),
     renameReplay: (text, name, timestamp) => unwrap(renameReplay(text, name, timestamp)),
     sanitizeReplayName: (name) => unwrap(sanitizeReplayName(name)),

@@ -27,6 +27,11 @@
 //       the start-up mount of an imported game, as Engine::mountImportedGame
 //       does it for a native folder; fails with FileNotFoundError, IOError
 //       or Error.
+//   mountGameFromPageStorage(directory, profileId, engineFiles: [{name, bytes}])
+//       -> [archive names in mount order]; the same mount with the engine's
+//       own files (fetched from "/res/") as the archive "engine-resources".
+//   readMountedFiles(names) -> [Uint8Array | null, ...] a copy of each file as
+//       the mounted content serves it, null when nothing serves the name.
 //   resolveMountedFile(name) -> { found, archive, shadowed: [names] }
 //   resolveMountedFiles([names]) -> JSON text of [{ found, archive, shadowed }]
 //       the same for many names in one call (door_codec.h).
@@ -41,6 +46,8 @@
 #include <vector>
 
 #include "data/content/engine.h"
+#include "data/mix/mem_archive.h"
+#include "data/streams/virtual_file.h"
 #include "data/vfs/content_profile.h"
 #include "base/file_errors.h"
 #include "data/vfs/real_file_system.h"
@@ -169,6 +176,50 @@ val mountImportedGameFromPageStorage(val directory, const std::string& profileId
   });
 }
 
+kestrum::data::ByteBuffer bytesFrom(const val& array) {
+  kestrum::data::ByteBuffer bytes(array["length"].as<std::size_t>());
+  if (!bytes.empty()) val(emscripten::typed_memory_view(bytes.size(), bytes.data())).call<void>("set", array);
+  return bytes;
+}
+
+val mountGameFromPageStorage(val directory, const std::string& profileId, val engineFiles) {
+  return kestrum::door::guard([&] {
+    const auto& profile = kestrum::data::contentProfile(profileId);
+    auto resources = std::make_shared<kestrum::data::MemArchive>();
+    const auto count = engineFiles["length"].as<unsigned>();
+    for (unsigned i = 0; i < count; ++i) {
+      const val file = engineFiles[i];
+      const auto name = file["name"].as<std::string>();
+      resources->addFile(kestrum::data::VirtualFile::fromBytes(bytesFrom(file["bytes"]), name), name);
+    }
+    Engine::initRfs(std::make_shared<PageStorageDirectory>(std::move(directory)));
+    Engine::initVfs(profile);
+    Engine::mountImportedGame({.engineResources = resources});
+    return archiveList();
+  });
+}
+
+val readMountedFiles(val names) {
+  return kestrum::door::guard([&] {
+    val out = val::array();
+    const auto count = names["length"].as<unsigned>();
+    auto* vfs = Engine::getVfs();
+    for (unsigned i = 0; i < count; ++i) {
+      const auto name = names[i].as<std::string>();
+      const auto file = vfs ? vfs->tryOpenFile(name) : std::nullopt;
+      if (!file) {
+        out.call<void>("push", val::null());
+        continue;
+      }
+      const auto bytes = file->getBytes();
+      val copy = val::global("Uint8Array").new_(bytes.size());
+      if (!bytes.empty()) copy.call<void>("set", val(emscripten::typed_memory_view(bytes.size(), bytes.data())));
+      out.call<void>("push", copy);
+    }
+    return out;
+  });
+}
+
 val resolution(const std::string& name) {
   val result = val::object();
   result.set("found", false);
@@ -234,6 +285,8 @@ val resolveMountedFiles(const val& names) {
 
 EMSCRIPTEN_BINDINGS(kestrum_page_storage) {
   emscripten::function("mountImportedGameFromPageStorage", &mountImportedGameFromPageStorage);
+  emscripten::function("mountGameFromPageStorage", &mountGameFromPageStorage);
   emscripten::function("resolveMountedFile", &resolveMountedFile);
   emscripten::function("resolveMountedFiles", &resolveMountedFiles);
+  emscripten::function("readMountedFiles", &readMountedFiles);
 }

@@ -17,6 +17,9 @@ import type { NativeShell } from './native_shell';
 import { Router } from './routing';
 import { showPageMessageBox, splashImageForProfile, type Splash } from './splash';
 import { loadTranslations } from './translations';
+import { GameResSourceType, parseGameResConfig, serializeGameResConfig, type GameResConfig } from './gameres_import/game_res_config';
+
+export { GameResSourceType, parseGameResConfig, serializeGameResConfig, type GameResConfig };
 import { applyViewport, computeViewport, type Size, type Viewport } from './viewport';
 
 export const MISSING_ROOT_MESSAGE = 'CRITICAL: Missing root element #velmar-root for the application.';
@@ -25,41 +28,15 @@ const GAME_RES_KEY = '_r_gameRes';
 // Dispatched on the window by whatever changes the resolution option.
 export const RESOLUTION_CHANGE_EVENT = 'kestrum:resolutionchange';
 
-export type BootState = 'starting' | 'missing-root' | 'game-files-needed' | 'load-error' | 'ready';
+// "content-ready": the game is mounted, and no menus exist in this build
+// yet; the splash with the game's picture stays.
+export type BootState = 'starting' | 'missing-root' | 'game-files-needed' | 'load-error' | 'content-ready' | 'ready';
 
 export type EngineProfile = 'ra2' | 'yr';
 
 export interface ContentSelection {
   profile: string;
   id?: string;
-}
-
-// The chosen game-resource source as "_r_gameRes" keeps it: the source
-// number, then, with a download base URL, "," and the URL percent-encoded.
-export enum GameResSourceType {
-  Archive = 0,
-  Cdn = 1,
-  Local = 2,
-}
-
-export interface GameResConfig {
-  source: GameResSourceType;
-  cdnUrl?: string;
-}
-
-export function serializeGameResConfig(config: GameResConfig): string {
-  return config.cdnUrl ? `${config.source},${encodeURIComponent(config.cdnUrl)}` : String(config.source);
-}
-
-export function parseGameResConfig(text: string): GameResConfig {
-  const comma = text.indexOf(',');
-  const number = comma < 0 ? text : text.slice(0, comma);
-  const source = /^\d+$/.test(number) ? Number(number) : NaN;
-  if (source !== GameResSourceType.Archive && source !== GameResSourceType.Cdn && source !== GameResSourceType.Local) {
-    throw new Error(`Unknown game res source type number: "${number}"`);
-  }
-  const url = comma < 0 ? '' : decodeURIComponent(text.slice(comma + 1));
-  return url ? { source, cdnUrl: url } : { source };
 }
 
 // The saved source, if it can be used: an unreadable value is ignored, and so
@@ -90,7 +67,7 @@ export function saveGameResSource(storage: Pick<Storage, 'setItem' | 'removeItem
 }
 
 // `source` is what the phase chose, or absent when the saved one stands.
-export type GameResourceOutcome = { ready: false } | { ready: true; source?: GameResConfig };
+export type GameResourceOutcome = { ready: false } | { ready: true; source?: GameResConfig; archives?: string[] };
 
 export interface ApplicationHooks {
   resolveContent?(): Promise<ContentSelection>;
@@ -107,6 +84,8 @@ export interface ApplicationEnvironment {
   fetch?: FetchLike;
   loadEngine?: () => Promise<EngineModule>;
   hooks?: ApplicationHooks;
+  // Told of every state the boot reaches, also while it waits for the user.
+  onStateChange?: (state: BootState) => void;
 }
 
 const DEV_ROUTES = [
@@ -121,8 +100,11 @@ export class Application {
   locale = 'en-US';
   engine: EngineDoor | undefined;
   activeEngine: EngineProfile = 'ra2';
+  content: ContentSelection = { profile: 'ra2' };
   viewport: Viewport;
   gameRunning = false;
+  // The archives of the mounted game, in mount order.
+  mountedArchives: string[] = [];
   readonly fullScreen: FullScreen;
   readonly router: Router;
 
@@ -174,6 +156,7 @@ export class Application {
     await this.installListeners();
 
     const content = await this.resolveContent();
+    this.content = content;
     this.activeEngine = content.profile === 'ra2' ? 'ra2' : 'yr';
     splash.setBackground(splashImageForProfile(content.profile));
     if (this.env.shell.isAndroidShell()) this.openLauncherLink(`ra2launcher://${this.activeEngine}`);
@@ -189,10 +172,10 @@ export class Application {
       return (this.state = 'load-error');
     }
     if (!outcome.ready) {
-      splash.showState('game-files-needed', strings.get('ts:gameres_required'), strings.get('ts:gameres_required_detail'));
-      log.info('[Application] Game files are needed; start-up stops here.');
-      return (this.state = 'game-files-needed');
+      this.showGameFilesNeeded();
+      return this.announce('game-files-needed');
     }
+    this.mountedArchives = outcome.archives ?? [];
 
     try {
       if (outcome.source) saveGameResSource(this.localStorage(), outcome.source);
@@ -203,11 +186,30 @@ export class Application {
       return (this.state = 'load-error');
     }
 
+    if (!this.env.hooks?.registerRoutes) {
+      splash.setText(strings.get('gui:loadingex'));
+      log.info(`[Application] Game content is mounted (${this.mountedArchives.length} archives); the menus are not part of this build.`);
+      return this.announce('content-ready');
+    }
     this.registerRoutes();
     this.router.listen();
     await this.router.route();
     splash.clear();
     return (this.state = 'ready');
+  }
+
+  // The splash's "game files are needed" panel; the game-resource dialog
+  // shows over it while the phase waits for the user.
+  showGameFilesNeeded(): void {
+    const strings = this.strings;
+    if (strings) this.env.splash.showState('game-files-needed', strings.get('ts:gameres_required'), strings.get('ts:gameres_required_detail'));
+    log.info('[Application] Game files are needed; start-up stops here.');
+  }
+
+  announce(state: BootState): BootState {
+    this.state = state;
+    this.env.onStateChange?.(state);
+    return state;
   }
 
   destroy(): void {

@@ -241,19 +241,19 @@ TEST(VirtualFileSystem, MountOrderOfTheGeneratedGamePerProfile) {
   };
   const Case cases[] = {
       {"ra2",
-       {"mem.archive", "expandmd01.mix", "cameotk.mix", "language.mix", "ra2.mix", "cache.mix", "load.mix",
+       {"mem.archive", "theme.mix", "expandmd01.mix", "cameotk.mix", "language.mix", "ra2.mix", "cache.mix", "load.mix",
         "local.mix", "neutral.mix", "audio.mix", "conquer.mix", "generic.mix", "isogen.mix", "cameo.mix",
-        "multi.mix", "audio.bag"}},
+        "multi.mix", "audio.bag", "ares.bag"}},
       {"yr",
-       {"mem.archive", "expandmd01.mix", "cameotk.mix", "langmd.mix", "ra2md.mix", "cachemd.mix", "localmd.mix", "audiomd.mix",
+       {"mem.archive", "theme.mix", "expandmd01.mix", "cameotk.mix", "langmd.mix", "ra2md.mix", "cachemd.mix", "localmd.mix", "audiomd.mix",
         "conqmd.mix", "genermd.mix", "multimd.mix", "audio01.bag", "language.mix", "ra2.mix", "cache.mix",
         "load.mix", "local.mix", "neutral.mix", "audio.mix", "conquer.mix", "generic.mix", "isogen.mix",
-        "cameo.mix", "multi.mix", "audio.bag"}},
+        "cameo.mix", "multi.mix", "audio.bag", "ares.bag"}},
       {"mental-omega",
-       {"mem.archive", "cameotk.mix", "langmd.mix", "ra2md.mix", "cachemd.mix", "localmd.mix", "audiomd.mix",
+       {"mem.archive", "theme.mix", "cameotk.mix", "langmd.mix", "ra2md.mix", "cachemd.mix", "localmd.mix", "audiomd.mix",
         "conqmd.mix", "genermd.mix", "multimd.mix", "audio01.bag", "language.mix", "ra2.mix", "cache.mix",
         "load.mix", "local.mix", "neutral.mix", "audio.mix", "conquer.mix", "generic.mix", "isogen.mix",
-        "cameo.mix", "multi.mix", "audio.bag"}},
+        "cameo.mix", "multi.mix", "audio.bag", "ares.bag"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.profile);

@@ -61,7 +61,7 @@ test('mix list names the entries it knows and reports the layout on standard err
   const plain = run('mix', 'list', join(game, 'language.mix'), '--names', names);
   assert.equal(plain.status, 0, plain.stderr);
   assert.match(plain.stdout, / language\.ini$/m);
-  assert.match(plain.stderr, /^plain layout, flags 0x00010000, 2 entries/m);
+  assert.match(plain.stderr, /^plain layout, flags 0x00010000, 3 entries/m);
   assert.ok(!existsSync(other));
 
   // A cut-off archive: every entry past the end is marked, and the listing fails.

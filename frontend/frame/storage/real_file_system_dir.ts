@@ -24,7 +24,7 @@
 // - A failed write leaves no partial file: the stream is aborted, and a file
 //   that the write created is removed again.
 import { FileNotFoundError, IOError, mapStorageError } from './errors';
-import type { StorageDirectoryHandle, StorageFileHandle, StorageHandle } from './handles';
+import type { StorageDirectoryHandle, StorageFileHandle, StorageHandle, StorageWritable } from './handles';
 import { wholeFileName } from './large_file_parts';
 import { lookupKey, normalizeStoragePath, storageSegments } from './storage_path';
 
@@ -50,7 +50,9 @@ export interface StoredFile {
 
 // What writeFile accepts: a platform file or blob, raw bytes, or any object
 // with a file name and its bytes (the engine's virtual files).
-export type WritableSource = File | Blob | Uint8Array | ArrayBuffer | { filename: string; getBytes(): Uint8Array };
+// A ReadableStream is written chunk by chunk as it arrives, so a file fetched
+// from the host never has to be held whole in memory.
+export type WritableSource = File | Blob | Uint8Array | ArrayBuffer | ReadableStream<Uint8Array> | { filename: string; getBytes(): Uint8Array };
 
 interface FolderState {
   handle?: StorageDirectoryHandle;
@@ -147,7 +149,7 @@ function sourceName(source: WritableSource): string | undefined {
   return undefined;
 }
 
-function sourceData(source: WritableSource): Blob | Uint8Array {
+function sourceData(source: Exclude<WritableSource, ReadableStream<Uint8Array>>): Blob | Uint8Array {
   if (source instanceof Blob) return source;
   // WebKitGTK's writable stream writes the whole buffer under a view, not the
   // view: a part of a larger buffer goes in as a copy of its own.
@@ -156,6 +158,58 @@ function sourceData(source: WritableSource): Blob | Uint8Array {
   }
   if (source instanceof ArrayBuffer) return new Uint8Array(source);
   return source.getBytes();
+}
+
+// A stream's chunks are gathered into writes of up to STREAM_WRITE_BYTES:
+// each write is a round trip into the browser's storage, and network chunks
+// are small (tens of KiB), so writing them one by one costs more than the
+// copy itself. Memory stays bounded by the gathered size.
+const STREAM_WRITE_BYTES = 8 * 1024 * 1024;
+
+async function writeStream(source: ReadableStream<Uint8Array>, writable: StorageWritable): Promise<void> {
+  // The browser's own writable stream takes the pipe natively; the caller
+  // closes it (or aborts it on failure).
+  if (typeof WritableStream !== 'undefined' && writable instanceof WritableStream) {
+    await source.pipeTo(writable as WritableStream<Uint8Array>, { preventClose: true, preventAbort: true });
+    return;
+  }
+  const reader = source.getReader();
+  const pending: Uint8Array[] = [];
+  let pendingBytes = 0;
+  const flush = async () => {
+    if (pendingBytes === 0) return;
+    let chunk: Uint8Array;
+    if (pending.length === 1) {
+      chunk = pending[0]!;
+    } else {
+      chunk = new Uint8Array(pendingBytes);
+      let offset = 0;
+      for (const part of pending) {
+        chunk.set(part, offset);
+        offset += part.byteLength;
+      }
+    }
+    pending.length = 0;
+    pendingBytes = 0;
+    await writable.write(chunk);
+  };
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      if (value.byteLength === 0) continue;
+      pending.push(value);
+      pendingBytes += value.byteLength;
+      if (pendingBytes >= STREAM_WRITE_BYTES) await flush();
+    }
+    await flush();
+  } finally {
+    reader.releaseLock();
+  }
+}
+
+function isStream(source: WritableSource): source is ReadableStream<Uint8Array> {
+  return typeof ReadableStream !== 'undefined' && source instanceof ReadableStream;
 }
 
 export class RealFileSystemDir {
@@ -352,7 +406,11 @@ export class RealFileSystemDir {
       throw mapStorageError(error, `File "${where}" could not be written`);
     }
     try {
-      await writable.write(sourceData(source));
+      if (isStream(source)) {
+        await writeStream(source, writable);
+      } else {
+        await writable.write(sourceData(source));
+      }
       await writable.close();
     } catch (error) {
       await writable.abort(error).catch(() => undefined);

@@ -9,6 +9,11 @@
 // prints the message on standard error and exits 1. Without --eval it simply
 // runs the program.
 //
+// The script is evaluated again after every page load (a reload or a
+// navigation abandons the evaluation in flight); `__kestrumLoad` tells it which
+// load it runs in (1, 2, ...). The first evaluation that finishes in the page
+// that is still loaded gives the result.
+//
 // KESTRUM_E2E_PICK stands in for the native open picker and for the web
 // view's file chooser (the page's file inputs): JSON null (cancel), a path (a
 // JSON string, or the bare text when it is not JSON), or a JSON array of
@@ -19,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <optional>
@@ -40,7 +46,12 @@ struct Arguments {
 struct Run {
   Arguments args;
   std::string script;
-  bool started = false;
+  int loads = 0;
+};
+
+struct Evaluation {
+  Run* run;
+  int load;
 };
 
 constexpr std::string_view kUsage =
@@ -127,18 +138,32 @@ void afterSnapshot(Run* run, WebKitWebView* view, const std::string& resultJson)
       new Pending{run, resultJson});
 }
 
+// The page an evaluation ran in is gone (a reload or a navigation, reported
+// as soon as it starts): the next load's evaluation answers.
+bool pageGone(const Evaluation& evaluation, JSCValue* value, GError* error) {
+  return evaluation.load != evaluation.run->loads ||
+         (!value && error && std::string(error->message).find("no longer reachable") != std::string::npos);
+}
+
 void runScript(Run* run, WebKitWebView* view) {
   // The result is turned into JSON text inside the page: handing an object
   // across to the host loses the order of its members.
-  const std::string wrapped = "const __kestrumResult = await (async () => {\n" + run->script +
+  const std::string wrapped = "const __kestrumLoad = " + std::to_string(run->loads) + ";\n"
+                              "const __kestrumResult = await (async () => {\n" + run->script +
                               "\n})();\nreturn __kestrumResult === undefined ? 'null' : JSON.stringify(__kestrumResult);";
   webkit_web_view_call_async_javascript_function(
       view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* run = static_cast<Run*>(data);
+        std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
+        auto* run = evaluation->run;
         auto* view = WEBKIT_WEB_VIEW(source);
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(view, result, &error);
+        if (pageGone(*evaluation, value, error)) {
+          if (error) g_error_free(error);
+          if (value) g_object_unref(value);
+          return;
+        }
         if (!value) {
           finish(1, error ? error->message : "evaluation failed");
           if (error) g_error_free(error);
@@ -153,7 +178,7 @@ void runScript(Run* run, WebKitWebView* view) {
         g_object_unref(value);
         afterSnapshot(run, view, json);
       },
-      run);
+      new Evaluation{run, run->loads});
 }
 
 // The page counts as loaded once its entry module has published
@@ -171,18 +196,24 @@ void evaluate(Run* run, WebKitWebView* view) {
   webkit_web_view_call_async_javascript_function(
       view, kWaitForPage, -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
         auto* view = WEBKIT_WEB_VIEW(source);
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(view, result, &error);
+        if (pageGone(*evaluation, value, error)) {
+          if (error) g_error_free(error);
+          if (value) g_object_unref(value);
+          return;
+        }
         if (!value) {
           finish(1, error ? error->message : "waiting for the page failed");
           if (error) g_error_free(error);
           return;
         }
         g_object_unref(value);
-        runScript(static_cast<Run*>(data), view);
+        runScript(evaluation->run, view);
       },
-      run);
+      new Evaluation{run, run->loads});
 }
 
 // JSON null cancels; a JSON string or array gives the paths; anything that
@@ -264,9 +295,9 @@ int main(int argc, char** argv) {
     }
   };
   options.onPageLoaded = [&run](WebKitWebView* view) {
-    if (run.args.evalFile.empty() || run.started) return;
-    run.started = true;
-    g_signal_connect(view, "run-file-chooser", G_CALLBACK(answerFileChooser), nullptr);
+    if (run.args.evalFile.empty()) return;
+    run.loads += 1;
+    if (run.loads == 1) g_signal_connect(view, "run-file-chooser", G_CALLBACK(answerFileChooser), nullptr);
     evaluate(&run, view);
   };
   return kestrum::host::run_host(options);

@@ -261,3 +261,28 @@ test('recursive listing gives every file below and skips named root folders only
   assert.deepEqual((await dir.getRawFiles()).map((f) => f.name), ['ra2.mix']);
   assert.deepEqual((await dir.getEntries()).sort(), ['INI', 'Mods', 'cache', 'maps', 'music', 'ra2.mix', 'replays', 'sub']);
 });
+
+test('a stream is written as it arrives, in gathered writes, and a broken stream leaves no file', async () => {
+  const { storage, dir } = setup();
+  const chunk = new Uint8Array(64 * 1024).map((_, i) => i & 0xff);
+  const chunks = 300; // 18.75 MiB in network-sized pieces
+  const stream = (failAfter = Infinity) => {
+    let sent = 0;
+    return new ReadableStream<Uint8Array>({
+      pull(controller) {
+        if (sent === failAfter) return controller.error(new Error('connection reset'));
+        if (sent === chunks) return controller.close();
+        sent += 1;
+        controller.enqueue(chunk);
+      },
+    });
+  };
+  await dir.writeFile(stream(), 'Music/big.bin');
+  const stored = new Uint8Array(await (await dir.getRawFile('music/big.bin')).arrayBuffer());
+  assert.equal(stored.byteLength, chunk.byteLength * chunks);
+  assert.deepEqual(stored.subarray(chunk.byteLength * 7, chunk.byteLength * 7 + 4), chunk.subarray(0, 4));
+  assert.ok(storage.counts.write <= 3, `${storage.counts.write} writes for ${chunks} chunks`);
+
+  await assert.rejects(dir.writeFile(stream(200), 'Music/broken.bin'), /could not be written/);
+  assert.equal(await dir.containsEntry('music/broken.bin'), false);
+});

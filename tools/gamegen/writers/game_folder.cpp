@@ -9,6 +9,7 @@
 #include "gamegen/writers/mix_writer.h"
 #include "gamegen/writers/rules_writer.h"
 #include "gamegen/writers/theater_assets.h"
+#include "gamegen/writers/wav_writer.h"
 
 namespace kestrum::gamegen {
 namespace {
@@ -96,9 +97,33 @@ std::vector<std::uint8_t> makeRa2Mix() {
              MixWriterLayout::Encrypted, true, 0x52413221);
 }
 
+// The menu video's place: only its bytes are copied by the import, so a short
+// placeholder with the Bink signature stands in for a real video.
+std::vector<std::uint8_t> makeMenuVideoPlaceholder() {
+  auto bytes = textBytes("BIKi");
+  const auto note = textBytes("kestrum synthetic menu video placeholder");
+  bytes.insert(bytes.end(), note.begin(), note.end());
+  return bytes;
+}
+
 std::vector<std::uint8_t> makeLanguageMix() {
-  return mix({textEntry("language.ini", "[Language]\r\nName=English\r\n"), entry("lang.pal", makePalette(2))},
+  return mix({textEntry("language.ini", "[Language]\r\nName=English\r\n"), entry("lang.pal", makePalette(2)),
+              entry("ra2ts_l.bik", makeMenuVideoPlaceholder())},
              MixWriterLayout::Plain, true);
+}
+
+// Three short music tracks under names of the retail theme archive (a tone
+// each, 22050 Hz mono), which the import converts to MP3.
+std::vector<std::uint8_t> makeThemeMix() {
+  return mix({entry("200meter.wav", writeWav(makePcmTone(22050, 400, 220), 22050)),
+              entry("blowitup.wav", writeWav(makePcmTone(22050, 400, 330), 22050)),
+              entry("grinder.wav", writeWav(makePcmTone(22050, 400, 440), 22050))},
+             MixWriterLayout::Plain);
+}
+
+// Loose extension-runtime audio banks next to the archives.
+IdxBagPair makeLooseAudioBank() {
+  return writeIdxBag({BagSound{"aresclik", 22050, kIdxFlagPcm16, 512, makePcmTone(22050, 30, 880)}});
 }
 
 std::vector<std::uint8_t> makeMultiMix() {
@@ -189,6 +214,14 @@ GameFolder generateGameFolder(const GameFolderOptions& options) {
   folder.add(options.expansion ? "INI/rulesmd.ini" : "INI/rules.ini",
              generatedRulesIni(options.expansion) + "[General]\r\nName=Loose rules override\r\n");
   folder.add("keyboard.ini", "[Hotkey]\r\n");
+  // What the game import reads besides the archives: the music archive, the
+  // taunt sounds and loose audio banks.
+  folder.add("theme.mix", makeThemeMix());
+  folder.add("Taunts/tauam01.wav", writeWav(makePcmTone(22050, 200, 500), 22050));
+  folder.add("Taunts/tauru01.wav", writeWav(makePcmTone(22050, 200, 600), 22050));
+  const auto bank = makeLooseAudioBank();
+  folder.add("ares.idx", bank.idx);
+  folder.add("ares.bag", bank.bag);
   addHashInputs(folder, options);
   return folder;
 }
@@ -203,6 +236,7 @@ std::vector<std::string> generatedArchiveMemberNames() {
           "audiomd.mix", "rulesmd.ini",  "artmd.ini",    "aimd.ini",     "soundmd.ini",  "evamd.ini",
           "thememd.ini", "battlemd.ini", "missionmd.ini", "conqmd.pal",  "genermd.pal",  "audio01.idx",
           "audio01.bag", "languagemd.ini", "mpmodesmd.ini", "missionsmd.pkt", "patch.txt",
+          "ra2ts_l.bik", "200meter.wav", "blowitup.wav", "grinder.wav",
           "kduel.map",   "kcross.mpr",   "kcamp01.map"};
   for (const char* archive : {"isotemp.mix", "temperat.mix", "tem.mix", "isosnow.mix", "snow.mix", "sno.mix",
                               "isotemmd.mix", "isosnomd.mix", "snowmd.mix"})

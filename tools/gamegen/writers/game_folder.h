@@ -12,6 +12,9 @@
 //   multi.mix, multimd.mix          old layout
 //   audio.mix, audiomd.mix          (nested) holding audio.bag/.idx and audio01.bag/.idx
 //   expandmd01.mix                  a loose patch
+//   theme.mix                       three short WAV tracks (tones) for the music import
+//   Taunts/*.wav, ares.idx/.bag     taunt sounds and loose audio banks
+//   language.mix also holds a Bink-named placeholder of the menu video
 //   pictures                        palettes, sprites and PCX images inside
 //                                   ra2.mix's local, conquer and cache archives
 //                                   (image_assets.h)
