@@ -26,6 +26,9 @@ export function storageBundle() {
 // A page script: the bundle, a recording environment, then `body`.
 export async function pageScript(body) {
   return `${await storageBundle()}
+    // In the real host the page boots beside the script and opens storage
+    // itself (its check file comes and goes): let the boot settle first.
+    if (globalThis.__KESTRUM_PAGE__ && globalThis.__KESTRUM_PAGE__.ready) await globalThis.__KESTRUM_PAGE__.ready;
     const S = __kestrumStorage;
     const logs = [];
     const env = S.browserEnvironment();
