@@ -118,4 +118,20 @@ data::VirtualFileSystem& mountGameFolder(data::MountedContent& content, const st
   return content.vfs();
 }
 
+data::VirtualFile GameFileSource::open(const std::string& location) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(location, ec)) return data::VirtualFile::fromRealFile(location);
+  const auto colon = location.rfind(':');
+  if (colon != std::string::npos && colon > 0 && std::filesystem::is_directory(location.substr(0, colon), ec)) {
+    const std::string folder = location.substr(0, colon);
+    if (mounted_ != folder) {
+      vfs_ = &mountGameFolder(content_, folder, profileFromOption(profileId_));
+      if (afterMount_) afterMount_(content_, *vfs_);
+      mounted_ = folder;
+    }
+    return vfs_->openFile(location.substr(colon + 1));
+  }
+  throw FileNotFoundError("No file at \"" + location + "\" (give a file, or FOLDER:NAME for a file of a game folder)");
+}
+
 }  // namespace kestrum::tools

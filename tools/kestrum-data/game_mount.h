@@ -33,6 +33,27 @@ data::VirtualFileSystem& mountGameFolder(data::MountedContent& content, const st
                                          const data::ContentProfile& profile,
                                          const std::optional<std::string>& engineResourceFolder = {});
 
+// Opens FILE (a file on disk), or NAME inside the game folder of FOLDER:NAME,
+// mounted as at start-up with the command's profile; one folder stays mounted
+// for the whole command. `afterMount`, when given, runs once after the mount
+// (the tile commands mount every theater's archives there).
+class GameFileSource {
+ public:
+  using AfterMount = std::function<void(data::MountedContent&, data::VirtualFileSystem&)>;
+  explicit GameFileSource(std::optional<std::string> profileId, AfterMount afterMount = {})
+      : profileId_(std::move(profileId)), afterMount_(std::move(afterMount)) {}
+
+  // FileNotFoundError when LOCATION is neither a file nor FOLDER:NAME.
+  data::VirtualFile open(const std::string& location);
+
+ private:
+  std::optional<std::string> profileId_;
+  AfterMount afterMount_;
+  data::MountedContent content_;
+  std::string mounted_;
+  data::VirtualFileSystem* vfs_ = nullptr;
+};
+
 // Engine records: warnings always, information only when verbose.
 void setVerboseLogging(bool verbose);
 

@@ -21,36 +21,6 @@ namespace {
 using namespace kestrum::data;
 using namespace kestrum::data::images;
 
-// Opens FILE, or NAME inside the game folder of FOLDER:NAME (mounted as at
-// start-up with the command's profile; one folder stays mounted for the
-// whole command).
-class PictureSource {
- public:
-  explicit PictureSource(const Arguments& args) : profileId_(args.option("--profile")) {}
-
-  VirtualFile open(const std::string& location) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(location, ec)) return VirtualFile::fromRealFile(location);
-    const auto colon = location.rfind(':');
-    if (colon != std::string::npos && colon > 0 && std::filesystem::is_directory(location.substr(0, colon), ec)) {
-      const std::string folder = location.substr(0, colon);
-      if (mounted_ != folder) {
-        const auto& profile = profileFromOption(profileId_);
-        vfs_ = &mountGameFolder(content_, folder, profile);
-        mounted_ = folder;
-      }
-      return vfs_->openFile(location.substr(colon + 1));
-    }
-    throw FileNotFoundError("No file at \"" + location + "\" (give a file, or FOLDER:NAME for a file of a game folder)");
-  }
-
- private:
-  std::optional<std::string> profileId_;
-  data::MountedContent content_;
-  std::string mounted_;
-  VirtualFileSystem* vfs_ = nullptr;
-};
-
 int parseFrame(const std::string& text) {
   std::size_t used = 0;
   int value = -1;
@@ -66,7 +36,7 @@ int runPal(const std::vector<std::string>& words) {
   static constexpr std::string_view valueOptions[] = {"--profile"};
   Arguments args(words, valueOptions, {});
   args.expectCount(1, 1);
-  PictureSource source(args);
+  GameFileSource source(args.option("--profile"));
   const auto palette = Palette::fromFile(source.open(args.positional()[0]));
   for (std::size_t i = 0; i < Palette::kMaxColors; ++i) {
     const Rgb c = palette.getColor(i);
@@ -85,7 +55,7 @@ int runShp(const std::vector<std::string>& words) {
   const auto frameText = args.option("--frame");
   if (png && !paletteName) throw UsageError("--png needs --palette");
   if (!png && (paletteName || frameText)) throw UsageError("--palette and --frame go with --png");
-  PictureSource source(args);
+  GameFileSource source(args.option("--profile"));
   const ShpFile sprite(source.open(args.positional()[0]));
   if (!png) {
     std::printf("%d %d %zu\n", sprite.width(), sprite.height(), sprite.images().size());
@@ -106,7 +76,7 @@ int runPcx(const std::vector<std::string>& words) {
   static constexpr std::string_view valueOptions[] = {"--profile", "--png"};
   Arguments args(words, valueOptions, {});
   args.expectCount(1, 1);
-  PictureSource source(args);
+  GameFileSource source(args.option("--profile"));
   const PcxFile picture(source.open(args.positional()[0]));
   if (const auto png = args.option("--png")) {
     writeRgbaPng(*png, picture.width, picture.height, picture.data);

@@ -57,38 +57,6 @@ int runTheater(const std::vector<std::string>& words) {
   return 0;
 }
 
-// A loose file, or FOLDER:NAME for a file of a mounted game folder (one
-// folder stays mounted for the whole command).
-class TileSource {
- public:
-  explicit TileSource(std::optional<std::string> profile) : profileId_(std::move(profile)) {}
-  VirtualFile open(const std::string& location) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(location, ec)) return VirtualFile::fromRealFile(location);
-    const auto colon = location.rfind(':');
-    if (colon != std::string::npos && colon > 0 && std::filesystem::is_directory(location.substr(0, colon), ec)) {
-      const std::string folder = location.substr(0, colon);
-      if (mounted_ != folder) {
-        vfs_ = &mountGameFolder(content_, folder, profileFromOption(profileId_));
-        // Theater archives are mounted by a match, not at start-up: a tile
-        // inspector wants every theater's tiles.
-        for (const auto& row : theaters::theaterSettings(content_.getActiveEngine()))
-          for (const auto& mix : row.mixes)
-            if (!vfs_->hasArchive(mix) && vfs_->fileExists(mix)) vfs_->addMixFile(mix);
-        mounted_ = folder;
-      }
-      return vfs_->openFile(location.substr(colon + 1));
-    }
-    throw FileNotFoundError("No file at \"" + location + "\" (give a file, or FOLDER:NAME for a file of a game folder)");
-  }
-
- private:
-  std::optional<std::string> profileId_;
-  MountedContent content_;
-  std::string mounted_;
-  VirtualFileSystem* vfs_ = nullptr;
-};
-
 int runTmp(const std::vector<std::string>& words) {
   static constexpr std::string_view valueOptions[] = {"--profile", "--palette", "--png"};
   Arguments args(words, valueOptions, {});
@@ -97,7 +65,13 @@ int runTmp(const std::vector<std::string>& words) {
   const auto paletteName = args.option("--palette");
   if (png && !paletteName) throw UsageError("--png needs --palette");
   if (!png && paletteName) throw UsageError("--palette goes with --png");
-  TileSource source(args.option("--profile"));
+  // Theater archives are mounted by a match, not at start-up: a tile
+  // inspector wants every theater's tiles.
+  GameFileSource source(args.option("--profile"), [](MountedContent& content, VirtualFileSystem& vfs) {
+    for (const auto& row : theaters::theaterSettings(content.getActiveEngine()))
+      for (const auto& mix : row.mixes)
+        if (!vfs.hasArchive(mix) && vfs.fileExists(mix)) vfs.addMixFile(mix);
+  });
   const TmpFile tmp(source.open(args.positional()[0]));
   if (!png) {
     std::printf("%d %d %d %d\n", tmp.width(), tmp.height(), tmp.blockWidth(), tmp.blockHeight());
