@@ -1,39 +1,19 @@
 // The inspector's picture commands against a folder written by the game generator.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, readFileSync, existsSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-
-const repoRoot = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const binDir = process.env.KESTRUM_TOOLS_BIN ?? join(repoRoot, 'build', 'native', 'bin');
-const inspector = join(binDir, 'kestrum-data');
+import { join } from 'node:path';
+import { existsSync } from 'node:fs';
+import { generatedGame, run, pngSize } from './lib/tools.mjs';
 
 let work;
 let game;
-
-const run = (...args) => spawnSync(inspector, args, { encoding: 'utf8' });
-
-// Width and height from a PNG's IHDR chunk, after checking the signature.
-function pngSize(path) {
-  const bytes = readFileSync(path);
-  assert.deepEqual([...bytes.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10]);
-  assert.equal(bytes.toString('latin1', 12, 16), 'IHDR');
-  assert.equal(bytes[25], 6, 'RGBA colour type');
-  return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
-}
+let remove;
 
 before(() => {
-  assert.ok(existsSync(inspector), `missing ${inspector}`);
-  work = mkdtempSync(join(tmpdir(), 'kestrum-data-images-'));
-  game = join(work, 'game');
-  const g = spawnSync(join(binDir, 'kestrum-gamegen'), [game], { encoding: 'utf8' });
-  assert.equal(g.status, 0, g.stderr);
+  ({ work, game, remove } = generatedGame('kestrum-data-images-'));
 });
 
-after(() => rmSync(work, { recursive: true, force: true }));
+after(() => remove());
 
 test('pal, shp and pcx read files of the mounted game folder', () => {
   const pal = run('pal', `${game}:gls.pal`, '--profile', 'yr');

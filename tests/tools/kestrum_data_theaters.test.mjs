@@ -1,36 +1,18 @@
 // The inspector's theater and tile commands against a folder written by the game generator.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, readFileSync, existsSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-
-const repoRoot = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const binDir = process.env.KESTRUM_TOOLS_BIN ?? join(repoRoot, 'build', 'native', 'bin');
-const inspector = join(binDir, 'kestrum-data');
+import { join } from 'node:path';
+import { generatedGame, run, pngSize } from './lib/tools.mjs';
 
 let work;
 let game;
-
-const run = (...args) => spawnSync(inspector, args, { encoding: 'utf8' });
-
-function pngSize(path) {
-  const bytes = readFileSync(path);
-  assert.deepEqual([...bytes.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10]);
-  return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
-}
+let remove;
 
 before(() => {
-  assert.ok(existsSync(inspector), `missing ${inspector}`);
-  work = mkdtempSync(join(tmpdir(), 'kestrum-data-theaters-'));
-  game = join(work, 'game');
-  const g = spawnSync(join(binDir, 'kestrum-gamegen'), [game], { encoding: 'utf8' });
-  assert.equal(g.status, 0, g.stderr);
+  ({ work, game, remove } = generatedGame('kestrum-data-theaters-'));
 });
 
-after(() => rmSync(work, { recursive: true, force: true }));
+after(() => remove());
 
 test('theater prints the settings row, the tile sets and maxTileNum for both engines', () => {
   for (const [profile, row] of [
