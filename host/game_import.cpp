@@ -182,9 +182,9 @@ Expected<void> commitStaging(const fs::path& appData, const fs::path& store, con
 void set_game_import_test_hooks(GameImportTestHooks hooks) { testHooks() = std::move(hooks); }
 
 Expected<void> collect_source_files(const fs::path& chosen, const fs::path& folder, std::vector<SourceFile>& files) {
-  static const WalkMessages kMessages{"Could not inspect game files: ",
-                                      "Symbolic links are not supported in the game folder: ",
-                                      [](const fs::path& path) { return path.string(); }};
+  static const WalkMessages kMessages{
+      "Could not inspect game files: ", "Symbolic links are not supported in the game folder: ",
+      [](const fs::path& path) { return path.string(); }};
   return walk_folder(folder, kMessages, [&](const WalkedFile& walked) -> Expected<void> {
     const fs::path& path = walked.path;
     auto relative = relativeGamePath(chosen, path);
@@ -206,8 +206,8 @@ Expected<void> collect_source_files(const fs::path& chosen, const fs::path& fold
 const SourceFile* find_required_file(const std::vector<SourceFile>& files, std::string_view name) {
   for (const auto& file : files) {
     const auto slash = file.relativePath.rfind('/');
-    const std::string_view last =
-        slash == std::string::npos ? std::string_view(file.relativePath) : std::string_view(file.relativePath).substr(slash + 1);
+    const std::string_view last = slash == std::string::npos ? std::string_view(file.relativePath)
+                                                             : std::string_view(file.relativePath).substr(slash + 1);
     if (equals_ignoring_ascii_case(last, name)) return &file;
   }
   return nullptr;
@@ -287,7 +287,7 @@ Expected<nlohmann::ordered_json> import_game_directory(const std::string& source
   for (const auto& file : stored.value()) totalBytes += file.size;
   const auto fileCount = stored.value().size();
   log_info("Imported " + std::to_string(fileCount) + " game files (" + std::to_string(totalBytes) + " bytes) into " +
-          store.string());
+           store.string());
   nlohmann::ordered_json result;
   result["fileCount"] = fileCount;
   result["totalBytes"] = totalBytes;

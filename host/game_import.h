@@ -35,8 +35,8 @@
 
 namespace kestrum::host {
 
-inline constexpr std::uint64_t kMaxGameFileBytes = 2ull << 30;        // 2 GiB
-inline constexpr std::uint64_t kMaxGameImportBytes = 8ull << 30;      // 8 GiB
+inline constexpr std::uint64_t kMaxGameFileBytes = 2ull << 30;    // 2 GiB
+inline constexpr std::uint64_t kMaxGameImportBytes = 8ull << 30;  // 8 GiB
 inline constexpr std::size_t kMaxGameImportFiles = 100'000;
 inline constexpr std::size_t kMaxGamePathSegments = 64;
 inline constexpr std::size_t kMaxGamePathSegmentBytes = 255;

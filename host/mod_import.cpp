@@ -53,8 +53,8 @@ std::optional<std::string> relativeText(const fs::path& root, const fs::path& fi
 
 // Depth first, in the order the operating system lists each folder.
 Expected<void> walkModFolder(const fs::path& root, std::vector<ModFile>& out) {
-  static const WalkMessages kMessages{"Could not inspect mod files: ",
-                                      "Symbolic links are not supported in a mod folder: ", shown};
+  static const WalkMessages kMessages{
+      "Could not inspect mod files: ", "Symbolic links are not supported in a mod folder: ", shown};
   return walk_folder(root, kMessages, [&](const WalkedFile& walked) -> Expected<void> {
     const fs::path& entry = walked.path;
     const auto relative = relativeText(root, entry);
@@ -143,7 +143,8 @@ Expected<std::string> createStaging(const fs::path& root) {
     std::string token = makeToken();
     if (::mkdir((root / (kStagingPrefix + token)).c_str(), 0777) == 0) return token;
     const int err = errno;
-    if (err != EEXIST || attempt == 8) return make_error("Could not create the mod import staging folder: " + os_error_text(err));
+    if (err != EEXIST || attempt == 8)
+      return make_error("Could not create the mod import staging folder: " + os_error_text(err));
   }
 }
 
@@ -168,7 +169,7 @@ Expected<nlohmann::ordered_json> fillAndCommit(const std::vector<std::string>& s
   std::uint64_t bytes = 0;
   for (const auto& file : files.value()) bytes += file["size"].get<std::uint64_t>();
   log_info("Imported " + std::to_string(files.value().size()) + " mod files (" + std::to_string(bytes) +
-          " bytes) from " + sourceName.value() + " as mod import " + token);
+           " bytes) from " + sourceName.value() + " as mod import " + token);
 
   nlohmann::ordered_json result;
   result["token"] = token;

@@ -31,8 +31,8 @@
 namespace kestrum::host {
 
 inline constexpr std::uint64_t kGiB = 1073741824ull;
-inline constexpr std::uint64_t kModFileLimit = 2 * kGiB;    // one file or archive entry
-inline constexpr std::uint64_t kModTotalLimit = 8 * kGiB;   // a folder, all archives, the staged result
+inline constexpr std::uint64_t kModFileLimit = 2 * kGiB;   // one file or archive entry
+inline constexpr std::uint64_t kModTotalLimit = 8 * kGiB;  // a folder, all archives, the staged result
 inline constexpr std::size_t kModFileCountLimit = 100000;
 inline constexpr std::size_t kModSegmentLimit = 64;
 inline constexpr std::size_t kModSegmentBytes = 255;

@@ -261,7 +261,8 @@ Expected<void> ArchiveExtractor::streamEntry(zip_t* archive, const OpenArchive::
       // fault as the size checks below and is reported the same way.
       const int code = zip_error_code_zip(zip_file_get_error(file.get()));
       if (code == ZIP_ER_INCONS && produced != declared) break;
-      return make_error("Could not extract mod archive entry " + name + ": " + std::string(zip_file_strerror(file.get())));
+      return make_error("Could not extract mod archive entry " + name + ": " +
+                        std::string(zip_file_strerror(file.get())));
     }
     const auto got = static_cast<std::uint64_t>(n);
     produced += got;

@@ -35,8 +35,8 @@ struct Response {
   int status = 200;
   std::string contentType;
   std::vector<std::pair<std::string, std::string>> headers;  // includes content-type
-  std::string body;       // used when file is not set
-  UniqueFd file;          // streamed from its current offset when set
+  std::string body;                                          // used when file is not set
+  UniqueFd file;                                             // streamed from its current offset when set
   std::uint64_t fileLength = 0;
 
   bool streamsFile() const { return static_cast<bool>(file); }

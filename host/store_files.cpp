@@ -63,8 +63,7 @@ bool is_inside(const fs::path& root, const fs::path& path) {
   return false;
 }
 
-Response serve_store_file(const fs::path& canonicalRoot, std::string_view relativePath,
-                          std::string_view notFoundBody) {
+Response serve_store_file(const fs::path& canonicalRoot, std::string_view relativePath, std::string_view notFoundBody) {
   const auto notFound = [&] { return plain_response(404, kTextPlainUtf8, std::string(notFoundBody)); };
 
   std::error_code error;

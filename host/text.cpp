@@ -81,8 +81,7 @@ std::string lossy_utf8(std::string_view bytes) {
     for (int k = 0; k < need; ++k, ++j) {
       const unsigned char lo = k == 0 ? low : 0x80;
       const unsigned char hi = k == 0 ? high : 0xBF;
-      if (j >= bytes.size() || static_cast<unsigned char>(bytes[j]) < lo ||
-          static_cast<unsigned char>(bytes[j]) > hi) {
+      if (j >= bytes.size() || static_cast<unsigned char>(bytes[j]) < lo || static_cast<unsigned char>(bytes[j]) > hi) {
         complete = false;
         break;
       }

@@ -57,7 +57,9 @@ rmSync(out, { recursive: true, force: true });
 mkdirSync(out, { recursive: true });
 if (tests.length === 0) {
   rmSync(out, { recursive: true, force: true });
-  const what = filters.length ? `no test file under tests/frontend matches ${filters.map((f) => `"${f}"`).join(', ')}` : 'no test files under tests/frontend';
+  const what = filters.length
+    ? `no test file under tests/frontend matches ${filters.map((f) => `"${f}"`).join(', ')}`
+    : 'no test files under tests/frontend';
   console.error(`run-ts-tests: ${what}`);
   process.exit(1);
 }
@@ -84,7 +86,10 @@ const escaped = nameFilter.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&');
 const runnerArgs = ['--test', '--test-reporter=spec', ...(nameFilter ? [`--test-name-pattern=${escaped}`] : [])];
 // The output is passed through as it comes and kept, to tell a name filter
 // that matched nothing (the runner itself calls that a pass).
-const child = spawn(process.execPath, [...runnerArgs, ...outputs], { stdio: ['inherit', 'pipe', 'inherit'], cwd: root });
+const child = spawn(process.execPath, [...runnerArgs, ...outputs], {
+  stdio: ['inherit', 'pipe', 'inherit'],
+  cwd: root,
+});
 let report = '';
 child.stdout.on('data', (chunk) => {
   report += chunk;

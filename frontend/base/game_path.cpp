@@ -63,8 +63,7 @@ std::string normalizeGamePath(std::string_view name) {
     std::string_view segment(path.data() + start, end - start);
     start = end + 1;
     if (segment.empty() || segment == ".") continue;
-    if (segment == ".." || segment.find('\0') != std::string_view::npos ||
-        segment.find(':') != std::string_view::npos)
+    if (segment == ".." || segment.find('\0') != std::string_view::npos || segment.find(':') != std::string_view::npos)
       throw InvalidGamePathError("Unsafe game path: " + inQuotes(name));
     if (!out.empty()) out += '/';
     out += segment;

@@ -50,8 +50,8 @@ std::string_view leafOf(std::string_view normalizedPath);
 std::vector<std::string> splitGamePath(std::string_view normalizedPath);
 
 struct CopySegment {
-  std::string canonical;      // "<stem><extension>"
-  std::uint32_t copyIndex;    // n >= 1
+  std::string canonical;    // "<stem><extension>"
+  std::uint32_t copyIndex;  // n >= 1
 };
 
 // The copy form of one segment, or nothing when the segment is not a copy.

@@ -140,7 +140,7 @@ class SmallNum {
 };
 
 struct Decimal {
-  std::string digits;  // no leading or trailing zero
+  std::string digits;     // no leading or trailing zero
   int pointPosition = 0;  // value = 0.digits x 10^pointPosition
 };
 
@@ -254,12 +254,12 @@ std::size_t whiteSpaceLength(std::string_view s) {
   if (s.size() < 3) return 0;
   const auto b1 = static_cast<unsigned char>(s[1]);
   const auto b2 = static_cast<unsigned char>(s[2]);
-  if (b0 == 0xEF && b1 == 0xBB && b2 == 0xBF) return 3;                         // U+FEFF
-  if (b0 == 0xE1 && b1 == 0x9A && b2 == 0x80) return 3;                         // U+1680
+  if (b0 == 0xEF && b1 == 0xBB && b2 == 0xBF) return 3;  // U+FEFF
+  if (b0 == 0xE1 && b1 == 0x9A && b2 == 0x80) return 3;  // U+1680
   if (b0 == 0xE2 && b1 == 0x80 && (b2 <= 0x8A || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF))
-    return 3;                                                                   // U+2000-200A, 2028, 2029, 202F
-  if (b0 == 0xE2 && b1 == 0x81 && b2 == 0x9F) return 3;                         // U+205F
-  if (b0 == 0xE3 && b1 == 0x80 && b2 == 0x80) return 3;                         // U+3000
+    return 3;                                            // U+2000-200A, 2028, 2029, 202F
+  if (b0 == 0xE2 && b1 == 0x81 && b2 == 0x9F) return 3;  // U+205F
+  if (b0 == 0xE3 && b1 == 0x80 && b2 == 0x80) return 3;  // U+3000
   return 0;
 }
 

@@ -13,8 +13,12 @@ namespace {
 using emscripten::val;
 using kestrum::door::guard;
 
-val engineVersionText() { return guard([] { return std::string(kestrum::engineVersion()); }); }
-val productNameText() { return guard([] { return std::string(kestrum::productName()); }); }
+val engineVersionText() {
+  return guard([] { return std::string(kestrum::engineVersion()); });
+}
+val productNameText() {
+  return guard([] { return std::string(kestrum::productName()); });
+}
 
 }  // namespace
 

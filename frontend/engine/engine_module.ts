@@ -160,7 +160,11 @@ export interface EngineFunctions {
   // Archive names in mount order.
   mountImportedGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string): DoorResult<string[]>;
   // The same mount with the engine's own files as the archive "engine-resources".
-  mountGameFromPageStorage(directory: EngineDirectoryAdapter, profileId: string, engineFiles: EngineFile[]): DoorResult<string[]>;
+  mountGameFromPageStorage(
+    directory: EngineDirectoryAdapter,
+    profileId: string,
+    engineFiles: EngineFile[],
+  ): DoorResult<string[]>;
   resolveMountedFile(name: string): DoorResult<MountedFileResolution>;
   resolveMountedFiles(names: string[]): DoorResult<string>; // JSON of MountedFileResolution[]
   // A copy of each file as the mounted content serves it; null when nothing does.

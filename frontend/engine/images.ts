@@ -88,6 +88,9 @@ export function toDataUrl(picture: RgbaPicture, doc: Document = document): strin
 export function toPngBlob(picture: RgbaPicture, doc: Document = document): Promise<Blob> {
   const canvas = toCanvas(picture, doc);
   return new Promise((resolve, reject) => {
-    canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error('Could not encode the picture as PNG'))), 'image/png');
+    canvas.toBlob(
+      (blob) => (blob ? resolve(blob) : reject(new Error('Could not encode the picture as PNG'))),
+      'image/png',
+    );
   });
 }

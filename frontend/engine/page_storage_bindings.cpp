@@ -45,11 +45,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_errors.h"
 #include "data/content/engine.h"
 #include "data/mix/mem_archive.h"
 #include "data/streams/virtual_file.h"
 #include "data/vfs/content_profile.h"
-#include "base/file_errors.h"
 #include "data/vfs/real_file_system.h"
 #include "engine/door.h"
 #include "engine/door_codec.h"
@@ -57,9 +57,9 @@
 namespace {
 
 using emscripten::val;
-using kestrum::data::Engine;
 using kestrum::FileNotFoundError;
 using kestrum::IOError;
+using kestrum::data::Engine;
 using kestrum::data::RealFileInfo;
 using kestrum::data::RealFileSystemDir;
 
@@ -87,7 +87,8 @@ class PageStorageDirectory final : public RealFileSystemDir {
   std::vector<RealFileInfo> listFiles() const override {
     if (!directory_["listFilesPacked"].isUndefined()) {
       // One crossing for the whole listing instead of three per file.
-      const auto bytes = emscripten::convertJSArrayToNumberVector<std::uint8_t>(directory_.call<val>("listFilesPacked"));
+      const auto bytes =
+          emscripten::convertJSArrayToNumberVector<std::uint8_t>(directory_.call<val>("listFilesPacked"));
       kestrum::door::PackedReader in(bytes);
       std::vector<RealFileInfo> files(in.count(12));
       for (auto& file : files) {

@@ -4,13 +4,7 @@
 import { unwrap, type EngineClasses, type StringTableBinding } from './engine_module';
 
 export type StringLayerName =
-  | 'application-fallback'
-  | 'retail-base'
-  | 'retail-expansion'
-  | 'profile'
-  | 'application-override'
-  | 'user'
-  | 'runtime';
+  'application-fallback' | 'retail-base' | 'retail-expansion' | 'profile' | 'application-override' | 'user' | 'runtime';
 
 export interface StringMerge {
   added: number;

@@ -17,7 +17,12 @@ import type { NativeShell } from './native_shell';
 import { Router } from './routing';
 import { showPageMessageBox, splashImageForProfile, type Splash } from './splash';
 import { loadTranslations } from './translations';
-import { GameResSourceType, parseGameResConfig, serializeGameResConfig, type GameResConfig } from './gameres_import/game_res_config';
+import {
+  GameResSourceType,
+  parseGameResConfig,
+  serializeGameResConfig,
+  type GameResConfig,
+} from './gameres_import/game_res_config';
 
 export { GameResSourceType, parseGameResConfig, serializeGameResConfig, type GameResConfig };
 import { applyViewport, computeViewport, type Size, type Viewport } from './viewport';
@@ -60,7 +65,10 @@ export function readSavedGameResSource(
 
 // A download source is not kept (the next boot offers the choice again);
 // any other source is.
-export function saveGameResSource(storage: Pick<Storage, 'setItem' | 'removeItem'> | undefined, source: GameResConfig): void {
+export function saveGameResSource(
+  storage: Pick<Storage, 'setItem' | 'removeItem'> | undefined,
+  source: GameResConfig,
+): void {
   if (!storage) return;
   if (source.source === GameResSourceType.Cdn) storage.removeItem(GAME_RES_KEY);
   else storage.setItem(GAME_RES_KEY, serializeGameResConfig(source));
@@ -89,8 +97,19 @@ export interface ApplicationEnvironment {
 }
 
 const DEV_ROUTES = [
-  '/vxltest', '/lobbytest', '/soundtest', '/buildtest', '/inftest', '/airtest', '/vehicletest', '/shptest',
-  '/worldscenetest', '/unitmovementtest', '/perftest', '/scenesandbox', '/liveinteraction',
+  '/vxltest',
+  '/lobbytest',
+  '/soundtest',
+  '/buildtest',
+  '/inftest',
+  '/airtest',
+  '/vehicletest',
+  '/shptest',
+  '/worldscenetest',
+  '/unitmovementtest',
+  '/perftest',
+  '/scenesandbox',
+  '/liveinteraction',
 ];
 
 export class Application {
@@ -188,7 +207,9 @@ export class Application {
 
     if (!this.env.hooks?.registerRoutes) {
       splash.setText(strings.get('gui:loadingex'));
-      log.info(`[Application] Game content is mounted (${this.mountedArchives.length} archives); the menus are not part of this build.`);
+      log.info(
+        `[Application] Game content is mounted (${this.mountedArchives.length} archives); the menus are not part of this build.`,
+      );
       return this.announce('content-ready');
     }
     this.registerRoutes();
@@ -202,7 +223,12 @@ export class Application {
   // shows over it while the phase waits for the user.
   showGameFilesNeeded(): void {
     const strings = this.strings;
-    if (strings) this.env.splash.showState('game-files-needed', strings.get('ts:gameres_required'), strings.get('ts:gameres_required_detail'));
+    if (strings)
+      this.env.splash.showState(
+        'game-files-needed',
+        strings.get('ts:gameres_required'),
+        strings.get('ts:gameres_required_detail'),
+      );
     log.info('[Application] Game files are needed; start-up stops here.');
   }
 
@@ -258,7 +284,11 @@ export class Application {
   private async installListeners(): Promise<void> {
     const { win } = this.env;
     const update = () => this.updateViewport();
-    const listen = (target: EventTarget | null | undefined, type: string, listener: (event: Event) => void = update) => {
+    const listen = (
+      target: EventTarget | null | undefined,
+      type: string,
+      listener: (event: Event) => void = update,
+    ) => {
       if (!target) return;
       target.addEventListener(type, listener);
       this.cleanups.push(() => target.removeEventListener(type, listener));
@@ -296,8 +326,14 @@ export class Application {
     } catch {
       // no usable URL: the default content
     }
-    const profile = content === 'builtin:yr' || content?.startsWith('mod:') ? 'yr'
-      : content === 'builtin:mental-omega' ? 'mental-omega' : this.config.engine === 'yr' ? 'yr' : 'ra2';
+    const profile =
+      content === 'builtin:yr' || content?.startsWith('mod:')
+        ? 'yr'
+        : content === 'builtin:mental-omega'
+          ? 'mental-omega'
+          : this.config.engine === 'yr'
+            ? 'yr'
+            : 'ra2';
     return { profile, ...(content ? { id: content } : {}) };
   }
 

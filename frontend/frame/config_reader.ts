@@ -16,12 +16,10 @@ function iniValue(value: unknown): IniValue {
 // Plain data from the engine's parse of `text`.
 export function parseConfigIni(engine: Pick<EngineDoor, 'parseIni'>, text: string): ConfigIni {
   return {
-    sections: engine.parseIni(text).map(
-      (section): ConfigIniSection => ({
-        name: section.name,
-        entries: section.entries.map(({ key, value }): [string, IniValue] => [key, iniValue(value)]),
-      }),
-    ),
+    sections: engine.parseIni(text).map((section): ConfigIniSection => ({
+      name: section.name,
+      entries: section.entries.map(({ key, value }): [string, IniValue] => [key, iniValue(value)]),
+    })),
   };
 }
 

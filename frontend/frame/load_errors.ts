@@ -38,7 +38,8 @@ function fileNameOf(error: unknown): string {
 function detailOf(error: unknown, strings: TextSource): { detail: string; fatal: boolean } | undefined {
   const name = nameOf(error);
   const message = messageOf(error);
-  if (name === 'ChecksumError') return { detail: strings.get('ts:import_checksum_mismatch', fileNameOf(error)), fatal: false };
+  if (name === 'ChecksumError')
+    return { detail: strings.get('ts:import_checksum_mismatch', fileNameOf(error)), fatal: false };
   if (name === 'FileNotFoundError' || name === 'NotFoundError') {
     return { detail: strings.get('ts:import_file_not_found', fileNameOf(error)), fatal: false };
   }
@@ -51,7 +52,8 @@ function detailOf(error: unknown, strings: TextSource): { detail: string; fatal:
     return { detail: strings.get('ts:storage_quota_exceeded'), fatal: false };
   }
   // A refused file name is a kind of input/output error of storage.
-  if (name === 'IOError' || name === 'NameNotAllowedError') return { detail: strings.get('ts:storage_io_error'), fatal: true };
+  if (name === 'IOError' || name === 'NameNotAllowedError')
+    return { detail: strings.get('ts:storage_io_error'), fatal: true };
   return undefined;
 }
 

@@ -101,10 +101,14 @@ async function boot(): Promise<PageInfo> {
         {
           fetch: (url, init) => fetch(url, init),
           storageRoot: async () =>
-            navigator.storage?.getDirectory ? ((await navigator.storage.getDirectory()) as unknown as StorageDirectoryHandle) : undefined,
+            navigator.storage?.getDirectory
+              ? ((await navigator.storage.getDirectory()) as unknown as StorageDirectoryHandle)
+              : undefined,
           localStorage: window.localStorage,
           sessionStorage: window.sessionStorage,
-          ...(globalThis.crypto?.subtle ? { sha256: (bytes: Uint8Array) => crypto.subtle.digest('SHA-256', bytes as BufferSource) } : {}),
+          ...(globalThis.crypto?.subtle
+            ? { sha256: (bytes: Uint8Array) => crypto.subtle.digest('SHA-256', bytes as BufferSource) }
+            : {}),
           progress: (text) => overlay.show(text),
           progressDone: () => overlay.remove(),
           reload: () => location.reload(),
@@ -114,7 +118,11 @@ async function boot(): Promise<PageInfo> {
       if (seeded.kind === 'seeded' && seeded.reloading) return { state: (state = 'reloading') };
     } catch (error) {
       log.error('[nativeShell] Seeding game resources from the host failed:', error);
-      splash.showState('failed', 'Game files could not be prepared', error instanceof Error ? error.message : String(error));
+      splash.showState(
+        'failed',
+        'Game files could not be prepared',
+        error instanceof Error ? error.message : String(error),
+      );
       return { state: (state = 'failed') };
     }
   }

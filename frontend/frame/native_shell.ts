@@ -134,9 +134,7 @@ export class NativeShell {
 
   hasNativeGamePicker(): boolean {
     return (
-      this.isDesktopHost() ||
-      typeof this.android()?.pickGameDirectory === 'function' ||
-      this.iosHandler() !== undefined
+      this.isDesktopHost() || typeof this.android()?.pickGameDirectory === 'function' || this.iosHandler() !== undefined
     );
   }
 
@@ -203,9 +201,17 @@ export class NativeShell {
   ): Promise<ContentSource | undefined> {
     const multiple = options.multiple ?? false;
     const android = this.android();
-    if (android && hasAndroidModPicker(android)) return pickModSourceOnAndroid(this.win, android, kind, options.onProgress);
+    if (android && hasAndroidModPicker(android))
+      return pickModSourceOnAndroid(this.win, android, kind, options.onProgress);
     if (this.isDesktopHost()) {
-      return pickModSourceOnDesktop(this.win, this.host(), kind, multiple, (token, path) => this.modImportFileUrl(token, path), options.onProgress);
+      return pickModSourceOnDesktop(
+        this.win,
+        this.host(),
+        kind,
+        multiple,
+        (token, path) => this.modImportFileUrl(token, path),
+        options.onProgress,
+      );
     }
     if (this.browserModPicker) return this.browserModPicker(kind, { multiple, onProgress: options.onProgress });
     return undefined;

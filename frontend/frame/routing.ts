@@ -54,9 +54,11 @@ export class Router {
 
   // Routes to the current fragment. Changes are handled one after another.
   route(): Promise<void> {
-    this.pending = this.pending.then(() => this.routeNow()).catch((error) => {
-      log.error('[Router] Route handler failed:', error);
-    });
+    this.pending = this.pending
+      .then(() => this.routeNow())
+      .catch((error) => {
+        log.error('[Router] Route handler failed:', error);
+      });
     return this.pending;
   }
 

@@ -72,7 +72,10 @@ export class Splash {
   // the loading line goes, since nothing is loading any more.
   showState(state: string, heading: string, detail: string): void {
     this.status.textContent = '';
-    this.panel.replaceChildren(element(this.doc, 'h1', 'splash-panel-heading', heading), element(this.doc, 'p', 'splash-panel-detail', detail));
+    this.panel.replaceChildren(
+      element(this.doc, 'h1', 'splash-panel-heading', heading),
+      element(this.doc, 'p', 'splash-panel-detail', detail),
+    );
     this.panel.hidden = false;
     this.container.setAttribute('data-state', state);
   }

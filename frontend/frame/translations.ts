@@ -26,7 +26,11 @@ export async function loadTranslations(
   try {
     const response = await fetchFile(`/${config.csfFile}`);
     if (!response.ok) throw new Error(`HTTP ${response.status} for ${config.csfFile}`);
-    const merged = strings.fromCsf(new Uint8Array(await response.arrayBuffer()), 'application-fallback', config.csfFile);
+    const merged = strings.fromCsf(
+      new Uint8Array(await response.arrayBuffer()),
+      'application-fallback',
+      config.csfFile,
+    );
     if (merged.locale) locale = merged.locale;
     csfLoaded = true;
   } catch (error) {

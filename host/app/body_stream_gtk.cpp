@@ -43,7 +43,7 @@ constexpr guint64 kBodyPingEvery = 1 << 20;
 constexpr guint kBodyStallMs = 250;
 constexpr const char* kBodyFlowWorld = "kestrum-body-flow";
 
-struct BodyFlow {  // main thread only
+struct BodyFlow {         // main thread only
   guint64 handedOut = 0;  // bytes returned by body reads so far
   guint64 confirmed = 0;  // of those, bytes the web process has dispatched
   guint64 lastPing = 0;   // handedOut when the last ping was sent
@@ -129,16 +129,19 @@ void restartStallTimer() {
   if (gBodyFlow.stallTimer) g_source_remove(gBodyFlow.stallTimer);
   gBodyFlow.stallTimer = 0;
   if (gBodyFlow.waiting.empty()) return;
-  gBodyFlow.stallTimer = g_timeout_add(kBodyStallMs, [](gpointer) -> gboolean {
-    gBodyFlow.stallTimer = 0;
-    gBodyFlow.confirmed = gBodyFlow.handedOut;  // no answer for a while: let the waiting reads go
-    while (!gBodyFlow.waiting.empty()) {
-      GTask* task = gBodyFlow.waiting.front();
-      gBodyFlow.waiting.pop_front();
-      startBodyRead(task);
-    }
-    return G_SOURCE_REMOVE;
-  }, nullptr);
+  gBodyFlow.stallTimer = g_timeout_add(
+      kBodyStallMs,
+      [](gpointer) -> gboolean {
+        gBodyFlow.stallTimer = 0;
+        gBodyFlow.confirmed = gBodyFlow.handedOut;  // no answer for a while: let the waiting reads go
+        while (!gBodyFlow.waiting.empty()) {
+          GTask* task = gBodyFlow.waiting.front();
+          gBodyFlow.waiting.pop_front();
+          startBodyRead(task);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
 }
 
 void releaseBodyReads() {

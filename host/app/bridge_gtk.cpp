@@ -188,9 +188,11 @@ CommandReply runSavePicker(HostState& state, const nlohmann::json& options) {
 
 CommandReply runMessageBox(HostState& state, const std::string& text, const nlohmann::json& options) {
   const std::string kind = options.value("kind", std::string("info"));
-  const GtkMessageType type = kind == "error" ? GTK_MESSAGE_ERROR : kind == "warning" ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO;
-  GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(state.window), GTK_DIALOG_MODAL, type, GTK_BUTTONS_OK, "%s",
-                                             text.c_str());
+  const GtkMessageType type = kind == "error"     ? GTK_MESSAGE_ERROR
+                              : kind == "warning" ? GTK_MESSAGE_WARNING
+                                                  : GTK_MESSAGE_INFO;
+  GtkWidget* dialog =
+      gtk_message_dialog_new(GTK_WINDOW(state.window), GTK_DIALOG_MODAL, type, GTK_BUTTONS_OK, "%s", text.c_str());
   const std::string title = options.value("title", std::string(KESTRUM_PRODUCT_NAME));
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
   gtk_dialog_run(GTK_DIALOG(dialog));
@@ -220,9 +222,8 @@ gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKitScrip
     return TRUE;
   }
   const std::string op = message["op"].get<std::string>();
-  const nlohmann::json options = message.contains("options") && message["options"].is_object()
-                                     ? message["options"]
-                                     : nlohmann::json::object();
+  const nlohmann::json options =
+      message.contains("options") && message["options"].is_object() ? message["options"] : nlohmann::json::object();
 
   if (op == "invoke") {
     const std::string command = message.contains("command") && message["command"].is_string()
@@ -239,7 +240,8 @@ gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKitScrip
   if (op == "dialog.open") return replyWith(reply, runOpenPicker(*state, options)), TRUE;
   if (op == "dialog.save") return replyWith(reply, runSavePicker(*state, options)), TRUE;
   if (op == "dialog.message") {
-    const std::string text = message.contains("text") && message["text"].is_string() ? message["text"].get<std::string>() : "";
+    const std::string text =
+        message.contains("text") && message["text"].is_string() ? message["text"].get<std::string>() : "";
     return replyWith(reply, runMessageBox(*state, text, options)), TRUE;
   }
   if (op == "window.isFullscreen") return replyWith(reply, {true, state->fullscreen ? "true" : "false"}), TRUE;

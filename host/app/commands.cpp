@@ -88,8 +88,9 @@ void dispatch_command(CommandContext& context, const std::string& command, const
     }
     auto handler = context.handlers.importGameDirectory;
     return runOffMainThread(
-        context, context.gameImportLane, "Desktop game import task failed: ",
-        [handler, sourcePath] { return fromJson(handler(sourcePath)); }, std::move(reply));
+        context, context.gameImportLane,
+        "Desktop game import task failed: ", [handler, sourcePath] { return fromJson(handler(sourcePath)); },
+        std::move(reply));
   }
 
   if (command == "delete_mod_import") {

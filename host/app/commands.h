@@ -40,8 +40,8 @@ CommandHandlers default_command_handlers();
 
 struct CommandContext {
   CommandHandlers handlers;
-  BlockingPool* pool = nullptr;           // mod imports
-  BlockingPool* gameImportLane = nullptr; // game imports; one worker
+  BlockingPool* pool = nullptr;            // mod imports
+  BlockingPool* gameImportLane = nullptr;  // game imports; one worker
   // Runs a function on the main thread (the GTK shell posts to the main loop).
   std::function<void(std::function<void()>)> postToMain;
 };

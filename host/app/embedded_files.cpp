@@ -10,8 +10,9 @@ EmbeddedFileTable::EmbeddedFileTable(std::span<const EmbeddedEntry> entries, con
     : entries_(entries), blob_(blob) {}
 
 const EmbeddedEntry* EmbeddedFileTable::find(std::string_view path) const {
-  const auto it = std::lower_bound(entries_.begin(), entries_.end(), path,
-                                   [](const EmbeddedEntry& e, std::string_view p) { return std::string_view(e.path) < p; });
+  const auto it =
+      std::lower_bound(entries_.begin(), entries_.end(), path,
+                       [](const EmbeddedEntry& e, std::string_view p) { return std::string_view(e.path) < p; });
   if (it == entries_.end() || std::string_view(it->path) != path) return nullptr;
   return &*it;
 }

@@ -38,8 +38,8 @@ void finishRequest(WebKitURISchemeRequest* request, Response response, void (*on
     onDone = nullptr;
   } else {
     auto* bytes = new std::string(std::move(response.body));
-    GBytes* data = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
-                                              [](gpointer p) { delete static_cast<std::string*>(p); }, bytes);
+    GBytes* data = g_bytes_new_with_free_func(
+        bytes->data(), bytes->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, bytes);
     stream = g_memory_input_stream_new_from_bytes(data);
     g_bytes_unref(data);
   }
@@ -83,7 +83,8 @@ void handleFileScheme(WebKitURISchemeRequest* request, SchemeFunction serve) {
   std::string methodText = method ? method : "GET";
   std::string pathText = path ? path : "/";
   g_object_ref(request);
-  gFileRequests.admit([request, serve, methodText, pathText] { startFileRequest(request, serve, methodText, pathText); });
+  gFileRequests.admit(
+      [request, serve, methodText, pathText] { startFileRequest(request, serve, methodText, pathText); });
 }
 
 void onGameresRequest(WebKitURISchemeRequest* request, gpointer) { handleFileScheme(request, serve_game_resource); }

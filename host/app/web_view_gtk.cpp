@@ -26,8 +26,8 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const bool ownPage = from_app_scheme(uri) || g_strcmp0(uri, "about:blank") == 0 ||
-                       (uri && g_str_has_prefix(uri, "blob:kestrum:"));
+  const bool ownPage =
+      from_app_scheme(uri) || g_strcmp0(uri, "about:blank") == 0 || (uri && g_str_has_prefix(uri, "blob:kestrum:"));
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && ownPage) return FALSE;  // default handling
   if (uri && (g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://")) &&
       webkit_navigation_action_is_user_gesture(action)) {

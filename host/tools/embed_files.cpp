@@ -86,8 +86,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     blob.write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packedSize));
-    table << "    {" << cppString(item.key) << ", " << offset << "u, " << packedSize << "u, " << raw.size()
-          << "u},\n";
+    table << "    {" << cppString(item.key) << ", " << offset << "u, " << packedSize << "u, " << raw.size() << "u},\n";
     offset += packedSize;
     rawTotal += raw.size();
   }

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench_bytes.h"
 #include "base/hash/crc32.h"
+#include "bench_bytes.h"
 
 namespace {
 
@@ -33,6 +33,7 @@ void BM_Crc32Sliced(benchmark::State& state) {
 BENCHMARK(BM_Crc32Bytewise)->Arg(12)->Arg(1 << 20);
 BENCHMARK(BM_Crc32Sliced)->Arg(12)->Arg(1 << 20);
 
-const kestrum::bench::Ratio kSlicedRatio{"BM_Crc32Sliced", "BM_Crc32Bytewise", "sliced table against one lookup per byte"};
+const kestrum::bench::Ratio kSlicedRatio{"BM_Crc32Sliced", "BM_Crc32Bytewise",
+                                         "sliced table against one lookup per byte"};
 
 }  // namespace

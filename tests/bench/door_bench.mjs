@@ -37,8 +37,15 @@ let packIniData;
 if (bulk) {
   // The page's encoder, bundled from its TypeScript source.
   const { buildSync } = await import('esbuild');
-  const out = buildSync({ entryPoints: ['frontend/engine/engine_codec.ts'], bundle: true, format: 'esm', write: false });
-  ({ packIniData } = await import(`data:text/javascript;base64,${Buffer.from(out.outputFiles[0].contents).toString('base64')}`));
+  const out = buildSync({
+    entryPoints: ['frontend/engine/engine_codec.ts'],
+    bundle: true,
+    format: 'esm',
+    write: false,
+  });
+  ({ packIniData } = await import(
+    `data:text/javascript;base64,${Buffer.from(out.outputFiles[0].contents).toString('base64')}`
+  ));
 }
 const parse = (t) => (bulk ? JSON.parse(engine.parseIni(utf8.encode(t)).value) : engine.parseIni(t).value);
 const sections = parse(text);
@@ -49,9 +56,13 @@ console.log(`parseIni through the door    ${median(7, () => parse(text)).toFixed
 console.log(`serializeIni through the door ${median(7, () => serialize(sections)).toFixed(1)} ms`);
 
 const names = Array.from({ length: 20000 }, (_, i) => `art/unit${i}.shp`);
-console.log(`resolve 20,000 names, one call each ${median(5, () => names.forEach((n) => engine.resolveMountedFile(n))).toFixed(1)} ms`);
+console.log(
+  `resolve 20,000 names, one call each ${median(5, () => names.forEach((n) => engine.resolveMountedFile(n))).toFixed(1)} ms`,
+);
 if (engine.resolveMountedFiles)
-  console.log(`resolve 20,000 names, one call     ${median(5, () => JSON.parse(engine.resolveMountedFiles(names).value)).toFixed(1)} ms`);
+  console.log(
+    `resolve 20,000 names, one call     ${median(5, () => JSON.parse(engine.resolveMountedFiles(names).value)).toFixed(1)} ms`,
+  );
 
 const table = new engine.StringTable();
 table.setValue('GUI:Credits', 'Credits', 'runtime');
@@ -63,6 +74,15 @@ const cached = (key) => {
   return t;
 };
 const N = 100000;
-const perCall = (f) => ((median(5, () => { for (let i = 0; i < N; i++) f('GUI:Credits'); }) / N) * 1e6).toFixed(0);
-console.log(`string lookup: engine ${perCall((k) => table.get(k, []))} ns, page cache ${perCall(cached)} ns, Map ${perCall((k) => map.get(k))} ns`);
+const perCall = (f) =>
+  (
+    (median(5, () => {
+      for (let i = 0; i < N; i++) f('GUI:Credits');
+    }) /
+      N) *
+    1e6
+  ).toFixed(0);
+console.log(
+  `string lookup: engine ${perCall((k) => table.get(k, []))} ns, page cache ${perCall(cached)} ns, Map ${perCall((k) => map.get(k))} ns`,
+);
 table.delete();

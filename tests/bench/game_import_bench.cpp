@@ -11,10 +11,10 @@
 // and compare the medians.
 #include <benchmark/benchmark.h>
 
-#include "ratios.h"
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "ratios.h"
 
 #include <cstdlib>
 #include <filesystem>

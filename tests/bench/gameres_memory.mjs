@@ -47,18 +47,21 @@ const binaries = values.bin?.length ? values.bin : [e2eBinary];
 for (const binary of binaries) if (!existsSync(binary)) throw new Error(`missing ${binary}`);
 const concurrencies = values.concurrency.split(',').map(Number);
 const runs = Math.max(1, Number(values.runs));
-const hostEnv = Object.fromEntries((values.env ?? []).map((pair) => {
-  const at = pair.indexOf('=');
-  if (at <= 0) throw new Error(`--env wants NAME=VALUE, got ${pair}`);
-  return [pair.slice(0, at), pair.slice(at + 1)];
-}));
+const hostEnv = Object.fromEntries(
+  (values.env ?? []).map((pair) => {
+    const at = pair.indexOf('=');
+    if (at <= 0) throw new Error(`--env wants NAME=VALUE, got ${pair}`);
+    return [pair.slice(0, at), pair.slice(at + 1)];
+  }),
+);
 
 let gameDir = values.dir;
 const generated = !gameDir;
 if (generated) {
   gameDir = join(tempDir('kestrum-bench-game-'), 'game');
-  execFileSync('node', [join(repoRoot, 'tests', 'bench', 'make_game_folder.mjs'), gameDir, values.mib, values.files],
-    { stdio: 'inherit' });
+  execFileSync('node', [join(repoRoot, 'tests', 'bench', 'make_game_folder.mjs'), gameDir, values.mib, values.files], {
+    stdio: 'inherit',
+  });
 }
 
 // Adler-32 of every file of the folder, by manifest path, for --verify.
@@ -67,14 +70,23 @@ function checksums() {
   const walk = (dir, prefix) => {
     for (const entry of readdirSync(dir, { withFileTypes: true })) {
       const path = prefix ? `${prefix}/${entry.name}` : entry.name;
-      if (entry.isDirectory()) { walk(join(dir, entry.name), path); continue; }
-      const bytes = readFileSync(join(dir, entry.name));
-      let a = 1, b = 0;
-      for (let i = 0; i < bytes.length; i++) {
-        a += bytes[i]; b += a;
-        if ((i & 4095) === 4095) { a %= 65521; b %= 65521; }
+      if (entry.isDirectory()) {
+        walk(join(dir, entry.name), path);
+        continue;
       }
-      a %= 65521; b %= 65521;
+      const bytes = readFileSync(join(dir, entry.name));
+      let a = 1,
+        b = 0;
+      for (let i = 0; i < bytes.length; i++) {
+        a += bytes[i];
+        b += a;
+        if ((i & 4095) === 4095) {
+          a %= 65521;
+          b %= 65521;
+        }
+      }
+      a %= 65521;
+      b %= 65521;
       sums[path] = ((b << 16) | a) >>> 0;
     }
   };
@@ -126,9 +138,16 @@ function readStatus(pid) {
   try {
     const text = readFileSync(`/proc/${pid}/status`, 'utf8');
     const field = (name) => Number((text.match(new RegExp(`^${name}:\\s+(\\d+)`, 'm')) ?? [0, 0])[1]);
-    return { name: (text.match(/^Name:\s+(.*)$/m) ?? [0, '?'])[1], hwmKiB: field('VmHWM'), rssKiB: field('VmRSS'),
-             anonKiB: field('RssAnon'), fileKiB: field('RssFile'), shmemKiB: field('RssShmem'),
-             threads: field('Threads'), ppid: field('PPid') };
+    return {
+      name: (text.match(/^Name:\s+(.*)$/m) ?? [0, '?'])[1],
+      hwmKiB: field('VmHWM'),
+      rssKiB: field('VmRSS'),
+      anonKiB: field('RssAnon'),
+      fileKiB: field('RssFile'),
+      shmemKiB: field('RssShmem'),
+      threads: field('Threads'),
+      ppid: field('PPid'),
+    };
   } catch {
     return undefined;
   }
@@ -147,7 +166,7 @@ function descendants(root) {
   while (grew) {
     grew = false;
     for (const [pid, ppid] of parents) {
-      if (!found.has(pid) && found.has(ppid)) found.add(pid), (grew = true);
+      if (!found.has(pid) && found.has(ppid)) (found.add(pid), (grew = true));
     }
   }
   return [...found];
@@ -157,18 +176,24 @@ function descendants(root) {
 function run(binary, concurrency) {
   const scriptDir = tempDir('kestrum-bench-script-');
   const scriptFile = join(scriptDir, 'script.js');
-  writeFileSync(scriptFile, concurrency > 0 ? pageScript(concurrency) : pageScript(0).replace('while (next', 'while (false && next'));
+  writeFileSync(
+    scriptFile,
+    concurrency > 0 ? pageScript(concurrency) : pageScript(0).replace('while (next', 'while (false && next'),
+  );
   const home = tempDir('kestrum-bench-home-');
   return new Promise((resolve, reject) => {
-    const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', binary, '--eval', scriptFile, '--timeout', '600'],
-      { env: { ...process.env, ...hostEnv, XDG_DATA_HOME: home }, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(
+      'xvfb-run',
+      ['-a', '-s', '-screen 0 1920x1080x24', binary, '--eval', scriptFile, '--timeout', '600'],
+      { env: { ...process.env, ...hostEnv, XDG_DATA_HOME: home }, stdio: ['ignore', 'pipe', 'pipe'] },
+    );
     let stdout = '';
     let stderr = '';
     child.stdout.on('data', (d) => (stdout += d));
     child.stderr.on('data', (d) => (stderr += d));
-    const hostName = basename(binary).slice(0, 15);  // as the kernel shortens it in /proc/PID/status
-    const peaks = new Map();  // "name#pid" -> largest VmHWM seen, KiB
-    let host = { rssKiB: 0, anonKiB: 0, fileKiB: 0, shmemKiB: 0 };  // the host at its largest sampled RSS
+    const hostName = basename(binary).slice(0, 15); // as the kernel shortens it in /proc/PID/status
+    const peaks = new Map(); // "name#pid" -> largest VmHWM seen, KiB
+    let host = { rssKiB: 0, anonKiB: 0, fileKiB: 0, shmemKiB: 0 }; // the host at its largest sampled RSS
     let hostThreads = 0;
     const sampler = setInterval(() => {
       for (const pid of descendants(child.pid)) {
@@ -207,9 +232,10 @@ const median = (list) => {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 const mib = (kib) => (kib / 1024).toFixed(1);
-const summary = (list) => (list.length > 1
-  ? `${mib(median(list))} MiB (${mib(Math.min(...list))}–${mib(Math.max(...list))})`
-  : `${mib(list[0])} MiB`);
+const summary = (list) =>
+  list.length > 1
+    ? `${mib(median(list))} MiB (${mib(Math.min(...list))}–${mib(Math.max(...list))})`
+    : `${mib(list[0])} MiB`;
 
 // label -> list of samples; runs alternate between binaries and concurrencies.
 const table = new Map();
@@ -219,7 +245,8 @@ for (let round = 0; round < runs; ++round) {
     for (const binary of binaries) {
       const { result, peaksKiB, hostKiB, host, hostThreads } = await run(binary, concurrency);
       const key = `${binary}\t${concurrency}`;
-      if (!table.has(key)) table.set(key, { hwm: [], anon: [], file: [], shmem: [], web: [], net: [], ms: [], threads: [] });
+      if (!table.has(key))
+        table.set(key, { hwm: [], anon: [], file: [], shmem: [], web: [], net: [], ms: [], threads: [] });
       const row = table.get(key);
       row.hwm.push(hostKiB);
       row.anon.push(host.anonKiB);
@@ -229,8 +256,10 @@ for (let round = 0; round < runs; ++round) {
       row.net.push(peaksKiB.WebKitNetworkPr ?? 0);
       row.ms.push(result.ms);
       row.threads.push(hostThreads);
-      console.error(`round ${round + 1}/${runs} ${binary} concurrency ${concurrency}: host peak ` +
-                    `${mib(hostKiB)} MiB, ${result.bytes} bytes in ${result.ms.toFixed(0)} ms`);
+      console.error(
+        `round ${round + 1}/${runs} ${binary} concurrency ${concurrency}: host peak ` +
+          `${mib(hostKiB)} MiB, ${result.bytes} bytes in ${result.ms.toFixed(0)} ms`,
+      );
     }
   }
 }
@@ -241,10 +270,12 @@ for (const binary of binaries) {
   for (const concurrency of cases) {
     const row = table.get(`${binary}\t${concurrency}`);
     const label = concurrency === 0 ? 'import only (baseline)' : `${concurrency} in flight`;
-    console.log(`  ${label}: host peak RSS ${summary(row.hwm)}; at the largest sample anon ${summary(row.anon)}, ` +
-                `file ${summary(row.file)}, shmem ${summary(row.shmem)}; threads ≤ ${Math.max(...row.threads)}; ` +
-                `web process ${summary(row.web)}, network process ${summary(row.net)}` +
-                (concurrency > 0 ? `; ${(median(row.ms) / 1000).toFixed(1)} s` : ''));
+    console.log(
+      `  ${label}: host peak RSS ${summary(row.hwm)}; at the largest sample anon ${summary(row.anon)}, ` +
+        `file ${summary(row.file)}, shmem ${summary(row.shmem)}; threads ≤ ${Math.max(...row.threads)}; ` +
+        `web process ${summary(row.web)}, network process ${summary(row.net)}` +
+        (concurrency > 0 ? `; ${(median(row.ms) / 1000).toFixed(1)} s` : ''),
+    );
   }
 }
 if (generated) rmSync(dirname(gameDir), { recursive: true, force: true });

@@ -71,6 +71,7 @@ BENCHMARK(BM_IniMergeCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IniToString)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IniEffective)->Unit(benchmark::kMillisecond);
 
-const kestrum::bench::Ratio kEffectiveRatio{"BM_IniEffective", "BM_IniParse", "effective INI with provenance against a plain parse"};
+const kestrum::bench::Ratio kEffectiveRatio{"BM_IniEffective", "BM_IniParse",
+                                            "effective INI with provenance against a plain parse"};
 
 }  // namespace

@@ -22,8 +22,14 @@ const count = Number(fileCount);
 
 // Share of the total for each large file, game-like names.
 const large = [
-  ['ra2.mix', 0.24], ['ra2md.mix', 0.14], ['language.mix', 0.06], ['langmd.mix', 0.05],
-  ['multi.mix', 0.04], ['multimd.mix', 0.04], ['Movies/intro.bik', 0.06], ['Movies/allied01.bik', 0.04],
+  ['ra2.mix', 0.24],
+  ['ra2md.mix', 0.14],
+  ['language.mix', 0.06],
+  ['langmd.mix', 0.05],
+  ['multi.mix', 0.04],
+  ['multimd.mix', 0.04],
+  ['Movies/intro.bik', 0.06],
+  ['Movies/allied01.bik', 0.04],
 ];
 const largeShare = large.reduce((sum, [, share]) => sum + share, 0);
 const smallCount = count - large.length;
@@ -33,7 +39,7 @@ const extensions = ['.map', '.ini', '.wav', '.shp', '.pal', '.csf', '.vxl', '.hv
 const files = large.map(([name, share]) => [name, Math.floor(total * share)]);
 // Small files: sizes spread over two decades around their mean.
 const smallBytes = total - files.reduce((sum, [, size]) => sum + size, 0);
-const weights = Array.from({ length: smallCount }, (_, i) => 0.1 + 1.9 * ((i * 7919) % smallCount) / smallCount);
+const weights = Array.from({ length: smallCount }, (_, i) => 0.1 + (1.9 * ((i * 7919) % smallCount)) / smallCount);
 const weightSum = weights.reduce((a, b) => a + b, 0);
 for (let i = 0; i < smallCount; ++i) {
   const folder = folders[i % folders.length];
@@ -56,4 +62,6 @@ for (const [path, size] of files) {
   closeSync(fd);
   written += size;
 }
-console.log(`${files.length} files, ${written} bytes in ${dir} (${(largeShare * 100).toFixed(0)}% in ${large.length} large files)`);
+console.log(
+  `${files.length} files, ${written} bytes in ${dir} (${(largeShare * 100).toFixed(0)}% in ${large.length} large files)`,
+);

@@ -63,4 +63,6 @@ console.log(`module: ${buildDir}`);
 console.log(`folder: ${mib(total)} in ${sizes.size} files, read into the page in ${loadMs.toFixed(0)} ms`);
 if (!result.ok) console.log(`mount failed: ${result.error.name}: ${result.error.message}`);
 else console.log(`mount: ${result.value.length} archives in ${mountMs.toFixed(0)} ms`);
-console.log(`WebAssembly heap after the mount: ${mib(heap)}; page still holds ${mib(held)}; peak resident ${mib(peak)}`);
+console.log(
+  `WebAssembly heap after the mount: ${mib(heap)}; page still holds ${mib(held)}; peak resident ${mib(peak)}`,
+);

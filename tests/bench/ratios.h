@@ -16,7 +16,7 @@ namespace kestrum::bench {
 struct RatioPair {
   std::string_view measured;  // benchmark function names, as in BENCHMARK(...)
   std::string_view baseline;
-  std::string_view what;      // a few words for the closing line
+  std::string_view what;  // a few words for the closing line
 };
 
 struct Ratio {

@@ -25,12 +25,17 @@ import { randomBytes } from 'node:crypto';
 import { appId, e2eBinary, repoRoot, tempDir } from '../e2e/lib/harness.mjs';
 
 const { values } = parseArgs({
-  options: { mib: { type: 'string', default: '1024,2048' }, files: { type: 'string', default: '300' }, equal: { type: 'boolean', default: false } },
+  options: {
+    mib: { type: 'string', default: '1024,2048' },
+    files: { type: 'string', default: '300' },
+    equal: { type: 'boolean', default: false },
+  },
 });
 
 function equalFiles(folder, mib) {
   const chunk = randomBytes(16 * 1024 * 1024);
-  for (const name of ['ra2.mix', 'language.mix', 'multi.mix']) writeFileSync(join(folder, name), chunk.subarray(0, 1024));
+  for (const name of ['ra2.mix', 'language.mix', 'multi.mix'])
+    writeFileSync(join(folder, name), chunk.subarray(0, 1024));
   for (let i = 0; i < mib / 16; i++) writeFileSync(join(folder, `part${String(i).padStart(3, '0')}.mix`), chunk);
 }
 
@@ -41,7 +46,11 @@ function store(mib) {
     mkdirSync(folder, { recursive: true });
     equalFiles(folder, mib);
   } else {
-    execFileSync('node', [join(repoRoot, 'tests', 'bench', 'make_game_folder.mjs'), folder, String(mib), values.files], { stdio: 'ignore' });
+    execFileSync(
+      'node',
+      [join(repoRoot, 'tests', 'bench', 'make_game_folder.mjs'), folder, String(mib), values.files],
+      { stdio: 'ignore' },
+    );
   }
   const files = [];
   const walk = (dir) => {
@@ -83,9 +92,13 @@ function descendants(root) {
     if (status) all.push({ pid: Number(entry), ...status });
   }
   const out = new Set([root]);
-  for (let grew = true; grew; ) {
+  for (let grew = true; grew;) {
     grew = false;
-    for (const p of all) if (!out.has(p.pid) && out.has(p.ppid)) { out.add(p.pid); grew = true; }
+    for (const p of all)
+      if (!out.has(p.pid) && out.has(p.ppid)) {
+        out.add(p.pid);
+        grew = true;
+      }
   }
   return all.filter((p) => out.has(p.pid));
 }
@@ -95,13 +108,19 @@ function run(home, script) {
   const file = join(tempDir('kestrum-seed-script-'), 'script.js');
   writeFileSync(file, script);
   return new Promise((resolve, reject) => {
-    const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1280x720x24', e2eBinary, '--eval', file, '--timeout', '900'],
-      { env: { ...process.env, XDG_DATA_HOME: home }, stdio: ['ignore', 'pipe', 'pipe'] });
-    let stdout = '', stderr = '', peakKiB = 0;
+    const child = spawn(
+      'xvfb-run',
+      ['-a', '-s', '-screen 0 1280x720x24', e2eBinary, '--eval', file, '--timeout', '900'],
+      { env: { ...process.env, XDG_DATA_HOME: home }, stdio: ['ignore', 'pipe', 'pipe'] },
+    );
+    let stdout = '',
+      stderr = '',
+      peakKiB = 0;
     child.stdout.on('data', (d) => (stdout += d));
     child.stderr.on('data', (d) => (stderr += d));
     const sampler = setInterval(() => {
-      for (const p of descendants(child.pid)) if (p.name.startsWith('WebKitWebProces')) peakKiB = Math.max(peakKiB, p.rssKiB);
+      for (const p of descendants(child.pid))
+        if (p.name.startsWith('WebKitWebProces')) peakKiB = Math.max(peakKiB, p.rssKiB);
     }, 50);
     child.on('error', reject);
     child.on('close', (code) => {
@@ -144,8 +163,11 @@ for (const mib of values.mib.split(',').map(Number)) {
   const { home } = store(mib);
   const seeded = await run(home, SEEDED);
   const plain = await run(home, PLAIN);
-  if (seeded.result.load !== 2 || plain.result.load !== 1) throw new Error('expected one reload after the seed and none on the next start');
+  if (seeded.result.load !== 2 || plain.result.load !== 1)
+    throw new Error('expected one reload after the seed and none on the next start');
   const ratio = seeded.result.ms / plain.result.ms;
-  console.log(`${String(mib).padStart(5)} MiB ${(seeded.result.ms / 1000).toFixed(2).padStart(8)} ${(plain.result.ms / 1000).toFixed(2).padStart(9)} ${ratio.toFixed(2).padStart(7)} ${seeded.peakMiB.toFixed(0).padStart(15)} ${plain.peakMiB.toFixed(0).padStart(20)}`);
+  console.log(
+    `${String(mib).padStart(5)} MiB ${(seeded.result.ms / 1000).toFixed(2).padStart(8)} ${(plain.result.ms / 1000).toFixed(2).padStart(9)} ${ratio.toFixed(2).padStart(7)} ${seeded.peakMiB.toFixed(0).padStart(15)} ${plain.peakMiB.toFixed(0).padStart(20)}`,
+  );
   rmSync(home, { recursive: true, force: true });
 }

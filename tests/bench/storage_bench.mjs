@@ -88,7 +88,8 @@ function report(where, result) {
   const { runs, files, fileBytes } = result;
   const gib = (files * fileBytes) / 2 ** 30;
   const pick = (which, key) => median(runs[which].map((r) => r[key]));
-  for (const r of runs.plain.concat(runs.wrapped)) if (r.check !== runs.plain[0].check) throw new Error(`${where}: read-back check differs`);
+  for (const r of runs.plain.concat(runs.wrapped))
+    if (r.check !== runs.plain[0].check) throw new Error(`${where}: read-back check differs`);
   const line = (key) => {
     const p = pick('plain', key);
     const w = pick('wrapped', key);
@@ -100,7 +101,9 @@ function report(where, result) {
   console.log(`  ${line('read')}`);
   console.log(`  write+read ${(total('wrapped') / total('plain')).toFixed(3)}`);
   const seconds = (r) => `${(r.write / 1000).toFixed(2)}/${(r.read / 1000).toFixed(2)}`;
-  console.log(`  runs (write/read s): plain ${runs.plain.map(seconds).join(' ')}; RealFileSystemDir ${runs.wrapped.map(seconds).join(' ')}`);
+  console.log(
+    `  runs (write/read s): plain ${runs.plain.map(seconds).join(' ')}; RealFileSystemDir ${runs.wrapped.map(seconds).join(' ')}`,
+  );
 }
 
 if (values.only !== 'chromium') {

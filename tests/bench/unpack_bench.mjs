@@ -45,7 +45,9 @@ let archive = values.archive;
 if (!archive) {
   const dir = tempDir('kestrum-unpack-bench-');
   const game = join(dir, 'game');
-  execFileSync('node', [join(repoRoot, 'tests', 'bench', 'make_game_folder.mjs'), game, values.mib, values.files], { stdio: 'inherit' });
+  execFileSync('node', [join(repoRoot, 'tests', 'bench', 'make_game_folder.mjs'), game, values.mib, values.files], {
+    stdio: 'inherit',
+  });
   archive = join(dir, 'game.7z');
   // The folder's files are random bytes: LZMA2 at its fastest level is what
   // a game archive of incompressible data costs to decode.
@@ -84,10 +86,15 @@ const wasm = readFileSync(join(repoRoot, 'node_modules', '7z-wasm', '7zz.wasm'))
 const server = createServer((req, res) => {
   const path = new URL(req.url, 'http://127.0.0.1').pathname;
   if (path === '/') return res.writeHead(200, { 'content-type': 'text/html' }).end('<!doctype html><body></body>');
-  if (path === '/page.mjs') return res.writeHead(200, { 'content-type': 'text/javascript', 'access-control-allow-origin': '*' }).end(bundle);
+  if (path === '/page.mjs')
+    return res.writeHead(200, { 'content-type': 'text/javascript', 'access-control-allow-origin': '*' }).end(bundle);
   if (path === '/7zz.wasm') return res.writeHead(200, { 'content-type': 'application/wasm' }).end(wasm);
   if (path === '/game.7z') {
-    res.writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': archiveBytes, 'access-control-allow-origin': '*' });
+    res.writeHead(200, {
+      'content-type': 'application/octet-stream',
+      'content-length': archiveBytes,
+      'access-control-allow-origin': '*',
+    });
     return createReadStream(archive).pipe(res);
   }
   return res.writeHead(404).end();
@@ -110,9 +117,9 @@ function descendantsWith(marker) {
   const parents = new Map();
   for (const entry of readdirSync('/proc')) if (/^\d+$/.test(entry)) parents.set(Number(entry), status(entry)?.ppid);
   const below = new Set([process.pid]);
-  for (let grew = true; grew; ) {
+  for (let grew = true; grew;) {
     grew = false;
-    for (const [pid, ppid] of parents) if (!below.has(pid) && below.has(ppid)) below.add(pid), (grew = true);
+    for (const [pid, ppid] of parents) if (!below.has(pid) && below.has(ppid)) (below.add(pid), (grew = true));
   }
   return [...below].filter((pid) => {
     try {
@@ -159,7 +166,9 @@ async function pageRun() {
 // is the baseline.
 async function hostRun() {
   const script = join(tempDir('kestrum-unpack-host-'), 'script.js');
-  writeFileSync(script, `
+  writeFileSync(
+    script,
+    `
     const M = await import('${url}page.mjs');
     const blob = await (await fetch('${url}game.7z')).blob();
     await new Promise((resolve) => setTimeout(resolve, 1000));
@@ -169,11 +178,15 @@ async function hostRun() {
     const ms = performance.now() - started;
     window.kept = source;
     await new Promise((resolve) => setTimeout(resolve, 300));
-    return { ms, startedAt, files: source.files.length, bytes: source.files.reduce((sum, f) => sum + f.size, 0) };`);
+    return { ms, startedAt, files: source.files.length, bytes: source.files.reduce((sum, f) => sum + f.size, 0) };`,
+  );
   const samples = [];
   const sampler = setInterval(() => samples.push([Date.now(), rssOf('WebKitWebProcess')]), 25);
-  const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', e2eBinary, '--eval', script, '--timeout', '600'],
-    { env: { ...process.env, XDG_DATA_HOME: tempDir('kestrum-unpack-home-') }, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(
+    'xvfb-run',
+    ['-a', '-s', '-screen 0 1920x1080x24', e2eBinary, '--eval', script, '--timeout', '600'],
+    { env: { ...process.env, XDG_DATA_HOME: tempDir('kestrum-unpack-home-') }, stdio: ['ignore', 'pipe', 'pipe'] },
+  );
   let stdout = '';
   let stderr = '';
   child.stdout.on('data', (d) => (stdout += d));
@@ -196,7 +209,8 @@ for (let i = 0; i < runs; i++) {
   natives.push(nativeRun());
   pages.push(await pageRun());
   const p = pages.at(-1);
-  let line = `run ${i + 1}: native ${natives.at(-1).ms.toFixed(0)} ms, page ${p.ms.toFixed(0)} ms, ` +
+  let line =
+    `run ${i + 1}: native ${natives.at(-1).ms.toFixed(0)} ms, page ${p.ms.toFixed(0)} ms, ` +
     `renderer ${mib(p.before)} -> ${mib(p.peak)} MiB`;
   if (values.host) {
     hosts.push(await hostRun());
@@ -208,7 +222,8 @@ for (let i = 0; i < runs; i++) {
 server.close();
 
 const last = pages.at(-1);
-if (last.files !== natives.at(-1).files) throw new Error(`page unpacked ${last.files} files, 7zz ${natives.at(-1).files}`);
+if (last.files !== natives.at(-1).files)
+  throw new Error(`page unpacked ${last.files} files, 7zz ${natives.at(-1).files}`);
 const nativeMs = median(natives.map((r) => r.ms));
 const pageMs = median(pages.map((r) => r.ms));
 const grown = median(pages.map((r) => r.peak - r.before));
@@ -220,7 +235,8 @@ console.log(`ratio memory renderer-growth/archive: ${(grown / archiveBytes).toFi
 if (values.host) {
   const hostMs = median(hosts.map((r) => r.ms));
   const hostGrown = median(hosts.map((r) => r.peak - r.before));
-  if (hosts.at(-1).files !== last.files) throw new Error(`the host unpacked ${hosts.at(-1).files} files, the page ${last.files}`);
+  if (hosts.at(-1).files !== last.files)
+    throw new Error(`the host unpacked ${hosts.at(-1).files} files, the page ${last.files}`);
   console.log(`host web view: ${hostMs.toFixed(0)} ms; web process growth while unpacking: ${mib(hostGrown)} MiB`);
   console.log(`ratio time host/native: ${(hostMs / nativeMs).toFixed(2)}`);
   console.log(`ratio memory web-process-growth/archive: ${(hostGrown / archiveBytes).toFixed(2)}`);

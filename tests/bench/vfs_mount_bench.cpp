@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "data/content/mounted_content.h"
 #include "base/log.h"
+#include "data/content/mounted_content.h"
 #include "data/mix/mix_file.h"
 
 namespace {
@@ -130,7 +130,9 @@ BENCHMARK(BM_MountGameFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenEveryEntry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyEveryEntry)->Unit(benchmark::kMillisecond);
 
-const kestrum::bench::Ratio kMountRatio{"BM_MountGameFolder", "BM_ReadAllArchives", "mounting against reading every archive"};
-const kestrum::bench::Ratio kOpenRatio{"BM_OpenEveryEntry", "BM_CopyEveryEntry", "opening every entry against copying it"};
+const kestrum::bench::Ratio kMountRatio{"BM_MountGameFolder", "BM_ReadAllArchives",
+                                        "mounting against reading every archive"};
+const kestrum::bench::Ratio kOpenRatio{"BM_OpenEveryEntry", "BM_CopyEveryEntry",
+                                       "opening every entry against copying it"};
 
 }  // namespace

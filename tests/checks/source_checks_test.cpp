@@ -75,27 +75,26 @@ TEST(SourceChecks, EachForbiddenFormInTheSimulationIsFound) {
 }
 
 TEST(SourceChecks, CleanFormsPass) {
-  expectCases("frontend/sim/world/clean.cpp",
-              {
-                  {"double f(double x) { return det::sin(x) + det::pow(x, 2) + det::sqrt(x); }", nullptr},
-                  {"double pow(double a, double b);\ndouble sin(double x) { return 0; }", nullptr},
-                  {"void f(std::vector<int>& v) { std::stable_sort(v.begin(), v.end()); }", nullptr},
-                  {"// std::sort and rand() are named here only in a comment\n/* std::pow(x, y) */ int x;", nullptr},
-                  {"const char* a = \"std::sort(v) rand() time(0)\";\nauto b = R\"x(std::pow(1, \"2\"))x\";", nullptr},
-                  {"char quote = '\"'; double y = det::cos(1.0); // \"\n int z = 1'000; double w = det::sin(z);",
-                   nullptr},
-                  {"int t = world.time() + clock_->time(); double s = prng.random();", nullptr},
-                  {"std::map<int, int> byId;\nvoid f() { for (auto& [id, n] : byId) use(id, n); }", nullptr},
-                  {"std::unordered_map<int, int> counts;\nbool has(int k) { return counts.find(k) != counts.end(); }",
-                   nullptr},
-                  {"std::unordered_map<int, int> counts;\nvoid f(std::vector<int>& order) { for (int k : order) "
-                   "use(counts.at(k)); }",
-                   nullptr},
-                  {"#include <cmath>\n#include \"base/js_number.h\"\n#include \"data/ini/ini_file.h\"\n#include "
-                   "\"sim/math/det_math.h\"",
-                   nullptr},
-                  {"// #include \"data/vfs/virtual_file_system.h\"\nint x;", nullptr},
-              });
+  expectCases(
+      "frontend/sim/world/clean.cpp",
+      {
+          {"double f(double x) { return det::sin(x) + det::pow(x, 2) + det::sqrt(x); }", nullptr},
+          {"double pow(double a, double b);\ndouble sin(double x) { return 0; }", nullptr},
+          {"void f(std::vector<int>& v) { std::stable_sort(v.begin(), v.end()); }", nullptr},
+          {"// std::sort and rand() are named here only in a comment\n/* std::pow(x, y) */ int x;", nullptr},
+          {"const char* a = \"std::sort(v) rand() time(0)\";\nauto b = R\"x(std::pow(1, \"2\"))x\";", nullptr},
+          {"char quote = '\"'; double y = det::cos(1.0); // \"\n int z = 1'000; double w = det::sin(z);", nullptr},
+          {"int t = world.time() + clock_->time(); double s = prng.random();", nullptr},
+          {"std::map<int, int> byId;\nvoid f() { for (auto& [id, n] : byId) use(id, n); }", nullptr},
+          {"std::unordered_map<int, int> counts;\nbool has(int k) { return counts.find(k) != counts.end(); }", nullptr},
+          {"std::unordered_map<int, int> counts;\nvoid f(std::vector<int>& order) { for (int k : order) "
+           "use(counts.at(k)); }",
+           nullptr},
+          {"#include <cmath>\n#include \"base/js_number.h\"\n#include \"data/ini/ini_file.h\"\n#include "
+           "\"sim/math/det_math.h\"",
+           nullptr},
+          {"// #include \"data/vfs/virtual_file_system.h\"\nint x;", nullptr},
+      });
 }
 
 TEST(SourceChecks, DeterminismRulesApplyOnlyToTheSimulation) {
@@ -136,9 +135,11 @@ TEST(SourceChecks, LayerIncludes) {
 TEST(SourceChecks, UnorderedMembersDeclaredInAnIncludedHeaderAreKnown) {
   const std::vector<SourceFile> files = {
       {"frontend/sim/world/registry.h",
-       "#pragma once\n#include <unordered_map>\nclass Registry {\n  std::unordered_map<int, Unit> units_;\n  void tick();\n};\n"},
+       "#pragma once\n#include <unordered_map>\nclass Registry {\n  std::unordered_map<int, Unit> units_;\n  void "
+       "tick();\n};\n"},
       {"frontend/sim/world/registry.cpp",
-       "#include \"sim/world/registry.h\"\n\nvoid Registry::tick() {\n  for (auto& [id, unit] : units_) unit.tick();\n}\n"},
+       "#include \"sim/world/registry.h\"\n\nvoid Registry::tick() {\n  for (auto& [id, unit] : units_) "
+       "unit.tick();\n}\n"},
       {"frontend/sim/world/other.cpp", "std::vector<Unit> units_;\nvoid f() { for (auto& u : units_) u.tick(); }\n"},
   };
   const auto findings = checkSources(files);
@@ -171,8 +172,7 @@ TEST(SourceChecks, AMarkerSilencesItsRuleOnItsLineOnly) {
       {"// source-check: allow(unstable-sort) keys are unique\nstd::sort(a, b);", {"marker", "unstable-sort"}},
       {"int x;  // source-check: allow(no-such-rule) because", {"marker"}},
       {"int x;  // source-check: please", {"marker"}},
-      {"double y = std::pow(2.0, 3.0);  /* source-check: allow(platform-math) constant folded at compile time */",
-       {}},
+      {"double y = std::pow(2.0, 3.0);  /* source-check: allow(platform-math) constant folded at compile time */", {}},
   };
   for (const auto& c : cases) {
     const auto findings = check(path, c.code);

@@ -16,21 +16,24 @@ std::string packageJson(const std::string& version) {
 std::string packageLock(const std::string& top, const std::string& root) {
   return "{\n  \"name\": \"kestrum-frontend\",\n  \"version\": \"" + top +
          "\",\n  \"lockfileVersion\": 3,\n  \"packages\": {\n    \"\": {\n      \"name\": \"kestrum-frontend\",\n"
-         "      \"version\": \"" + root + "\"\n    },\n    \"node_modules/three\": { \"version\": \"0.183.2\" }\n  }\n}\n";
+         "      \"version\": \"" +
+         root + "\"\n    },\n    \"node_modules/three\": { \"version\": \"0.183.2\" }\n  }\n}\n";
 }
 
 }  // namespace
 
 TEST(VersionCheck, AgreeingFilesPass) {
-  EXPECT_TRUE(checkVersions({"0.1.0-beta.3\n", packageJson("0.1.0-beta.3"), packageLock("0.1.0-beta.3", "0.1.0-beta.3")})
-                  .empty());
+  EXPECT_TRUE(
+      checkVersions({"0.1.0-beta.3\n", packageJson("0.1.0-beta.3"), packageLock("0.1.0-beta.3", "0.1.0-beta.3")})
+          .empty());
 }
 
 TEST(VersionCheck, EachDriftIsNamedWithItsLine) {
   const auto findings = checkVersions({"0.2.0\n", packageJson("0.1.0-beta.3"), packageLock("0.2.0", "0.1.0")});
   ASSERT_EQ(findings.size(), 2u);
-  EXPECT_EQ(formatFinding(findings[0]),
-            "package.json:3: the version is \"0.1.0-beta.3\" but VERSION says \"0.2.0\"; run scripts/set-version.sh 0.2.0");
+  EXPECT_EQ(
+      formatFinding(findings[0]),
+      "package.json:3: the version is \"0.1.0-beta.3\" but VERSION says \"0.2.0\"; run scripts/set-version.sh 0.2.0");
   EXPECT_EQ(formatFinding(findings[1]),
             "package-lock.json:8: the root package's version is \"0.1.0\" but VERSION says \"0.2.0\"; run "
             "scripts/set-version.sh 0.2.0");

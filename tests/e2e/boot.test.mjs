@@ -50,9 +50,15 @@ function checkBootedToGameFilesNeeded(r, texts) {
   assert.equal(r.notice, `${texts.TXT_COPYRIGHT}\n${texts['GUI:WWBrand']}`);
   assert.equal(r.disclaimer, texts['ts:disclaimer']);
   // Browsers differ in the blank lines innerText puts between paragraphs.
-  assert.equal(r.panel.replace(/\n+/g, '\n'), `${texts['ts:gameres_required']}\n${texts['ts:gameres_required_detail']}`);
+  assert.equal(
+    r.panel.replace(/\n+/g, '\n'),
+    `${texts['ts:gameres_required']}\n${texts['ts:gameres_required_detail']}`,
+  );
   assert.ok(r.panelVisible && r.noticeVisible, 'the splash texts are on screen');
-  assert.ok(r.log.some((l) => l.startsWith('info [Application] Configuration: ')), r.log.join('\n'));
+  assert.ok(
+    r.log.some((l) => l.startsWith('info [Application] Configuration: ')),
+    r.log.join('\n'),
+  );
   assert.ok(r.log.includes('info [Application] Game files are needed; start-up stops here.'));
 }
 
@@ -68,15 +74,29 @@ test('host: the page boots to "game files needed" with the splash texts', async 
   const r = run.result;
   checkBootedToGameFilesNeeded(r, english);
   assert.deepEqual(configuration(r), {
-    loaded: true, csfFile: 'generalmd.csf', engine: 'ra2', defaultLanguage: 'en-US', viewport: '1024x768',
-    gameresBaseUrl: '/cdn/game-res/v2/', serversUrl: 'servers.ini', quickMatchEnabled: true, unrankedQueueEnabled: true,
-    botsEnabled: true, debugLogging: 'wol', dev: false,
+    loaded: true,
+    csfFile: 'generalmd.csf',
+    engine: 'ra2',
+    defaultLanguage: 'en-US',
+    viewport: '1024x768',
+    gameresBaseUrl: '/cdn/game-res/v2/',
+    serversUrl: 'servers.ini',
+    quickMatchEnabled: true,
+    unrankedQueueEnabled: true,
+    botsEnabled: true,
+    debugLogging: 'wol',
+    dev: false,
   });
   // The shipped front end has no generalmd.csf: the table falls back to the locale file.
   assert.ok(r.log.some((l) => l.startsWith('warn [Application] Falling back to empty Strings object for CSF part.')));
   // The 1280 x 720 window draws the configured 1024 x 768, scaled to fit.
   assert.deepEqual(r.root, {
-    width: '1024px', height: '768px', transform: `scale(${720 / 768})`, mobile: 'false', orientation: 'landscape', compact: 'false',
+    width: '1024px',
+    height: '768px',
+    transform: `scale(${720 / 768})`,
+    mobile: 'false',
+    orientation: 'landscape',
+    compact: 'false',
   });
   assert.equal(r.lang, 'en-US');
   assert.ok(readFileSync(snapshot).length > 10000, 'the snapshot shows more than a blank window');
@@ -95,68 +115,86 @@ test('host: Application.main without #velmar-root shows the critical message', a
   assert.match(run.result.body, /CRITICAL: Missing root element #velmar-root for the application\./);
 });
 
-test('Chromium: the page boots to "game files needed"; zh-CN as the default language shows Chinese texts', {
-  skip: !haveChromium && `no ${chromiumPath}`,
-}, async () => {
-  const config = readFileSync(join(frontendDist, 'config.ini'), 'utf8');
-  const server = await serveStatic(frontendDist);
-  const chineseServer = await serveStatic(frontendDist, { '/config.ini': config.replace('defaultLanguage=en-US', 'defaultLanguage=zh-CN') });
-  const context = await launchChromium();
-  try {
-    const { page, console } = await openPage(context, `${server.url}/index.html`);
-    const r = await page.evaluate(`(async () => { ${REPORT} })()`);
-    checkBootedToGameFilesNeeded(r, english);
-    assert.equal(configuration(r).loaded, true);
-    // A browser window without a preferred resolution draws at its own size.
-    assert.deepEqual([r.root.width, r.root.height, r.root.transform], ['1280px', '720px', 'none']);
-    assert.ok(!console.some((l) => l.startsWith('pageerror')), console.join('\n'));
+test(
+  'Chromium: the page boots to "game files needed"; zh-CN as the default language shows Chinese texts',
+  {
+    skip: !haveChromium && `no ${chromiumPath}`,
+  },
+  async () => {
+    const config = readFileSync(join(frontendDist, 'config.ini'), 'utf8');
+    const server = await serveStatic(frontendDist);
+    const chineseServer = await serveStatic(frontendDist, {
+      '/config.ini': config.replace('defaultLanguage=en-US', 'defaultLanguage=zh-CN'),
+    });
+    const context = await launchChromium();
+    try {
+      const { page, console } = await openPage(context, `${server.url}/index.html`);
+      const r = await page.evaluate(`(async () => { ${REPORT} })()`);
+      checkBootedToGameFilesNeeded(r, english);
+      assert.equal(configuration(r).loaded, true);
+      // A browser window without a preferred resolution draws at its own size.
+      assert.deepEqual([r.root.width, r.root.height, r.root.transform], ['1280px', '720px', 'none']);
+      assert.ok(!console.some((l) => l.startsWith('pageerror')), console.join('\n'));
 
-    const zh = await openPage(context, `${chineseServer.url}/`);
-    const z = await zh.page.evaluate(`(async () => { ${REPORT} })()`);
-    checkBootedToGameFilesNeeded(z, chinese);
-    assert.equal(z.info.locale, 'zh-CN');
-    assert.equal(z.lang, 'zh-CN');
-  } finally {
-    await context.close();
-    await server.close();
-    await chineseServer.close();
-  }
-});
+      const zh = await openPage(context, `${chineseServer.url}/`);
+      const z = await zh.page.evaluate(`(async () => { ${REPORT} })()`);
+      checkBootedToGameFilesNeeded(z, chinese);
+      assert.equal(z.info.locale, 'zh-CN');
+      assert.equal(z.lang, 'zh-CN');
+    } finally {
+      await context.close();
+      await server.close();
+      await chineseServer.close();
+    }
+  },
+);
 
-test('Chromium: a page without #velmar-root shows the critical message', { skip: !haveChromium && `no ${chromiumPath}` }, async () => {
-  const index = readFileSync(join(frontendDist, 'index.html'), 'utf8').replace('<div id="velmar-root"></div>', '');
-  assert.ok(!index.includes('velmar-root'));
-  const server = await serveStatic(frontendDist, { '/index.html': index });
-  const context = await launchChromium();
-  try {
-    const { page } = await openPage(context, `${server.url}/index.html`);
-    const r = await page.evaluate(`(async () => {
+test(
+  'Chromium: a page without #velmar-root shows the critical message',
+  { skip: !haveChromium && `no ${chromiumPath}` },
+  async () => {
+    const index = readFileSync(join(frontendDist, 'index.html'), 'utf8').replace('<div id="velmar-root"></div>', '');
+    assert.ok(!index.includes('velmar-root'));
+    const server = await serveStatic(frontendDist, { '/index.html': index });
+    const context = await launchChromium();
+    try {
+      const { page } = await openPage(context, `${server.url}/index.html`);
+      const r = await page.evaluate(`(async () => {
       const info = await window.__KESTRUM_PAGE__.ready;
       return { info, body: document.body.innerText };
     })()`);
-    assert.equal(r.info.state, 'missing-root');
-    assert.match(r.body, /CRITICAL: Missing root element #velmar-root for the application\./);
-  } finally {
-    await context.close();
-    await server.close();
-  }
-});
+      assert.equal(r.info.state, 'missing-root');
+      assert.match(r.body, /CRITICAL: Missing root element #velmar-root for the application\./);
+    } finally {
+      await context.close();
+      await server.close();
+    }
+  },
+);
 
-test('Chromium: a config.ini that cannot be read gives the defaults; the Android shell marks the page', {
-  skip: !haveChromium && `no ${chromiumPath}`,
-}, async () => {
-  const server = await serveStatic(frontendDist, { '/config.ini': null });
-  const context = await launchChromium({ viewport: { width: 1600, height: 900 } });
-  try {
-    const { page } = await openPage(context, `${server.url}/?shell&platform=android`);
-    const r = await page.evaluate(`(async () => { ${REPORT} })()`);
-    assert.equal(r.info.state, 'game-files-needed');
-    assert.ok(r.log.some((l) => l.startsWith('error Failed to load application configuration (config.ini). Using minimal defaults.')));
-    assert.equal(configuration(r).loaded, false);
-    const bodyClass = await page.evaluate('document.body.className');
-    assert.equal(bodyClass, 'ra2-android-shell');
-  } finally {
-    await context.close();
-    await server.close();
-  }
-});
+test(
+  'Chromium: a config.ini that cannot be read gives the defaults; the Android shell marks the page',
+  {
+    skip: !haveChromium && `no ${chromiumPath}`,
+  },
+  async () => {
+    const server = await serveStatic(frontendDist, { '/config.ini': null });
+    const context = await launchChromium({ viewport: { width: 1600, height: 900 } });
+    try {
+      const { page } = await openPage(context, `${server.url}/?shell&platform=android`);
+      const r = await page.evaluate(`(async () => { ${REPORT} })()`);
+      assert.equal(r.info.state, 'game-files-needed');
+      assert.ok(
+        r.log.some((l) =>
+          l.startsWith('error Failed to load application configuration (config.ini). Using minimal defaults.'),
+        ),
+      );
+      assert.equal(configuration(r).loaded, false);
+      const bodyClass = await page.evaluate('document.body.className');
+      assert.equal(bodyClass, 'ra2-android-shell');
+    } finally {
+      await context.close();
+      await server.close();
+    }
+  },
+);

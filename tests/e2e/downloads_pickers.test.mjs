@@ -13,7 +13,8 @@ import { chromiumPath, haveChromium, launchChromium, openPage } from './lib/brow
 async function pageBundle() {
   const result = await build({
     stdin: {
-      contents: "export * from './frontend/frame/resource_loading/index.ts'; export * from './frontend/frame/pickers/index.ts';",
+      contents:
+        "export * from './frontend/frame/resource_loading/index.ts'; export * from './frontend/frame/pickers/index.ts';",
       resolveDir: repoRoot,
       loader: 'ts',
     },
@@ -33,7 +34,10 @@ function serve(bundle) {
   const server = createServer((req, res) => {
     const path = new URL(req.url, 'http://127.0.0.1').pathname;
     requested.push(path);
-    if (path === '/') return res.writeHead(200, { 'content-type': 'text/html' }).end('<!doctype html><body style="margin:0;height:100vh"></body>');
+    if (path === '/')
+      return res
+        .writeHead(200, { 'content-type': 'text/html' })
+        .end('<!doctype html><body style="margin:0;height:100vh"></body>');
     if (path === '/page.mjs') return res.writeHead(200, { 'content-type': 'text/javascript' }).end(bundle);
     if (path === '/7zz.wasm') return res.writeHead(200, { 'content-type': 'application/wasm' }).end(wasm);
     if (path === '/html') return res.writeHead(200, { 'content-type': 'text/html' }).end('<!doctype html><p>x</p>');
@@ -42,21 +46,28 @@ function serve(bundle) {
       // 3 chunks of 4000 bytes against a hint of 9000 each.
       res.writeHead(200, { 'content-type': 'application/octet-stream' });
       let sent = 0;
-      const timer = setInterval(() => (++sent > 3 ? (clearInterval(timer), res.end()) : res.write(new Uint8Array(4000))), 5);
+      const timer = setInterval(
+        () => (++sent > 3 ? (clearInterval(timer), res.end()) : res.write(new Uint8Array(4000))),
+        5,
+      );
       return undefined;
     }
     if (path === '/slow.bin') {
       res.writeHead(200, { 'content-type': 'application/octet-stream' });
       let sent = 0;
       const timer = setInterval(() => {
-        if (++sent > 100 || res.destroyed) return clearInterval(timer), res.end();
+        if (++sent > 100 || res.destroyed) return (clearInterval(timer), res.end());
         res.write(new Uint8Array(1000));
       }, 20);
       return undefined;
     }
     return res.writeHead(404, 'Not Found').end('missing');
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ url: `http://127.0.0.1:${server.address().port}`, requested, close: () => server.close() })));
+  return new Promise((resolve) =>
+    server.listen(0, '127.0.0.1', () =>
+      resolve({ url: `http://127.0.0.1:${server.address().port}`, requested, close: () => server.close() }),
+    ),
+  );
 }
 
 const SCRIPT = `async () => {
@@ -81,42 +92,53 @@ const SCRIPT = `async () => {
   };
 }`;
 
-test('Chromium: downloads, the folder input and in-page unpacking', { skip: !haveChromium && `no ${chromiumPath}` }, async () => {
-  const server = await serve(await pageBundle());
-  const context = await launchChromium();
-  try {
-    const { page, console } = await openPage(context, server.url);
-    const http = await page.evaluate(`(${SCRIPT})()`);
-    assert.deepEqual(http.missing, ['DownloadError', 'Fetch failed with status 404: Not Found', 404, false]);
-    assert.deepEqual(http.cancelled, ['CancellationError', 'Operation cancelled', null, true]);
-    assert.deepEqual(http.htmlRefused, ['DownloadError', 'Fetch failed with invalid mime type "text/html" (HTTP status 200)', null, false]);
-    assert.equal(http.htmlAccepted, '<!doctype html><p>x</p>');
-    // 36000 bytes against 27000 hinted: rising, capped at 100.
-    assert.ok(http.hinted.length >= 3 && http.hinted.every((p, i) => p <= 100 && (i === 0 || p >= http.hinted[i - 1])), http.hinted.join(','));
-    assert.equal(http.hinted.at(-1), 100);
-    assert.deepEqual(http.counted, [50, 100]);
-    assert.equal(http.mods, '[Mods]');
-    assert.ok(server.requested.includes('/mods.ini'));
+test(
+  'Chromium: downloads, the folder input and in-page unpacking',
+  { skip: !haveChromium && `no ${chromiumPath}` },
+  async () => {
+    const server = await serve(await pageBundle());
+    const context = await launchChromium();
+    try {
+      const { page, console } = await openPage(context, server.url);
+      const http = await page.evaluate(`(${SCRIPT})()`);
+      assert.deepEqual(http.missing, ['DownloadError', 'Fetch failed with status 404: Not Found', 404, false]);
+      assert.deepEqual(http.cancelled, ['CancellationError', 'Operation cancelled', null, true]);
+      assert.deepEqual(http.htmlRefused, [
+        'DownloadError',
+        'Fetch failed with invalid mime type "text/html" (HTTP status 200)',
+        null,
+        false,
+      ]);
+      assert.equal(http.htmlAccepted, '<!doctype html><p>x</p>');
+      // 36000 bytes against 27000 hinted: rising, capped at 100.
+      assert.ok(
+        http.hinted.length >= 3 && http.hinted.every((p, i) => p <= 100 && (i === 0 || p >= http.hinted[i - 1])),
+        http.hinted.join(','),
+      );
+      assert.equal(http.hinted.at(-1), 100);
+      assert.deepEqual(http.counted, [50, 100]);
+      assert.equal(http.mods, '[Mods]');
+      assert.ok(server.requested.includes('/mods.ini'));
 
-    // A folder through the hidden input: the top folder goes, and names the source.
-    const folder = join(tempDir('kestrum-pick-'), 'MyMod');
-    mkdirSync(join(folder, 'art'), { recursive: true });
-    writeFileSync(join(folder, 'rules.ini'), '[General]');
-    writeFileSync(join(folder, 'art', 'art.ini'), 'art');
-    const chooser = page.waitForEvent('filechooser');
-    const picked = page.evaluate(`(async () => {
+      // A folder through the hidden input: the top folder goes, and names the source.
+      const folder = join(tempDir('kestrum-pick-'), 'MyMod');
+      mkdirSync(join(folder, 'art'), { recursive: true });
+      writeFileSync(join(folder, 'rules.ini'), '[General]');
+      writeFileSync(join(folder, 'art', 'art.ini'), 'art');
+      const chooser = page.waitForEvent('filechooser');
+      const picked = page.evaluate(`(async () => {
       const M = await import('/page.mjs');
       // The desktop web view has no directory picker: take the hidden input, as it does.
       window.showDirectoryPicker = undefined;
       const s = await M.pickFolder();
       return { name: s.name, kind: s.kind, files: s.files.map((f) => f.path).sort() };
     })()`);
-    await (await chooser).setFiles(folder);
-    assert.deepEqual(await picked, { name: 'MyMod', kind: 'directory', files: ['art/art.ini', 'rules.ini'] });
+      await (await chooser).setFiles(folder);
+      assert.deepEqual(await picked, { name: 'MyMod', kind: 'directory', files: ['art/art.ini', 'rules.ini'] });
 
-    // Unpacking in the page with the reader served at /7zz.wasm: a ZIP made
-    // by the page's own reader is refused for a traversal entry, a plain one unpacks.
-    const unpacked = await page.evaluate(`(async () => {
+      // Unpacking in the page with the reader served at /7zz.wasm: a ZIP made
+      // by the page's own reader is refused for a traversal entry, a plain one unpacks.
+      const unpacked = await page.evaluate(`(async () => {
       const M = await import('/page.mjs');
       const zip = (name, text) => {
         const enc = new TextEncoder(); const n = enc.encode(name); const d = enc.encode(text);
@@ -136,16 +158,17 @@ test('Chromium: downloads, the folder input and in-page unpacking', { skip: !hav
       const refused = await M.unpackArchives(archive('bad.zip', zip('../evil.txt', 'x'))).then(() => 'resolved', (e) => [e.name, e.message]);
       return { files: ok.files, text, refused, last: progress.at(-1) };
     })()`);
-    assert.deepEqual(unpacked.files, [{ path: 'rules.ini', size: 9 }]);
-    assert.equal(unpacked.text, '[General]');
-    assert.equal(unpacked.last, 'Prepared 1 extracted files for import...');
-    assert.deepEqual(unpacked.refused, ['InvalidArchiveError', 'Unsafe archive path "../evil.txt" in "bad.zip"']);
-    assert.ok(!console.some((line) => /prompt/i.test(line)), console.join('\n'));
-  } finally {
-    await context.close();
-    server.close();
-  }
-});
+      assert.deepEqual(unpacked.files, [{ path: 'rules.ini', size: 9 }]);
+      assert.equal(unpacked.text, '[General]');
+      assert.equal(unpacked.last, 'Prepared 1 extracted files for import...');
+      assert.deepEqual(unpacked.refused, ['InvalidArchiveError', 'Unsafe archive path "../evil.txt" in "bad.zip"']);
+      assert.ok(!console.some((line) => /prompt/i.test(line)), console.join('\n'));
+    } finally {
+      await context.close();
+      server.close();
+    }
+  },
+);
 
 // Drops in the page arrive as entries (webkitGetAsEntry), which only a real
 // drag of files carries: the drag goes through the browser's input layer with
@@ -174,54 +197,78 @@ function storedZip(name, text) {
   }
   c = ~c >>> 0;
   const local = Buffer.alloc(30);
-  local.writeUInt32LE(0x04034b50, 0); local.writeUInt16LE(20, 4); local.writeUInt16LE(0x800, 6);
-  local.writeUInt32LE(c, 14); local.writeUInt32LE(d.length, 18); local.writeUInt32LE(d.length, 22); local.writeUInt16LE(n.length, 26);
+  local.writeUInt32LE(0x04034b50, 0);
+  local.writeUInt16LE(20, 4);
+  local.writeUInt16LE(0x800, 6);
+  local.writeUInt32LE(c, 14);
+  local.writeUInt32LE(d.length, 18);
+  local.writeUInt32LE(d.length, 22);
+  local.writeUInt16LE(n.length, 26);
   const central = Buffer.alloc(46);
-  central.writeUInt32LE(0x02014b50, 0); central.writeUInt16LE(20, 4); central.writeUInt16LE(20, 6); central.writeUInt16LE(0x800, 8);
-  central.writeUInt32LE(c, 16); central.writeUInt32LE(d.length, 20); central.writeUInt32LE(d.length, 24); central.writeUInt16LE(n.length, 28);
+  central.writeUInt32LE(0x02014b50, 0);
+  central.writeUInt16LE(20, 4);
+  central.writeUInt16LE(20, 6);
+  central.writeUInt16LE(0x800, 8);
+  central.writeUInt32LE(c, 16);
+  central.writeUInt32LE(d.length, 20);
+  central.writeUInt32LE(d.length, 24);
+  central.writeUInt16LE(n.length, 28);
   const end = Buffer.alloc(22);
   const cdStart = 30 + n.length + d.length;
-  end.writeUInt32LE(0x06054b50, 0); end.writeUInt16LE(1, 8); end.writeUInt16LE(1, 10);
-  end.writeUInt32LE(46 + n.length, 12); end.writeUInt32LE(cdStart, 16);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(1, 8);
+  end.writeUInt16LE(1, 10);
+  end.writeUInt32LE(46 + n.length, 12);
+  end.writeUInt32LE(cdStart, 16);
   return Buffer.concat([local, n, d, central, n, end]);
 }
 
 async function dragFiles(cdp, files) {
   const data = { items: [], files, dragOperationsMask: 1 };
-  for (const type of ['dragEnter', 'dragOver', 'drop']) await cdp.send('Input.dispatchDragEvent', { type, x: 50, y: 50, data });
+  for (const type of ['dragEnter', 'dragOver', 'drop'])
+    await cdp.send('Input.dispatchDragEvent', { type, x: 50, y: 50, data });
 }
 
-test('Chromium: a dropped folder and a dropped archive through webkitGetAsEntry', { skip: !haveChromium && `no ${chromiumPath}` }, async () => {
-  const server = await serve(await pageBundle());
-  const context = await launchChromium();
-  try {
-    const { page } = await openPage(context, server.url);
-    await page.evaluate(DROP_LISTENER);
-    const root = tempDir('kestrum-drop-');
-    mkdirSync(join(root, 'MyMod', 'art', 'deep'), { recursive: true });
-    writeFileSync(join(root, 'MyMod', 'rules.ini'), '[General]');
-    writeFileSync(join(root, 'MyMod', 'art', 'art.ini'), 'art');
-    writeFileSync(join(root, 'MyMod', 'art', 'deep', 'x.shp'), 'xx');
-    writeFileSync(join(root, 'Pack.zip'), storedZip('Pack/rules.ini', '[General]'));
+test(
+  'Chromium: a dropped folder and a dropped archive through webkitGetAsEntry',
+  { skip: !haveChromium && `no ${chromiumPath}` },
+  async () => {
+    const server = await serve(await pageBundle());
+    const context = await launchChromium();
+    try {
+      const { page } = await openPage(context, server.url);
+      await page.evaluate(DROP_LISTENER);
+      const root = tempDir('kestrum-drop-');
+      mkdirSync(join(root, 'MyMod', 'art', 'deep'), { recursive: true });
+      writeFileSync(join(root, 'MyMod', 'rules.ini'), '[General]');
+      writeFileSync(join(root, 'MyMod', 'art', 'art.ini'), 'art');
+      writeFileSync(join(root, 'MyMod', 'art', 'deep', 'x.shp'), 'xx');
+      writeFileSync(join(root, 'Pack.zip'), storedZip('Pack/rules.ini', '[General]'));
 
-    const cdp = await context.newCDPSession(page);
-    await dragFiles(cdp, [join(root, 'MyMod')]);
-    await dragFiles(cdp, [join(root, 'Pack.zip'), join(root, 'MyMod')]);
-    const synthetic = await page.evaluate(`(async () => {
+      const cdp = await context.newCDPSession(page);
+      await dragFiles(cdp, [join(root, 'MyMod')]);
+      await dragFiles(cdp, [join(root, 'Pack.zip'), join(root, 'MyMod')]);
+      const synthetic = await page.evaluate(`(async () => {
       const M = await import('/page.mjs');
       const dt = new DataTransfer();
       dt.items.add(new File(['x'], 'a.zip'));
       dt.items.add('a link', 'text/uri-list');
       return [dt.items.length, await M.droppedContent(dt) ?? null];
     })()`);
-    const drops = await page.evaluate('Promise.all(window.__drops)');
-    assert.deepEqual(drops, [
-      { kind: 'directory', name: 'MyMod', files: ['art/art.ini:3', 'art/deep/x.shp:2', 'rules.ini:9'] },
-      { kind: 'archives', name: 'Pack.zip', files: [`Pack.zip:${storedZip('Pack/rules.ini', '[General]').length}`], unpacked: ['rules.ini'] },
-    ]);
-    assert.deepEqual(synthetic, [2, null]);
-  } finally {
-    await context.close();
-    server.close();
-  }
-});
+      const drops = await page.evaluate('Promise.all(window.__drops)');
+      assert.deepEqual(drops, [
+        { kind: 'directory', name: 'MyMod', files: ['art/art.ini:3', 'art/deep/x.shp:2', 'rules.ini:9'] },
+        {
+          kind: 'archives',
+          name: 'Pack.zip',
+          files: [`Pack.zip:${storedZip('Pack/rules.ini', '[General]').length}`],
+          unpacked: ['rules.ini'],
+        },
+      ]);
+      assert.deepEqual(synthetic, [2, null]);
+    } finally {
+      await context.close();
+      server.close();
+    }
+  },
+);

@@ -17,7 +17,8 @@ let bundle;
 function pageBundle() {
   bundle ??= build({
     stdin: {
-      contents: "export * from './frontend/frame/resource_loading/index.ts'; export * from './frontend/frame/pickers/index.ts';",
+      contents:
+        "export * from './frontend/frame/resource_loading/index.ts'; export * from './frontend/frame/pickers/index.ts';",
       resolveDir: repoRoot,
       loader: 'ts',
     },
@@ -39,22 +40,30 @@ async function serve() {
     const path = new URL(req.url, 'http://127.0.0.1').pathname;
     requested.push(path);
     const cors = { 'access-control-allow-origin': '*' };
-    if (path === '/html') return res.writeHead(200, { ...cors, 'content-type': 'text/html' }).end('<!doctype html><p>x</p>');
+    if (path === '/html')
+      return res.writeHead(200, { ...cors, 'content-type': 'text/html' }).end('<!doctype html><p>x</p>');
     const bins = { '/a.bin': 3, '/b.bin': 3, '/c.bin': 3 };
     if (path in bins || path === '/slow.bin') {
       const slow = path === '/slow.bin';
       res.writeHead(200, { ...cors, 'content-type': 'application/octet-stream' });
       let sent = 0;
-      const timer = setInterval(() => {
-        if (++sent > (slow ? 200 : bins[path]) || res.destroyed) return clearInterval(timer), res.end();
-        res.write(new Uint8Array(slow ? 1000 : 4000));
-      }, slow ? 20 : 5);
+      const timer = setInterval(
+        () => {
+          if (++sent > (slow ? 200 : bins[path]) || res.destroyed) return (clearInterval(timer), res.end());
+          res.write(new Uint8Array(slow ? 1000 : 4000));
+        },
+        slow ? 20 : 5,
+      );
       return undefined;
     }
     return res.writeHead(404, 'Not Found', cors).end('missing');
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}`, requested, close: () => new Promise((r) => server.close(r)) };
+  return {
+    url: `http://127.0.0.1:${server.address().port}`,
+    requested,
+    close: () => new Promise((r) => server.close(r)),
+  };
 }
 
 function storedZip(name, text) {
@@ -67,14 +76,28 @@ function storedZip(name, text) {
   }
   c = ~c >>> 0;
   const local = Buffer.alloc(30);
-  local.writeUInt32LE(0x04034b50, 0); local.writeUInt16LE(20, 4); local.writeUInt16LE(0x800, 6);
-  local.writeUInt32LE(c, 14); local.writeUInt32LE(d.length, 18); local.writeUInt32LE(d.length, 22); local.writeUInt16LE(n.length, 26);
+  local.writeUInt32LE(0x04034b50, 0);
+  local.writeUInt16LE(20, 4);
+  local.writeUInt16LE(0x800, 6);
+  local.writeUInt32LE(c, 14);
+  local.writeUInt32LE(d.length, 18);
+  local.writeUInt32LE(d.length, 22);
+  local.writeUInt16LE(n.length, 26);
   const central = Buffer.alloc(46);
-  central.writeUInt32LE(0x02014b50, 0); central.writeUInt16LE(20, 4); central.writeUInt16LE(20, 6); central.writeUInt16LE(0x800, 8);
-  central.writeUInt32LE(c, 16); central.writeUInt32LE(d.length, 20); central.writeUInt32LE(d.length, 24); central.writeUInt16LE(n.length, 28);
+  central.writeUInt32LE(0x02014b50, 0);
+  central.writeUInt16LE(20, 4);
+  central.writeUInt16LE(20, 6);
+  central.writeUInt16LE(0x800, 8);
+  central.writeUInt32LE(c, 16);
+  central.writeUInt32LE(d.length, 20);
+  central.writeUInt32LE(d.length, 24);
+  central.writeUInt16LE(n.length, 28);
   const end = Buffer.alloc(22);
-  end.writeUInt32LE(0x06054b50, 0); end.writeUInt16LE(1, 8); end.writeUInt16LE(1, 10);
-  end.writeUInt32LE(46 + n.length, 12); end.writeUInt32LE(30 + n.length + d.length, 16);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(1, 8);
+  end.writeUInt16LE(1, 10);
+  end.writeUInt32LE(46 + n.length, 12);
+  end.writeUInt32LE(30 + n.length + d.length, 16);
   return Buffer.concat([local, n, d, central, n, end]);
 }
 
@@ -115,16 +138,29 @@ test('host: downloads over plain http from the page, with progress, cancellation
       };`);
     assert.deepEqual(r.missing, ['DownloadError', 'Fetch failed with status 404: Not Found', 404, false]);
     assert.deepEqual(r.cancelled, ['CancellationError', 'Operation cancelled', null, true]);
-    assert.deepEqual(r.htmlRefused, ['DownloadError', 'Fetch failed with invalid mime type "text/html" (HTTP status 200)', null, false]);
+    assert.deepEqual(r.htmlRefused, [
+      'DownloadError',
+      'Fetch failed with invalid mime type "text/html" (HTTP status 200)',
+      null,
+      false,
+    ]);
     assert.equal(r.htmlAccepted, '<!doctype html><p>x</p>');
     // 36000 bytes against 27000 hinted: rising, capped at 100.
-    assert.ok(r.hinted.length >= 3 && r.hinted.every((p, i) => p <= 100 && (i === 0 || p >= r.hinted[i - 1])), r.hinted.join(','));
+    assert.ok(
+      r.hinted.length >= 3 && r.hinted.every((p, i) => p <= 100 && (i === 0 || p >= r.hinted[i - 1])),
+      r.hinted.join(','),
+    );
     assert.equal(r.hinted.at(-1), 100);
     assert.deepEqual(r.counted, [50, 100]);
     // An empty base is the page's own origin, the app scheme: a file it has
     // is served, a missing one answers with the host's HTML page, refused.
     assert.equal(r.config, true);
-    assert.deepEqual(r.fallback, ['DownloadError', 'Fetch failed with invalid mime type "text/html; charset=utf-8" (HTTP status 200)', null, false]);
+    assert.deepEqual(r.fallback, [
+      'DownloadError',
+      'Fetch failed with invalid mime type "text/html; charset=utf-8" (HTTP status 200)',
+      null,
+      false,
+    ]);
   } finally {
     await server.close();
   }
@@ -136,28 +172,39 @@ test('host: the folder input loses its top folder, the archive input unpacks, a 
   writeFileSync(join(root, 'MyMod', 'rules.ini'), '[General]');
   writeFileSync(join(root, 'MyMod', 'art', 'art.ini'), 'art');
   writeFileSync(join(root, 'Pack.zip'), storedZip('Pack/rules.ini', '[General]'));
-  const folder = await inHost(`
+  const folder = await inHost(
+    `
       const s = await M.pickFolder();
       return { name: s.name, kind: s.kind, files: s.files.map((f) => f.path + ':' + f.size).sort(),
-               text: await new Response(await s.readFile('ART/ART.INI')).text() };`, join(root, 'MyMod'));
+               text: await new Response(await s.readFile('ART/ART.INI')).text() };`,
+    join(root, 'MyMod'),
+  );
   assert.deepEqual(folder, { name: 'MyMod', kind: 'directory', files: ['art/art.ini:3', 'rules.ini:9'], text: 'art' });
 
-  const archive = await inHost(`
+  const archive = await inHost(
+    `
       const progress = [];
       const s = await M.pickArchives({ onProgress: (t) => progress.push(t) });
       return { name: s.name, kind: s.kind, files: s.files, text: await new Response(await s.readFile('rules.ini')).text(), last: progress.at(-1) };`,
-  join(root, 'Pack.zip'));
+    join(root, 'Pack.zip'),
+  );
   assert.deepEqual(archive, {
-    name: 'Pack.zip', kind: 'archives', files: [{ path: 'rules.ini', size: 9 }], text: '[General]',
+    name: 'Pack.zip',
+    kind: 'archives',
+    files: [{ path: 'rules.ini', size: 9 }],
+    text: '[General]',
     last: 'Prepared 1 extracted files for import...',
   });
 
   // One pick per run: a second click after the first pick's await no longer
   // carries the user gesture.
   for (const picker of ['pickFolder', 'pickArchives']) {
-    const cancelled = await inHost(`
+    const cancelled = await inHost(
+      `
       const picked = (await M.${picker}()) ?? null;
-      return { picked, inputsLeft: document.querySelectorAll('input[type=file]').length };`, null);
+      return { picked, inputsLeft: document.querySelectorAll('input[type=file]').length };`,
+      null,
+    );
     assert.deepEqual(cancelled, { picked: null, inputsLeft: 0 }, picker);
   }
 });

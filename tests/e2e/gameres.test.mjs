@@ -58,8 +58,13 @@ test('after an import through the bridge the page reads the manifest and the fil
   assert.deepEqual(r.imported, { fileCount: 5, totalBytes: 8 + 5 + 256 + 8 + 10 });
   assert.match(r.manifest.generation, /^import-\d+$/);
   assert.equal(r.manifestType, 'application/json');
-  assert.deepEqual(r.manifest.files.map((f) => f.path).sort(),
-    ['Maps/Tour of Duty #1.map', 'RA2.MIX', 'Rules.ini', 'language.mix', 'multi.mix']);
+  assert.deepEqual(r.manifest.files.map((f) => f.path).sort(), [
+    'Maps/Tour of Duty #1.map',
+    'RA2.MIX',
+    'Rules.ini',
+    'language.mix',
+    'multi.mix',
+  ]);
   for (const entry of r.manifest.files) {
     assert.equal(r.files[entry.path].status, 200, entry.path);
     assert.equal(r.files[entry.path].bytes.length, entry.size, entry.path);
@@ -69,10 +74,13 @@ test('after an import through the bridge the page reads the manifest and the fil
   assert.equal(r.files['RA2.MIX'].type, 'application/octet-stream');
   assert.equal(Buffer.from(r.files['Maps/Tour of Duty #1.map'].bytes).toString(), '[Basic]\n');
   assert.equal(r.files['Rules.ini'].type, 'text/plain; charset=utf-8');
-  assert.deepEqual(r.missing, [404, 'Game resource not found']);  // the store keeps the source's letter case
+  assert.deepEqual(r.missing, [404, 'Game resource not found']); // the store keeps the source's letter case
   assert.deepEqual(r.forbidden, [403, 'Forbidden']);
   assert.equal(r.failed, 'Could not open the selected game folder: No such file or directory');
-  assert.match(run.stderr, new RegExp(`\\[info\\] Importing desktop game resources from ${game.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}`));
+  assert.match(
+    run.stderr,
+    new RegExp(`\\[info\\] Importing desktop game resources from ${game.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}`),
+  );
   assert.match(run.stderr, /\[info\] Imported 5 game files \(287 bytes\) into .*\/gameres$/m);
 });
 
@@ -81,8 +89,10 @@ test('a start after a commit cut off between its renames brings the previous sto
   const appData = join(home, appId);
   const previous = join(appData, '.gameres-previous-1734000000000000000');
   mkdirSync(previous, { recursive: true });
-  writeFileSync(join(previous, 'manifest.json'),
-    JSON.stringify({ generation: 'import-7', files: [{ path: 'ra2.mix', size: 3 }] }, null, 2));
+  writeFileSync(
+    join(previous, 'manifest.json'),
+    JSON.stringify({ generation: 'import-7', files: [{ path: 'ra2.mix', size: 3 }] }, null, 2),
+  );
   writeFileSync(join(previous, 'ra2.mix'), 'old');
   mkdirSync(join(appData, '.gameres-importing'));
   writeFileSync(join(appData, '.gameres-importing', 'ra2.mix'), 'half');

@@ -10,9 +10,24 @@ import { runHost, tempDir, appId } from './lib/harness.mjs';
 import { generatedGame, PAGE_HELPERS, snapshotPath } from './lib/game_import.mjs';
 
 const MOUNTED = [
-  'mem.archive', 'theme.mix', 'expandmd01.mix', 'engine-resources', 'language.mix', 'ra2.mix', 'cache.mix', 'load.mix',
-  'local.mix', 'neutral.mix', 'audio.mix', 'conquer.mix', 'generic.mix', 'isogen.mix', 'cameo.mix', 'multi.mix',
-  'audio.bag', 'ares.bag',
+  'mem.archive',
+  'theme.mix',
+  'expandmd01.mix',
+  'engine-resources',
+  'language.mix',
+  'ra2.mix',
+  'cache.mix',
+  'load.mix',
+  'local.mix',
+  'neutral.mix',
+  'audio.mix',
+  'conquer.mix',
+  'generic.mix',
+  'isogen.mix',
+  'cameo.mix',
+  'multi.mix',
+  'audio.bag',
+  'ares.bag',
 ];
 
 function seededLine(log) {
@@ -66,7 +81,10 @@ test('Select folder imports through the host, reloads, seeds page storage and mo
   assert.deepEqual(r.info.archives, MOUNTED);
   assert.equal(r.saved, '2');
   assert.equal(r.reloaded, '1');
-  assert.ok(r.log.includes('info [nativeShell] Game resources already seeded from gameres://localhost'), r.log.join('\n'));
+  assert.ok(
+    r.log.includes('info [nativeShell] Game resources already seeded from gameres://localhost'),
+    r.log.join('\n'),
+  );
   const manifest = JSON.parse(readFileSync(join(home, appId, 'gameres', 'manifest.json'), 'utf8'));
   for (const file of manifest.files) assert.equal(r.stored[file.path], file.size, file.path);
   assert.ok(r.stored['.ra2-shell-seed-sentinel.json'] > 0);
@@ -121,7 +139,20 @@ test('a store without ra2.mix is seeded, the saved source removed and the dialog
   mkdirSync(store, { recursive: true });
   writeFileSync(join(store, 'language.mix'), 'lang');
   writeFileSync(join(store, 'multi.mix'), 'multi');
-  writeFileSync(join(store, 'manifest.json'), JSON.stringify({ generation: 'import-1', files: [{ path: 'language.mix', size: 4 }, { path: 'multi.mix', size: 5 }] }, null, 2));
+  writeFileSync(
+    join(store, 'manifest.json'),
+    JSON.stringify(
+      {
+        generation: 'import-1',
+        files: [
+          { path: 'language.mix', size: 4 },
+          { path: 'multi.mix', size: 5 },
+        ],
+      },
+      null,
+      2,
+    ),
+  );
   const run = await runHost({
     dataHome: home,
     script: `${PAGE_HELPERS}
@@ -141,5 +172,8 @@ test('a store without ra2.mix is seeded, the saved source removed and the dialog
   assert.equal(r.saved, null);
   assert.equal(r.stored['language.mix'], 4);
   assert.equal(r.stored['multi.mix'], 5);
-  assert.ok(r.log.some((line) => line.startsWith('warn [nativeShell] Game-resource import is incomplete (missing ra2.mix)')), r.log.join('\n'));
+  assert.ok(
+    r.log.some((line) => line.startsWith('warn [nativeShell] Game-resource import is incomplete (missing ra2.mix)')),
+    r.log.join('\n'),
+  );
 });

@@ -85,7 +85,11 @@ test('a sandboxed frame of opaque origin cannot command the host', async () => {
   });
   assert.equal(run.code, 0, run.stderr);
   const { fromFrame, own } = run.result;
-  assert.equal(fromFrame.handler, true, 'the handler is offered to the frame, so the refusal is what protects the host');
+  assert.equal(
+    fromFrame.handler,
+    true,
+    'the handler is offered to the frame, so the refusal is what protects the host',
+  );
   assert.equal(fromFrame.origin, 'null');
   const refused = "refused: Host commands are only available to the application's own pages";
   assert.deepEqual(fromFrame.results, [refused, refused, refused]);

@@ -41,7 +41,7 @@ test('the host starts, the page runs the engine module and reaches the bridge', 
   assert.equal(r.unknown, 'Unknown host command: no_such_command');
   assert.match(r.mistyped, /^Invalid arguments for host command import_game_directory: sourcePath/);
   assert.equal(r.wasmType, 'application/wasm');
-  assert.equal(r.label, `Kestrum ${productVersion}`);  // the running engine's version is on screen
+  assert.equal(r.label, `Kestrum ${productVersion}`); // the running engine's version is on screen
   assert.deepEqual(r.size, [1280, 720]);
   // The folders exist by the time the window is created.
   assert.match(run.stderr, /window created; app data folder exists: yes; mod store exists: yes/);
@@ -90,7 +90,10 @@ test('the open picker answers from the stub, and the page cannot navigate away',
 });
 
 test('the picker stub: JSON null cancels, a bare path is that path', async () => {
-  for (const [pick, expected] of [['null', null], ['/tmp/a game folder', '/tmp/a game folder']]) {
+  for (const [pick, expected] of [
+    ['null', null],
+    ['/tmp/a game folder', '/tmp/a game folder'],
+  ]) {
     const run = await runHost({
       env: { KESTRUM_E2E_PICK: pick },
       script: `return await window.__KESTRUM_HOST__.dialog.open({ directory: true });`,

@@ -110,7 +110,7 @@ test('Chromium: the splash sprite and a menu picture encode to the pixels the in
     assert.deepEqual(r.menu.size, [24, 24]);
     assert.equal(r.menu.pageVsNative, null);
     assert.equal(r.menu.pageVsDecoded, null);
-    assert.equal(r.menu.opaque, 24 * 24 - 4);  // the magenta corner is cut out
+    assert.equal(r.menu.opaque, 24 * 24 - 4); // the magenta corner is cut out
     assert.deepEqual(r.canvas, [288, 72]);
     assert.equal(r.dataUrl, 'data:image/png;base64,');
   } finally {

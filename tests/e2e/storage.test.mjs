@@ -121,12 +121,18 @@ function checkDamaged(d) {
   assert.equal(d.reloads, 1);
   assert.equal(d.gameRes, null);
   if (d.dbs) assert.ok(!d.dbs.includes('fileSystem'), String(d.dbs));
-  assert.ok(d.logs.includes('warn: The storage database is damaged; deleting it and reloading the page.'), d.logs.join('\n'));
+  assert.ok(
+    d.logs.includes('warn: The storage database is damaged; deleting it and reloading the page.'),
+    d.logs.join('\n'),
+  );
 }
 
 function checkRestart(first, second) {
   assert.equal(first.kind, 'native');
-  assert.deepEqual(first.logs, ['Loading storage adapter "native"...', 'Storage adapter "native" loaded successfully.']);
+  assert.deepEqual(first.logs, [
+    'Loading storage adapter "native"...',
+    'Storage adapter "native" loaded successfully.',
+  ]);
   assert.equal(second.kind, 'native');
   assert.equal(second.name, 'Check.MIX'); // the stored spelling
   assert.equal(second.size, 3 << 20);
@@ -198,7 +204,10 @@ function checkMount(mounted) {
   assert.deepEqual(mounted.result, { ok: true, value: ['mem.archive', 'language.mix', 'ra2.mix', 'multi.mix'] });
   assert.deepEqual(mounted.resolved, { ok: true, value: { found: true, archive: 'mem.archive', shadowed: [] } });
   // Parts written from views of one buffer hold the views' bytes only.
-  assert.deepEqual(mounted.listed.find((f) => f.path === 'multi.mix'), { path: 'multi.mix', size: 10 });
+  assert.deepEqual(
+    mounted.listed.find((f) => f.path === 'multi.mix'),
+    { path: 'multi.mix', size: 10 },
+  );
   // The three archives stay in the page's buffers (read by range); the loose
   // rules.ini the engine copied whole was handed over.
   assert.equal(mounted.held, 30);
@@ -213,35 +222,47 @@ test('desktop host: the engine module mounts an imported game from page storage'
 const haveChromium = existsSync(CHROMIUM);
 const frontendDist = process.env.KESTRUM_FRONTEND_DIST ?? join(repoRoot, 'build', 'frontend-dist');
 
-test('Chromium: page storage survives a restart of the browser', { skip: !haveChromium && `no ${CHROMIUM}` }, async () => {
-  const server = await serve();
-  try {
-    const profile = tempDir('kestrum-chromium-');
-    const first = await inChromium(profile, server, await pageScript(WRITE));
-    const second = await inChromium(profile, server, await pageScript(READ));
-    checkRestart(first, second);
-  } finally {
-    server.close();
-  }
-});
+test(
+  'Chromium: page storage survives a restart of the browser',
+  { skip: !haveChromium && `no ${CHROMIUM}` },
+  async () => {
+    const server = await serve();
+    try {
+      const profile = tempDir('kestrum-chromium-');
+      const first = await inChromium(profile, server, await pageScript(WRITE));
+      const second = await inChromium(profile, server, await pageScript(READ));
+      checkRestart(first, second);
+    } finally {
+      server.close();
+    }
+  },
+);
 
-test('Chromium: failures map to the storage errors; older kinds migrate; a damaged database is reset', { skip: !haveChromium && `no ${CHROMIUM}` }, async () => {
-  const server = await serve();
-  try {
-    checkFacts(await inChromium(tempDir('kestrum-chromium-'), server, await pageScript(FACTS)));
-    checkMigration(await inChromium(tempDir('kestrum-chromium-'), server, await pageScript(MIGRATE)));
-    checkDamaged(await inChromium(tempDir('kestrum-chromium-'), server, await pageScript(DAMAGED)));
-  } finally {
-    server.close();
-  }
-});
+test(
+  'Chromium: failures map to the storage errors; older kinds migrate; a damaged database is reset',
+  { skip: !haveChromium && `no ${CHROMIUM}` },
+  async () => {
+    const server = await serve();
+    try {
+      checkFacts(await inChromium(tempDir('kestrum-chromium-'), server, await pageScript(FACTS)));
+      checkMigration(await inChromium(tempDir('kestrum-chromium-'), server, await pageScript(MIGRATE)));
+      checkDamaged(await inChromium(tempDir('kestrum-chromium-'), server, await pageScript(DAMAGED)));
+    } finally {
+      server.close();
+    }
+  },
+);
 
-test('Chromium: the engine module mounts an imported game from page storage', { skip: !haveChromium && `no ${CHROMIUM}` }, async () => {
-  assert.ok(existsSync(join(frontendDist, 'kestrum_engine.mjs')), `no engine module in ${frontendDist}`);
-  const server = await serve(frontendDist);
-  try {
-    checkMount(await inChromium(tempDir('kestrum-chromium-'), server, await pageScript(MOUNT)));
-  } finally {
-    server.close();
-  }
-});
+test(
+  'Chromium: the engine module mounts an imported game from page storage',
+  { skip: !haveChromium && `no ${CHROMIUM}` },
+  async () => {
+    assert.ok(existsSync(join(frontendDist, 'kestrum_engine.mjs')), `no engine module in ${frontendDist}`);
+    const server = await serve(frontendDist);
+    try {
+      checkMount(await inChromium(tempDir('kestrum-chromium-'), server, await pageScript(MOUNT)));
+    } finally {
+      server.close();
+    }
+  },
+);

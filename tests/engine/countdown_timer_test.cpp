@@ -45,7 +45,7 @@ TEST(CountdownTimer, RunsDownOncePerUpdateAndExpiresOnce) {
   long tick = 0;
   bus.subscribe(GameEventType::TimerExpire, [&](const GameEvent&) { expiredAt.push_back(tick); });
   CountdownTimer timer;
-  timer.setSeconds(0.2);  // 3 ticks
+  timer.setSeconds(0.2);                               // 3 ticks
   for (tick = 0; tick < 2; ++tick) timer.update(bus);  // not running: nothing moves
   EXPECT_EQ(timer.ticks(), 3);
   timer.start();

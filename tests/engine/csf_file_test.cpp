@@ -11,9 +11,9 @@ using kestrum::data::strings::CsfFile;
 using kestrum::data::strings::CsfFormatError;
 using kestrum::data::strings::CsfMessage;
 using kestrum::gamegen::CsfDocument;
+using kestrum::gamegen::csfDocument;
 using kestrum::gamegen::CsfLabel;
 using kestrum::gamegen::CsfString;
-using kestrum::gamegen::csfDocument;
 using kestrum::gamegen::writeCsf;
 
 namespace {
@@ -73,7 +73,10 @@ TEST(CsfFile, UnpairedSurrogatesInATextBecomeReplacementCharacters) {
   std::vector<std::uint8_t> bytes = writeCsf(csfDocument(0, {{"X", "???"}}));
   const std::uint8_t units[] = {0xFF, 0x27, 0xBE, 0xFF, 0xFF, 0x23};
   std::copy(std::begin(units), std::end(units), bytes.end() - 6);
-  EXPECT_EQ(text(CsfFile::read(bytes), "X"), "\xEF\xBF\xBD" "A" "\xEF\xBF\xBD");
+  EXPECT_EQ(text(CsfFile::read(bytes), "X"),
+            "\xEF\xBF\xBD"
+            "A"
+            "\xEF\xBF\xBD");
 }
 
 TEST(CsfFile, LanguageIsDetectedFromTheIntroThemeWhenUnset) {
@@ -83,8 +86,8 @@ TEST(CsfFile, LanguageIsDetectedFromTheIntroThemeWhenUnset) {
     std::int32_t expected;
   };
   const Case cases[] = {
-      {0, "\xE9\x96\x8B\xE5\xA0\xB4", 101}, {9, "\xE5\xBC\x80\xE5\x9C\xBA", 100}, {9, "Intro", 0},
-      {9, nullptr, 9},                      {3, "\xE5\xBC\x80\xE5\x9C\xBA", 3},
+      {0, "\xE9\x96\x8B\xE5\xA0\xB4", 101}, {9, "\xE5\xBC\x80\xE5\x9C\xBA", 100}, {9, "Intro", 0}, {9, nullptr, 9},
+      {3, "\xE5\xBC\x80\xE5\x9C\xBA", 3},
   };
   for (const auto& c : cases) {
     std::vector<std::pair<std::string, std::string>> labels{{"Other", "x"}};
@@ -117,11 +120,17 @@ TEST(CsfFile, DamagedDataStopsTheReadAndKeepsEarlierLabels) {
     const char* message;
   };
   const Case cases[] = {
-      {"cut in the label magic", {good.begin(), good.begin() + firstEnd + 2}, "Entry 1/2: Not enough data for LBL magic."},
+      {"cut in the label magic",
+       {good.begin(), good.begin() + firstEnd + 2},
+       "Entry 1/2: Not enough data for LBL magic."},
       {"cut before the pair count", {good.begin(), good.begin() + firstEnd + 4}, "Not enough data for numPairs."},
-      {"cut before the name length", {good.begin(), good.begin() + firstEnd + 8}, "Not enough data for labelNameLength."},
-      {"negative name length", patched(firstEnd + 8, 0xFFFFFFFB), "Invalid negative labelNameLength -5. Stopping parse."},
-      {"name length above 1024", patched(firstEnd + 8, 1025), "labelNameLength 1025 is invalid or would read past EOF."},
+      {"cut before the name length",
+       {good.begin(), good.begin() + firstEnd + 8},
+       "Not enough data for labelNameLength."},
+      {"negative name length", patched(firstEnd + 8, 0xFFFFFFFB),
+       "Invalid negative labelNameLength -5. Stopping parse."},
+      {"name length above 1024", patched(firstEnd + 8, 1025),
+       "labelNameLength 1025 is invalid or would read past EOF."},
       {"name past the end", patched(firstEnd + 8, 900), "labelNameLength 900 is invalid or would read past EOF. Pos: "},
       {"negative text length", patched(firstEnd + 12 + 6 + 4, 0x80000000), "Invalid negative string length"},
       {"text past the end", patched(firstEnd + 12 + 6 + 4, 500), "label 'Second' would read past EOF"},

@@ -23,10 +23,14 @@ TEST(GameEventType, EightySixTypesNumberedInListOrder) {
   EXPECT_EQ(unique.size(), 86u);
   // Positions other code and recorded data rely on.
   const std::pair<GameEventType, int> pinned[] = {
-      {GameEventType::Cheer, 0},           {GameEventType::ObjectDestroy, 3},
-      {GameEventType::ObjectSpawn, 4},     {GameEventType::PlayerDefeated, 31},
-      {GameEventType::SuperWeaponReady, 52}, {GameEventType::TimerExpire, 64},
-      {GameEventType::AresAbduction, 78},  {GameEventType::AresPreferredTargetingCell, 85},
+      {GameEventType::Cheer, 0},
+      {GameEventType::ObjectDestroy, 3},
+      {GameEventType::ObjectSpawn, 4},
+      {GameEventType::PlayerDefeated, 31},
+      {GameEventType::SuperWeaponReady, 52},
+      {GameEventType::TimerExpire, 64},
+      {GameEventType::AresAbduction, 78},
+      {GameEventType::AresPreferredTargetingCell, 85},
   };
   for (const auto& [type, number] : pinned) EXPECT_EQ(static_cast<int>(type), number);
   for (std::size_t i = 0; i < sim::kGameEventTypeCount; ++i) {
@@ -144,7 +148,8 @@ TEST(EventBus, HandlersSeeTheDerivedEvent) {
   };
   EventBus bus;
   int seen = 0;
-  bus.subscribe(GameEventType::TimerExpire, [&](const GameEvent& e) { seen = dynamic_cast<const TimerExpire&>(e).label; });
+  bus.subscribe(GameEventType::TimerExpire,
+                [&](const GameEvent& e) { seen = dynamic_cast<const TimerExpire&>(e).label; });
   bus.dispatch(TimerExpire());
   EXPECT_EQ(seen, 7);
 }

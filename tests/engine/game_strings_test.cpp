@@ -41,8 +41,8 @@ TEST(GameStrings, RetailExpansionAndProfileLayersWinInOrder) {
 
   EXPECT_EQ(strings.get("gui:loadingex"), "Loading (yr)");
   EXPECT_EQ(strings.get("name:b"), "b (mo)");
-  EXPECT_EQ(strings.get("txt_ready"), "Ready!");        // the game's text, not the built-in one
-  EXPECT_EQ(strings.get("TXT_HOLD"), "Hold");           // built in
+  EXPECT_EQ(strings.get("txt_ready"), "Ready!");  // the game's text, not the built-in one
+  EXPECT_EQ(strings.get("TXT_HOLD"), "Hold");     // built in
   EXPECT_EQ(strings.get("GUI:Optionss"), "Options");
   EXPECT_EQ(strings.explain("name:a").winner->source.archive, "language.mix");
   EXPECT_TRUE(log.contains("[GameStrings] Merged 3 retail-base strings from VFS CSF \"ra2.csf\" (2 new keys)."));

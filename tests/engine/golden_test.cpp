@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "base/bits.h"
+#include "base/hash/fnv.h"
 #include "base/js_number.h"
 #include "data/streams/hash_filename.h"
-#include "base/hash/fnv.h"
 #include "sim/math/det_math.h"
 #include "sim/math/sine_table.h"
 #include "sim/random/prng.h"
@@ -76,9 +76,9 @@ void addMath(std::ostringstream& out) {
   out << "sine table hash " << hex32(kestrum::fnv32a(halves)) << "\n";
   for (int i = -40; i <= 40; ++i) {
     const double x = i * 0.37 + 1e-3 * i * i;
-    out << "math " << hex64(x) << " sin " << hex64(sim::det::sin(x)) << " cos " << hex64(sim::det::cos(x))
-        << " atan2 " << hex64(sim::det::atan2(x, 1.5 - x)) << " asin " << hex64(sim::det::asin(x / 41))
-        << " sqrt " << hex64(sim::det::sqrt(x * x * 1e3 + 7)) << " pow " << hex64(sim::det::pow(x, 3)) << "\n";
+    out << "math " << hex64(x) << " sin " << hex64(sim::det::sin(x)) << " cos " << hex64(sim::det::cos(x)) << " atan2 "
+        << hex64(sim::det::atan2(x, 1.5 - x)) << " asin " << hex64(sim::det::asin(x / 41)) << " sqrt "
+        << hex64(sim::det::sqrt(x * x * 1e3 + 7)) << " pow " << hex64(sim::det::pow(x, 3)) << "\n";
   }
   for (double x : {0x1p-60, 1e-300, 5e-324, 2.0, 1e10, 1e200, 1.7976931348623157e308}) {
     out << "sqrt " << hex64(x) << " " << hex64(sim::det::sqrt(x)) << "\n";
@@ -97,14 +97,13 @@ void addHashes(std::ostringstream& out) {
     for (double v : list) out << " " << kestrum::numberToString(v);
     out << " -> " << hex32(kestrum::fnv32a(list)) << "\n";
   }
-  const std::vector<std::vector<kestrum::HashItem>> items = {
-      {},
-      {"MapRadiationTrait"},
-      {"UnitOrderTrait", 12, -1, 0.5},
-      {"countdown-timer", 1.0 / 3, 1e21, 5e-324},
-      {"", "\xC3\xA9\xE8\xAA\x9E", 0.1 + 0.2},
-      {"a", "b"},
-      {"ab"}};
+  const std::vector<std::vector<kestrum::HashItem>> items = {{},
+                                                             {"MapRadiationTrait"},
+                                                             {"UnitOrderTrait", 12, -1, 0.5},
+                                                             {"countdown-timer", 1.0 / 3, 1e21, 5e-324},
+                                                             {"", "\xC3\xA9\xE8\xAA\x9E", 0.1 + 0.2},
+                                                             {"a", "b"},
+                                                             {"ab"}};
   for (const auto& list : items) {
     out << "fnv32aStrings";
     for (const auto& item : list) {
@@ -115,9 +114,24 @@ void addHashes(std::ostringstream& out) {
 }
 
 void addNumberTexts(std::ostringstream& out) {
-  const std::vector<double> values = {0.1, 1e21, 1e-7, 123456789012345680000.0, -0.0, 5e-324,
-                                      1.7976931348623157e308, 1.0 / 3, 2.0 / 3, 0.1 + 0.2, 1e-6, 999999999999999900000.0,
-                                      2.2250738585072014e-308, 4.35, 9007199254740993.0, 1e23, 5e-7, 123e-20};
+  const std::vector<double> values = {0.1,
+                                      1e21,
+                                      1e-7,
+                                      123456789012345680000.0,
+                                      -0.0,
+                                      5e-324,
+                                      1.7976931348623157e308,
+                                      1.0 / 3,
+                                      2.0 / 3,
+                                      0.1 + 0.2,
+                                      1e-6,
+                                      999999999999999900000.0,
+                                      2.2250738585072014e-308,
+                                      4.35,
+                                      9007199254740993.0,
+                                      1e23,
+                                      5e-7,
+                                      123e-20};
   for (double v : values) out << "text " << hex64(v) << " " << kestrum::numberToString(v) << "\n";
   for (int e = -30; e <= 30; e += 3) {
     const double v = 1.2345678901234567 * sim::det::pow(10, e);
@@ -127,7 +141,9 @@ void addNumberTexts(std::ostringstream& out) {
 
 void addFileNames(std::ostringstream& out) {
   for (const char* name : {"a", "ab", "abc", "abcd", "abcde", "rules.ini", "RULES.INI", "rulesmd.ini", "local.mix",
-                           "conquer.mix", "radary.pal", "isosnow.mix", "keyboard.ini", "stra\xC3\x9F" "e.shp",
+                           "conquer.mix", "radary.pal", "isosnow.mix", "keyboard.ini",
+                           "stra\xC3\x9F"
+                           "e.shp",
                            "caf\xC3\xA9.pcx", "\xEF\xAC\x81le.vxl", "long name with spaces.map", "x"}) {
     out << "hashFilename " << name << " " << hex32(data::hashFilename(name)) << "\n";
   }

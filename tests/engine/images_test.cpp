@@ -33,7 +33,8 @@ ShpFile readShp(std::vector<std::uint8_t> bytes, std::string name = "test.shp") 
 
 std::vector<std::uint8_t> indices(int count, std::uint8_t seed) {
   std::vector<std::uint8_t> out(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) out[static_cast<std::size_t>(i)] = (i * 7 + seed) % 3 == 0 ? 0 : (i * 5 + seed) & 0xFF;
+  for (int i = 0; i < count; ++i)
+    out[static_cast<std::size_t>(i)] = (i * 7 + seed) % 3 == 0 ? 0 : (i * 5 + seed) & 0xFF;
   return out;
 }
 
@@ -124,8 +125,10 @@ TEST(Palette, RemapWritesTheHouseColourRamp) {
 TEST(ShpFile, EveryCompressionTypeRoundTrips) {
   for (int compression : {0, 1, 2, 3}) {
     SCOPED_TRACE("compression " + std::to_string(compression));
-    ShpWriterSprite sprite{50, 40, {frameOf(0, 0, 50, 40, compression, 1), frameOf(7, 3, 13, 9, compression, 2),
-                                    frameOf(49, 39, 1, 1, compression, 3)}};
+    ShpWriterSprite sprite{50,
+                           40,
+                           {frameOf(0, 0, 50, 40, compression, 1), frameOf(7, 3, 13, 9, compression, 2),
+                            frameOf(49, 39, 1, 1, compression, 3)}};
     // Rows of zeros only and rows longer than a run of 255 exercise format 3.
     std::fill_n(sprite.frames[0].pixels.begin(), 50 * 2, 0);
     std::fill_n(sprite.frames[0].pixels.begin() + 50 * 10, 300, 0);
@@ -148,8 +151,8 @@ TEST(ShpFile, EveryCompressionTypeRoundTrips) {
 TEST(ShpFile, EmptyFramesAndDataOutOfOrder) {
   // Frame 2 is empty (offset 0, 0 x 0), so frame 1's data runs to the end of
   // the file; frame 3's data comes first.
-  ShpWriterSprite sprite{20, 20, {frameOf(0, 0, 10, 10, 3, 1), frameOf(1, 1, 8, 6, 1, 2), ShpWriterFrame{},
-                                  frameOf(4, 4, 16, 16, 2, 3)}};
+  ShpWriterSprite sprite{
+      20, 20, {frameOf(0, 0, 10, 10, 3, 1), frameOf(1, 1, 8, 6, 1, 2), ShpWriterFrame{}, frameOf(4, 4, 16, 16, 2, 3)}};
   LogCapture log;
   const auto shp = readShp(writeShp(sprite, {.dataOrder = {3, 0, 1}}));
   EXPECT_EQ(warnings(log), std::vector<std::string>{});
@@ -164,8 +167,9 @@ TEST(ShpFile, OlderHeaderTakesItsSizeFromTheFrames) {
   ShpWriterSprite sprite{0, 0, {frameOf(2, 3, 10, 4, 0, 1), frameOf(0, 0, 5, 12, 3, 2)}};
   LogCapture log;
   const auto shp = readShp(writeShp(sprite, {.olderLayout = true}), "ts.shp");
-  EXPECT_TRUE(log.contains("ShpFile ts.shp: Non-standard SHP header (reserved field was 2). Attempting to read as "
-                           "potentially TS-like format."));
+  EXPECT_TRUE(
+      log.contains("ShpFile ts.shp: Non-standard SHP header (reserved field was 2). Attempting to read as "
+                   "potentially TS-like format."));
   EXPECT_EQ(shp.width(), 12);
   EXPECT_EQ(shp.height(), 12);
   ASSERT_EQ(shp.images().size(), 2u);
@@ -190,7 +194,11 @@ TEST(ShpFile, RowCodedFramesDecodeRowByRow) {
       {"format 3 run past the width", 100, 2, 3, {5, 0, 0, 200, 7, /* row 1 */ 3, 0, 9}, withPixels(200, {{100, 9}})},
       // Line lengths are read once per row: data past the last row is not
       // the frame's, even when the rows left room in the output.
-      {"format 2 stops after the last row", 4, 2, 2, {4, 0, 1, 2, /* row 1 */ 4, 0, 3, 4, /* not a row */ 4, 0, 5, 6},
+      {"format 2 stops after the last row",
+       4,
+       2,
+       2,
+       {4, 0, 1, 2, /* row 1 */ 4, 0, 3, 4, /* not a row */ 4, 0, 5, 6},
        {1, 2, 3, 4, 0, 0, 0, 0}},
       {"format 2 negative length", 4, 2, 2, {4, 0, 1, 2, /* -1 */ 0xFF, 0xFF, 3, 4}, {1, 2, 0, 0, 0, 0, 0, 0}},
   };
@@ -255,7 +263,8 @@ TEST(ShpFile, DamagedFramesDecodeAsFarAsTheirDataAllows) {
   const Case cases[] = {
       {"raw past the end", rawCut,
        "ShpFile: Not enough data in stream to read uncompressed image. Pos: 32, Need: 100, Total: 102", true},
-      {"format 3 block past the end", format3Cut, "ShpFile: Not enough data for Format3 block. Pos: 56, Expected:", true},
+      {"format 3 block past the end", format3Cut,
+       "ShpFile: Not enough data for Format3 block. Pos: 56, Expected:", true},
       {"unknown type", shpWithData(4, 4, 7, std::vector<std::uint8_t>(16, 1)), "ShpFile: Unknown compression type 7",
        true},
       {"offset past the end", writeShp(ShpWriterSprite{10, 10, {pastEnd}}),
@@ -335,8 +344,9 @@ TEST(SpriteSheet, PutsEachFrameAtItsOffsetInItsCell) {
   // The third frame is cut at its cell's right and bottom edges.
   EXPECT_EQ(alphaAt(28, 6), 255);
   EXPECT_EQ(alphaAt(29, 7), 255);
-  EXPECT_EQ(std::vector<std::uint8_t>(sheet.pixels.begin() + (6 * 30 + 28) * 4, sheet.pixels.begin() + (6 * 30 + 28) * 4 + 4),
-            (std::vector<std::uint8_t>{4, 8, 12, 255}));
+  EXPECT_EQ(
+      std::vector<std::uint8_t>(sheet.pixels.begin() + (6 * 30 + 28) * 4, sheet.pixels.begin() + (6 * 30 + 28) * 4 + 4),
+      (std::vector<std::uint8_t>{4, 8, 12, 255}));
   int opaque = 0;
   for (int i = 0; i < 30 * 8; ++i) opaque += sheet.pixels[static_cast<std::size_t>(i) * 4 + 3] == 255;
   EXPECT_EQ(opaque, 16 + 2 * 2);
@@ -353,16 +363,15 @@ TEST(PcxFile, EveryLayoutRoundTripsWithTheMagentaRule) {
     ASSERT_EQ(pcx.height, 7);
     ASSERT_EQ(pcx.data.size(), 13u * 7 * 4);
     for (int i = 0; i < 13 * 7; ++i) {
-      Rgb8 c = layout == PcxLayout::Rgb24
-                   ? Rgb8{image.pixels[i * 3], image.pixels[i * 3 + 1], image.pixels[i * 3 + 2]}
-                   : image.palette[image.pixels[i]];
+      Rgb8 c = layout == PcxLayout::Rgb24 ? Rgb8{image.pixels[i * 3], image.pixels[i * 3 + 1], image.pixels[i * 3 + 2]}
+                                          : image.palette[image.pixels[i]];
       const bool magenta = c.r == 255 && c.g == 0 && c.b == 255;
-      const std::vector<std::uint8_t> expected = magenta ? std::vector<std::uint8_t>{0, 0, 0, 0}
-                                                         : std::vector<std::uint8_t>{c.r, c.g, c.b, 255};
+      const std::vector<std::uint8_t> expected =
+          magenta ? std::vector<std::uint8_t>{0, 0, 0, 0} : std::vector<std::uint8_t>{c.r, c.g, c.b, 255};
       ASSERT_EQ(std::vector<std::uint8_t>(pcx.data.begin() + i * 4, pcx.data.begin() + i * 4 + 4), expected) << i;
     }
-    EXPECT_EQ(pcx.data[3], 0);                    // (0, 0): magenta, transparent
-    EXPECT_EQ(pcx.data[2 * 4 + 0], 254);          // (2, 0): 254, 0, 255 stays opaque
+    EXPECT_EQ(pcx.data[3], 0);            // (0, 0): magenta, transparent
+    EXPECT_EQ(pcx.data[2 * 4 + 0], 254);  // (2, 0): 254, 0, 255 stays opaque
     EXPECT_EQ(pcx.data[2 * 4 + 3], 255);
   }
 }
@@ -382,10 +391,10 @@ TEST(PcxFile, RefusesWhatItCannotDecode) {
       {{}, "Not a PCX File"},
       {noMarker, "Could not find 256 color palette."},
       {patched(good, 3, {4}), "Unsupported bpp: 4"},
-      {patched(good, 4, {5, 0, 0, 0, 4, 0}), "Failed to decode PCX data."},  // xmin 5 > xmax 4
+      {patched(good, 4, {5, 0, 0, 0, 4, 0}), "Failed to decode PCX data."},        // xmin 5 > xmax 4
       {patched(good, 8, {0xFF, 0xFF, 0xFF, 0xFF}), "Failed to decode PCX data."},  // 65536 x 65536
-      {patched(good, 66, {2, 0}), "Failed to decode PCX data."},  // lines shorter than the width
-      {patched(good, 65, {2}), "Failed to decode PCX data."},     // 8 bits in two planes
+      {patched(good, 66, {2, 0}), "Failed to decode PCX data."},                   // lines shorter than the width
+      {patched(good, 65, {2}), "Failed to decode PCX data."},                      // 8 bits in two planes
       {cutData, "Failed to decode PCX data."},
       {std::vector<std::uint8_t>(good.begin(), good.begin() + 60), "Failed to decode PCX data."},
   };
@@ -426,14 +435,13 @@ TEST(ImageCollections, ServeTheGeneratedGamesPictures) {
   EXPECT_EQ(gls->size(), 256u);
   EXPECT_EQ(gls->getColor(16), (Rgb{252, 0, 0}));
 
-  for (const char* name : {"gapowr.shp", "gapile.shp", "e1.shp", "gems01.shp", "gasand.shp", "pudlgbgn.shp",
-                           "mnbttn.shp"})
+  for (const char* name :
+       {"gapowr.shp", "gapile.shp", "e1.shp", "gems01.shp", "gasand.shp", "pudlgbgn.shp", "mnbttn.shp"})
     EXPECT_FALSE(imageCollection().get(name)->images().empty()) << name;
   for (const char* name : {"unittem.pal", "anim.pal", "dialog.pal", "mainbttn.pal"})
     EXPECT_EQ(paletteCollection().get(name)->size(), 256u) << name;
   for (const char* name : {"wouref.pcx", "wodref.pcx", "wouact.pcx", "wodact.pcx", "dnarrowr.pcx", "dnarrowp.pcx",
-                           "uparrowr.pcx", "uparrowp.pcx", "sbgript.pcx", "sbgripm.pcx", "sbgripb.pcx",
-                           "trakgrip.pcx"})
+                           "uparrowr.pcx", "uparrowp.pcx", "sbgript.pcx", "sbgripm.pcx", "sbgripb.pcx", "trakgrip.pcx"})
     EXPECT_EQ(PcxFile(Engine::vfs().openFile(name)).height, 24) << name;
   for (const char* name : {"cue_i.pcx", "cce_i.pcx", "cce_il.pcx", "cce_ir.pcx"})
     EXPECT_NO_THROW(PcxFile(Engine::vfs().openFile(name))) << name;

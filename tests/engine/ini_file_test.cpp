@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "data/ini/ini_file.h"
 #include "base/log.h"
+#include "data/ini/ini_file.h"
 
 using namespace kestrum;
 using namespace kestrum::data;
@@ -46,8 +46,7 @@ TEST(IniParse, LinesCommentsQuotesAndHeaders) {
       {"unmatched quotes stay", "[A]\nKey=\"a'", "[__ROOT__]||[A]|Key=\"a'|"},
       {"a key alone has an empty value", "[A]\nKey", "[__ROOT__]||[A]|Key=|"},
       {"only the first = splits", "[A]\nKey=a=b", "[__ROOT__]||[A]|Key=a=b|"},
-      {"comment lines, = lines and blank runs", "[A]\r\n; x=1\r\n# y=2\r\n=3\r\r\n\n  \nK=v",
-       "[__ROOT__]||[A]|K=v|"},
+      {"comment lines, = lines and blank runs", "[A]\r\n; x=1\r\n# y=2\r\n=3\r\r\n\n  \nK=v", "[__ROOT__]||[A]|K=v|"},
       {"lone CR splits lines", "[A]\rK=1\rL=2", "[__ROOT__]||[A]|K=1|L=2|"},
       {"header comment", "[Section] ; note\nK=1", "[__ROOT__]||[Section]|K=1|"},
       {"header comments of every kind", "[S1]// a\n[S2]#b\n[ S3 ]\t;c", "[__ROOT__]||[S1]||[S2]||[S3]|"},
@@ -95,13 +94,12 @@ TEST(IniSerialise, SubsectionsAndStructuredData) {
                                     IniData::object("Alt", {IniData::ofText("Stop", "84"),
                                                             IniData::object("Deep", {IniData::ofText("x", "y")})}),
                                     IniData::other("Ignored")}),
-           IniData::ofText("Broken", "text"), IniData::object("7"),
-           IniData::object("", {IniData::object("Sub")})}));
+           IniData::ofText("Broken", "text"), IniData::object("7"), IniData::object("", {IniData::object("Sub")})}));
   EXPECT_EQ(shown(file),
             "[7]||[Keys]|Stop=83|Group[]=1|Group[]=2||[Keys.Alt]|Stop=84||[Keys.Alt.Deep]|x=y||[]||[.Sub]|");
-  EXPECT_EQ(warnings.messages(), (std::vector<std::string>{
-                                     "IniFile.fromJson: Section data for \"Broken\" is not a valid object or "
-                                     "IniSection instance."}));
+  EXPECT_EQ(warnings.messages(),
+            (std::vector<std::string>{"IniFile.fromJson: Section data for \"Broken\" is not a valid object or "
+                                      "IniSection instance."}));
   warnings.clear();
   EXPECT_EQ(IniFile::fromJson(IniData::ofText("", "x")).sectionCount(), 0u);
   EXPECT_EQ(warnings.messages(), std::vector<std::string>{"IniFile: Constructor called with unknown source type."});
@@ -136,14 +134,16 @@ IniSection sectionWith(const char* key, const char* value) {
 TEST(IniAccessors, NumbersAndPercentages) {
   const double inf = std::numeric_limits<double>::infinity();
   const NumberCase cases[] = {
-      {"12", 12, false},     {" 1.5 ", 1.5, false},  {".5", 0.5, false},       {"5.", 5, false},
-      {"+5", 5, false},      {"-1e3", -1000, false}, {"1E-2", 0.01, false},    {"Infinity", inf, false},
-      {"-Infinity", -inf, false}, {"0x1F", 31, false}, {"0X1f", 31, false},    {"0o17", 15, false},
-      {"0b101", 5, false},   {"50%", 0.5, false},    {"-12.5%", -0.125, false}, {"1e400", inf, false},
-      {"", 7, false},        {"12abc", 7, true},     {"1,5", 7, true},         {"-0x10", 7, true},
-      {"abc", 7, true},      {".", 7, true},         {"e5", 7, true},          {"0x", 7, true},
-      {"%", 7, true},        {"5%%", 7, true},       {"infinity", 7, true},    {"0b102", 7, true},
-      {"1e", 7, true},       {"0x1.8", 7, true},
+      {"12", 12, false},     {" 1.5 ", 1.5, false},    {".5", 0.5, false},
+      {"5.", 5, false},      {"+5", 5, false},         {"-1e3", -1000, false},
+      {"1E-2", 0.01, false}, {"Infinity", inf, false}, {"-Infinity", -inf, false},
+      {"0x1F", 31, false},   {"0X1f", 31, false},      {"0o17", 15, false},
+      {"0b101", 5, false},   {"50%", 0.5, false},      {"-12.5%", -0.125, false},
+      {"1e400", inf, false}, {"", 7, false},           {"12abc", 7, true},
+      {"1,5", 7, true},      {"-0x10", 7, true},       {"abc", 7, true},
+      {".", 7, true},        {"e5", 7, true},          {"0x", 7, true},
+      {"%", 7, true},        {"5%%", 7, true},         {"infinity", 7, true},
+      {"0b102", 7, true},    {"1e", 7, true},          {"0x1.8", 7, true},
   };
   for (const auto& c : cases) {
     LogCapture warnings;
@@ -153,8 +153,8 @@ TEST(IniAccessors, NumbersAndPercentages) {
   LogCapture warnings;
   EXPECT_EQ(sectionWith("K", "abc").getNumber("k", 3), 3);
   EXPECT_EQ(warnings.messages(),
-            std::vector<std::string>{kWarnPrefix +
-                                     "Invalid value for key \"k\". \"abc\" is not a valid number or percentage string."});
+            std::vector<std::string>{
+                kWarnPrefix + "Invalid value for key \"k\". \"abc\" is not a valid number or percentage string."});
   EXPECT_EQ(IniSection("S").getNumber("Absent"), 0);
   // Hexadecimal beyond 2^53 rounds to the nearest double.
   EXPECT_EQ(sectionWith("K", "0x20000000000001").getNumber("K"), 9007199254740992.0);
@@ -165,8 +165,14 @@ TEST(IniAccessors, FixedPointTruncatesAndWrapsThroughInt32) {
     const char* value;
     double expected;
   } cases[] = {
-      {"0.1", 6553.0 / 65536}, {"-0.1", -6553.0 / 65536}, {"1.5", 1.5},   {"10%", 6553.0 / 65536},
-      {"32767.99999", 32767 + 65535.0 / 65536},             {"32768", -32768}, {"65536", 0}, {"Infinity", 0},
+      {"0.1", 6553.0 / 65536},
+      {"-0.1", -6553.0 / 65536},
+      {"1.5", 1.5},
+      {"10%", 6553.0 / 65536},
+      {"32767.99999", 32767 + 65535.0 / 65536},
+      {"32768", -32768},
+      {"65536", 0},
+      {"Infinity", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(sectionWith("K", c.value).getFixed("K"), c.expected) << c.value;
   EXPECT_EQ(IniSection("S").getFixed("Absent", 0.1), 0.1);  // an absent key gives the default as it is
@@ -181,9 +187,10 @@ TEST(IniAccessors, Booleans) {
     bool whenDefaultFalse;
     bool whenDefaultTrue;
   } cases[] = {
-      {"yes", true, true}, {" Yes ", true, true}, {"1", true, true},    {"TRUE", true, true}, {"on", true, true},
-      {"no", false, false}, {"0", false, false},  {"False", false, false}, {"OFF", false, false},
-      {"Y", false, true},  {"N", false, true},    {"", false, true},     {"2", false, true},  {"yes please", false, true},
+      {"yes", true, true},   {" Yes ", true, true},       {"1", true, true},   {"TRUE", true, true},
+      {"on", true, true},    {"no", false, false},        {"0", false, false}, {"False", false, false},
+      {"OFF", false, false}, {"Y", false, true},          {"N", false, true},  {"", false, true},
+      {"2", false, true},    {"yes please", false, true},
   };
   for (const auto& c : cases) {
     const IniSection s = sectionWith("K", c.value);
@@ -197,15 +204,12 @@ TEST(IniAccessors, ArraysOfTexts) {
     const char* value;
     IniList expected;
   } cases[] = {
-      {"a, b,c", {"a", "b", "c"}},
-      {"a,,b,", {"a", "b"}},
-      {" a,b , ", {"a", "b "}},
-      {"a,,,", {"a", ""}},
-      {",", {"dflt"}},
-      {"", {"dflt"}},
+      {"a, b,c", {"a", "b", "c"}}, {"a,,b,", {"a", "b"}}, {" a,b , ", {"a", "b "}},
+      {"a,,,", {"a", ""}},         {",", {"dflt"}},       {"", {"dflt"}},
       {"single", {"single"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(sectionWith("K", c.value).getArray("K", std::nullopt, {"dflt"}), c.expected) << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(sectionWith("K", c.value).getArray("K", std::nullopt, {"dflt"}), c.expected) << c.value;
   EXPECT_EQ(sectionWith("K", "a|b||c").getArray("K", "|"), (IniList{"a", "b", "", "c"}));
   EXPECT_EQ(IniSection("S").getArray("Absent"), IniList{});
 }
@@ -222,7 +226,8 @@ TEST(IniAccessors, ArraysOfNumbersWarnOnEmptyAndInvalidItems) {
   EXPECT_EQ(warnings.messages(),
             (std::vector<std::string>{
                 kWarnPrefix + "Invalid empty value in array for key \"K\". Original string: \"1, ,2\"",
-                kWarnPrefix + "Invalid value in array for key \"K\". \"x\" is not a valid number. Original string: \"1,x\""}));
+                kWarnPrefix +
+                    "Invalid value in array for key \"K\". \"x\" is not a valid number. Original string: \"1,x\""}));
 }
 
 TEST(IniAccessors, TextsListsAndConcatenation) {
@@ -250,8 +255,8 @@ TEST(IniAccessors, Enumerations) {
     Speed expected;
     bool warns;
   } cases[] = {
-      {"Fast", false, Speed::Fast, false}, {" Warp ", false, Speed::Warp, false}, {"fast", false, Speed::Slow, true},
-      {"fast", true, Speed::Fast, false},  {"Quick", false, Speed::Fast, false},  {"quick", true, Speed::Slow, true},
+      {"Fast", false, Speed::Fast, false},    {" Warp ", false, Speed::Warp, false}, {"fast", false, Speed::Slow, true},
+      {"fast", true, Speed::Fast, false},     {"Quick", false, Speed::Fast, false},  {"quick", true, Speed::Slow, true},
       {"Ludicrous", true, Speed::Slow, true}, {"", false, Speed::Slow, true},
   };
   for (const auto& c : cases) {
@@ -306,7 +311,8 @@ TEST(IniMerge, NumberedListsAreExtendedOtherKeysOverridden) {
   EXPECT_EQ(types.getKeyArray("10001"), IniList{"LISTED"});  // a list keeps its own key
   EXPECT_EQ(types.getString("Name"), "kept");
   EXPECT_EQ(types.getString("250"), "B250");
-  EXPECT_EQ(shown(IniFile::fromText(target.getSection("GAPOWR")->toString())), "[__ROOT__]||[GAPOWR]|Strength=900|Cost=800|");
+  EXPECT_EQ(shown(IniFile::fromText(target.getSection("GAPOWR")->toString())),
+            "[__ROOT__]||[GAPOWR]|Strength=900|Cost=800|");
   EXPECT_EQ(target.getSection("NEW")->getString("X"), "1");
 }
 

@@ -5,29 +5,29 @@
 #include <string>
 #include <vector>
 
+#include "base/file_errors.h"
+#include "base/js_number.h"
+#include "base/log.h"
 #include "data/content/mounted_content.h"
 #include "data/ini/game_modes.h"
 #include "data/ini/ini_file.h"
 #include "data/ini/ini_source_loader.h"
 #include "data/ini/match_rules.h"
-#include "base/js_number.h"
-#include "base/log.h"
 #include "data/mix/mem_archive.h"
-#include "base/file_errors.h"
-#include "gamegen/writers/game_folder.h"
 #include "engine/generated_game_support.h"
+#include "gamegen/writers/game_folder.h"
 
 using namespace kestrum;
 using namespace kestrum::data;
-using kestrum::test::engineResources;
-using kestrum::test::rfsOf;
 using kestrum::gamegen::GameFolder;
 using kestrum::gamegen::generateGameFolder;
+using kestrum::test::engineResources;
+using kestrum::test::rfsOf;
 
 namespace {
 
-const std::filesystem::path kEngineResources = std::filesystem::path(KESTRUM_TEST_DATA_DIR) / ".." / ".." / "frontend" /
-                                               "static" / "res";
+const std::filesystem::path kEngineResources =
+    std::filesystem::path(KESTRUM_TEST_DATA_DIR) / ".." / ".." / "frontend" / "static" / "res";
 
 VirtualFile textFile(std::string_view name, std::string_view text) {
   return VirtualFile::fromBytes(ByteBuffer(text.begin(), text.end()), std::string(name));
@@ -39,9 +39,9 @@ std::shared_ptr<MemArchive> archiveOf(const std::vector<std::pair<std::string, s
   return archive;
 }
 
-IniFile engineFile(const char* name) { return IniFile::fromVirtualFile(VirtualFile::fromRealFile(kEngineResources / name)); }
-
-
+IniFile engineFile(const char* name) {
+  return IniFile::fromVirtualFile(VirtualFile::fromRealFile(kEngineResources / name));
+}
 
 struct MountedGame {
   LogCapture log;  // mounting reports every archive it tries
@@ -51,7 +51,6 @@ struct MountedGame {
     content.mountImportedGame({engineResources()});
   }
 };
-
 
 std::vector<std::string> codesOf(const IniIncludeGraph& graph) {
   std::vector<std::string> codes;
@@ -100,16 +99,17 @@ TEST(IniIncludes, IncludedFilesMergeAfterTheirIncluderDepthFirst) {
 TEST(IniIncludes, ProblemsAreDiagnosticsAndNeverStopLoading) {
   LogCapture log;  // mounting logs each archive
   VirtualFileSystem vfs;
-  vfs.addArchive(archiveOf({
-                     {"self.ini", "[#include]\n1=SELF.INI\n[A]\nK=1"},
-                     {"a.ini", "[#include]\n1=b.ini\n[A]\nK=a"},
-                     {"b.ini", "[#include]\n1=c.ini\n[A]\nK=b"},
-                     {"c.ini", "[#include]\n1=a.ini\n[A]\nK=c"},
-                     {"dup.ini", "[#include]\n1=shared.ini\n2=other.ini\n3=missing.ini\n4=../up.ini\n5=C:/abs.ini\n6= "},
-                     {"other.ini", "[#include]\n1=shared.ini"},
-                     {"shared.ini", "[A]\nK=shared"},
-                 }),
-                 "test.mix");
+  vfs.addArchive(
+      archiveOf({
+          {"self.ini", "[#include]\n1=SELF.INI\n[A]\nK=1"},
+          {"a.ini", "[#include]\n1=b.ini\n[A]\nK=a"},
+          {"b.ini", "[#include]\n1=c.ini\n[A]\nK=b"},
+          {"c.ini", "[#include]\n1=a.ini\n[A]\nK=c"},
+          {"dup.ini", "[#include]\n1=shared.ini\n2=other.ini\n3=missing.ini\n4=../up.ini\n5=C:/abs.ini\n6= "},
+          {"other.ini", "[#include]\n1=shared.ini"},
+          {"shared.ini", "[A]\nK=shared"},
+      }),
+      "test.mix");
   IniSourceLoader loader(vfs);
 
   const auto self = loader.loadEffectiveIni("self.ini");
@@ -215,9 +215,9 @@ TEST(GameModes, MalformedEntriesAndUnreadableSettings) {
   EXPECT_EQ(GameModes::fromIni(IniFile::fromText("[Mystery]\n12=a,b,c,d,e")).getById(12).type, GameModeType::Battle);
 
   LogCapture warnings;
-  const auto settings = MpDialogSettings::fromIni(IniFile::fromText(
-      "[MultiplayerDialogSettings]\nMoney=10000\nMaxMoney=lots\nCrates=maybe\nShortGame=yes\n"
-      "AlliesAllowed=maybe\nBridgeDestruction=no"));
+  const auto settings = MpDialogSettings::fromIni(
+      IniFile::fromText("[MultiplayerDialogSettings]\nMoney=10000\nMaxMoney=lots\nCrates=maybe\nShortGame=yes\n"
+                        "AlliesAllowed=maybe\nBridgeDestruction=no"));
   EXPECT_EQ(settings.money, 10000);
   EXPECT_EQ(settings.maxMoney, 0);  // present but unreadable: getNumber's default
   EXPECT_EQ(settings.crates, false);
@@ -252,7 +252,7 @@ TEST(EngineIniFiles, RulesPatchesExtendTheGameLists) {
 TEST(ContentIni, RulesLayerPerProfile) {
   struct Case {
     const char* profile;
-    const char* name;                 // [General] Name of the rules
+    const char* name;                    // [General] Name of the rules
     std::vector<std::string> countries;  // [Countries] values
   } cases[] = {
       {"ra2", "RA2 rules", {"Americans", "Russians"}},
@@ -262,10 +262,12 @@ TEST(ContentIni, RulesLayerPerProfile) {
   for (const auto& c : cases) {
     GameFolder folder = generateGameFolder();
     folder.remove("INI/rulesmd.ini");
-    folder.add("rules.ini", "[General]\nName=RA2 rules\n[Countries]\n0=Americans\n1=Russians\n"
-                            "[E1]\nBounty.Value=1\nBounty.EliteValue=9\n[BuildingTypes]\n0=GAPOWR\n");
-    folder.add("rulesmd.ini", "[General]\nName=YR rules\n[Countries]\n0=Americans\n1=Russians\n2=YuriCountry\n"
-                              "[BuildingTypes]\n0=GAPOWR\n1=YAPOWR\n");
+    folder.add("rules.ini",
+               "[General]\nName=RA2 rules\n[Countries]\n0=Americans\n1=Russians\n"
+               "[E1]\nBounty.Value=1\nBounty.EliteValue=9\n[BuildingTypes]\n0=GAPOWR\n");
+    folder.add("rulesmd.ini",
+               "[General]\nName=YR rules\n[Countries]\n0=Americans\n1=Russians\n2=YuriCountry\n"
+               "[BuildingTypes]\n0=GAPOWR\n1=YAPOWR\n");
     folder.add("rulesmo.ini", "[General]\nName=MO rules\n[Countries]\n0=Confederation\n");
     folder.add("artmo.ini", "[Movies]\nIntro=MO\n");
     folder.add("aimo.ini", "[AITriggerTypes]\nMO=1\n");
@@ -327,13 +329,15 @@ TEST(ContentIni, ContentHashOverTheListedFiles) {
   folder.add("rulestk.ini", "[General]\nParadropPlane=PDPLANE");
   folder.add("arttk.ini", "[WRENCH]\nRate=150");
   folder.add("mpmodestk.ini",
-             "[Battle]\n1=GUI:Battle,STT:ModeBattle,MPBattle.ini,standard,true\n6=GUI:Duel,STT:ModeDuel,MPDuel.ini,duel,false");
+             "[Battle]\n1=GUI:Battle,STT:ModeBattle,MPBattle.ini,standard,true\n6=GUI:Duel,STT:ModeDuel,MPDuel.ini,"
+             "duel,false");
   folder.add("rulesmd.ini", "[General]\nName=Rules\n[#include]\n1=extra.ini");
   folder.add("extra.ini", "[General]\nName=Extra");
   folder.add("artmd.ini", "[Movies]");
   folder.add("aimd.ini", "[AITriggerTypes]");
   folder.add("nodogengikills.ini", "[DOG]\nNatural=yes");
-  for (const char* theater : {"temperatmd.ini", "snowmd.ini", "urbanmd.ini", "urbannmd.ini", "desertmd.ini", "lunarmd.ini"})
+  for (const char* theater :
+       {"temperatmd.ini", "snowmd.ini", "urbanmd.ini", "urbannmd.ini", "desertmd.ini", "lunarmd.ini"})
     folder.add(theater, "[General]");
   folder.add("mpbattle.ini", "[MultiplayerDialogSettings]\nMoney=10000");
   folder.add("shroud.shp", std::vector<std::uint8_t>{1, 2, 3});
@@ -349,8 +353,7 @@ TEST(ContentIni, ContentHashOverTheListedFiles) {
     EXPECT_EQ(game.content.getModHashFileNames(),
               (std::vector<std::string>{"rulestk.ini", "arttk.ini", "mpmodestk.ini", "shroud.shp", "rulesmd.ini",
                                         "artmd.ini", "aimd.ini", "nodogengikills.ini", "temperatmd.ini", "snowmd.ini",
-                                        "urbanmd.ini", "urbannmd.ini", "desertmd.ini", "lunarmd.ini",
-                                        "mpbattle.ini"}));
+                                        "urbanmd.ini", "urbannmd.ini", "desertmd.ini", "lunarmd.ini", "mpbattle.ini"}));
     LogCapture log;
     game.content.loadRules();
     EXPECT_TRUE(log.contains("Skipping missing optional multiplayer mode rules \"mpduel.ini\" while hashing content."));
@@ -426,7 +429,8 @@ TEST(MatchContent, HeldIndependentlyOfOtherInstancesAndLaterMounts) {
 
 TEST(MatchRules, ModeMixinsAndMapLayerInOrder) {
   const IniFile rules = IniFile::fromText(
-      "[DOG]\nNatural=no\n[E1]\nBounty.Value=5\nBounty.EliteValue=9\nCost=100\n[MultiplayerDialogSettings]\nMoney=10000");
+      "[DOG]\nNatural=no\n[E1]\nBounty.Value=5\nBounty.EliteValue=9\nCost=100\n[MultiplayerDialogSettings]\nMoney="
+      "10000");
   const IniFile mode = engineFile("mpfreeforallmd.ini");
   const IniFile mixin = engineFile(mixinRulesFileName("NoDogEngiKills").c_str());
   const IniFile map = IniFile::fromText("[E1]\nBounty.Value=7\nCost=50\n[DOG]\nNatural=maybe");

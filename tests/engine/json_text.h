@@ -17,16 +17,28 @@ inline std::string unescapeJson(std::string_view quoted) {
     }
     const char c = quoted[++i];
     switch (c) {
-      case 'n': out.push_back('\n'); break;
-      case 't': out.push_back('\t'); break;
-      case 'r': out.push_back('\r'); break;
-      case 'b': out.push_back('\b'); break;
-      case 'f': out.push_back('\f'); break;
+      case 'n':
+        out.push_back('\n');
+        break;
+      case 't':
+        out.push_back('\t');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      case 'b':
+        out.push_back('\b');
+        break;
+      case 'f':
+        out.push_back('\f');
+        break;
       case 'u':
-        kestrum::appendCodePoint(out, static_cast<char32_t>(std::stoul(std::string(quoted.substr(i + 1, 4)), nullptr, 16)));
+        kestrum::appendCodePoint(out,
+                                 static_cast<char32_t>(std::stoul(std::string(quoted.substr(i + 1, 4)), nullptr, 16)));
         i += 4;
         break;
-      default: out.push_back(c);
+      default:
+        out.push_back(c);
     }
   }
   return out;

@@ -16,7 +16,8 @@ namespace {
 
 std::u16string oneCodePoint(char32_t c) {
   if (c < 0x10000) return {static_cast<char16_t>(c)};
-  return {static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)), static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
+  return {static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
+          static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
 }
 
 // FNV-1a over UTF-16 units, as the generator computes it.
@@ -37,8 +38,8 @@ TEST(LowerCase, AgreesWithJavaScript) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
     const std::u16string one = oneCodePoint(c);
     single = fnv(single, toLowerCaseJs(one));
-    for (const auto& text : {one + capitalSigma, u"A" + one + capitalSigma, u"A" + capitalSigma + one,
-                             u"A" + capitalSigma + one + u"a"})
+    for (const auto& text :
+         {one + capitalSigma, u"A" + one + capitalSigma, u"A" + capitalSigma + one, u"A" + capitalSigma + one + u"a"})
       sigma = fnv(sigma, toLowerCaseJs(text));
   }
   std::string line;

@@ -111,8 +111,8 @@ TEST(MapCodecs, LzoBlocksRoundTripThroughTheLibrary) {
 TEST(MapCodecs, PackedBlocksNeverExceedTheExpectedSize) {
   const Bytes input = sample(10000);
   for (auto codec : {PackCodec::Lzo, PackCodec::Lcw}) {
-    const Bytes blocks = codec == PackCodec::Lzo ? kestrum::gamegen::lzoBlocks(input, 4096)
-                                                 : kestrum::gamegen::lcwBlocks(input, 4096);
+    const Bytes blocks =
+        codec == PackCodec::Lzo ? kestrum::gamegen::lzoBlocks(input, 4096) : kestrum::gamegen::lcwBlocks(input, 4096);
     // Exactly the size, smaller (the last block is cut), larger (zeros after the data).
     EXPECT_EQ(decodePackedBlocks(blocks, codec, input.size()), input);
     const Bytes cut = decodePackedBlocks(blocks, codec, 5000);

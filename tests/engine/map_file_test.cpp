@@ -96,8 +96,9 @@ TEST(MapFile, OverlaysOutsideTheGridHaveNoSlot) {
   Bytes ids(512 * 512, 255), values(512 * 512, 0);
   ids[1 + 512 * 300] = 3;
   values[1 + 512 * 300] = 9;
-  const std::string text = mapText(300, 300, {}, packedSectionText("OverlayPack", lcwBlocks(ids)) +
-                                                     packedSectionText("OverlayDataPack", lcwBlocks(values)));
+  const std::string text = mapText(
+      300, 300, {},
+      packedSectionText("OverlayPack", lcwBlocks(ids)) + packedSectionText("OverlayDataPack", lcwBlocks(values)));
   const MapFile map = parse(text);
   ASSERT_EQ(map.overlays.size(), 1u);
   EXPECT_EQ((std::vector<int>{map.overlays[0].rx, map.overlays[0].ry, map.overlays[0].id, map.overlays[0].value}),
@@ -198,13 +199,13 @@ TEST(MapFile, TagsNeedThreeItemsOrANoneTrigger) {
 
 TEST(MapFile, TriggersAssembleIntoTaggedChains) {
   LogCapture log;
-  const MapFile map = parse(mapText(
-      4, 3, {},
-      "[Tags]\r\nT1=1,Tag,Root\r\n"
-      "[Triggers]\r\nA=Neutral,B,Root,0,1,1,1,0\r\nB=Neutral,<none>,Child,1,0,0,0,0\r\n"
-      "C=Neutral,<none>,Orphan,0,1,1,1,0\r\nD=Neutral\r\n"
-      "[Events]\r\nA=2,13,0,30,27,2,4,5\r\nB=1,999,0,1\r\nC=x\r\n"
-      "[Actions]\r\nA=2,11,4,TXT,,0,0,0,C,17,0,0,0,0,0,0,-1\r\nB=1,abc,0,0,0,0,0,0,0\r\nC=2,1\r\n"));
+  const MapFile map =
+      parse(mapText(4, 3, {},
+                    "[Tags]\r\nT1=1,Tag,Root\r\n"
+                    "[Triggers]\r\nA=Neutral,B,Root,0,1,1,1,0\r\nB=Neutral,<none>,Child,1,0,0,0,0\r\n"
+                    "C=Neutral,<none>,Orphan,0,1,1,1,0\r\nD=Neutral\r\n"
+                    "[Events]\r\nA=2,13,0,30,27,2,4,5\r\nB=1,999,0,1\r\nC=x\r\n"
+                    "[Actions]\r\nA=2,11,4,TXT,,0,0,0,C,17,0,0,0,0,0,0,-1\r\nB=1,abc,0,0,0,0,0,0,0\r\nC=2,1\r\n"));
   ASSERT_EQ(map.triggers.size(), 2u);
   EXPECT_EQ(map.triggers[0].id, "A");
   EXPECT_EQ(map.triggers[0].tagId, "T1");
@@ -233,19 +234,20 @@ TEST(MapFile, ActionLastParameter) {
     std::string p6;
     std::int64_t value;
   };
-  const Case cases[] = {{17, "C", 2},  {17, "-1", -1}, {17, "x1", 0},   {17, "", 0},     {17, "AA", 26},
+  const Case cases[] = {{17, "C", 2},  {17, "-1", -1},  {17, "x1", 0},   {17, "", 0}, {17, "AA", 26},
                         {17, "+4", 4}, {106, "-1", -1}, {106, "12", 12}, {17, "a", 0}};
   for (const auto& c : cases) {
     const MapFile map = parse(mapText(4, 3, {},
                                       "[Tags]\r\nT=0,t,A\r\n[Triggers]\r\nA=Neutral,<none>,a,0,1,1,1,0\r\n"
-                                      "[Actions]\r\nA=1," + std::to_string(c.type) + ",0,0,0,0,0,0," + c.p6 + "\r\n"));
+                                      "[Actions]\r\nA=1," +
+                                          std::to_string(c.type) + ",0,0,0,0,0,0," + c.p6 + "\r\n"));
     ASSERT_EQ(map.triggers[0].actions.size(), 1u) << c.p6;
     EXPECT_EQ(map.triggers[0].actions[0].p6, c.value) << c.type << " " << c.p6;
   }
   for (std::string bad : {"-2", "", "B"}) {
-    EXPECT_THROW(parse(mapText(4, 3, {},
-                               "[Triggers]\r\nA=Neutral,<none>,a,0,1,1,1,0\r\n[Actions]\r\nA=1,106,0,0,0,0,0,0," + bad +
-                                   "\r\n")),
+    EXPECT_THROW(parse(mapText(
+                     4, 3, {},
+                     "[Triggers]\r\nA=Neutral,<none>,a,0,1,1,1,0\r\n[Actions]\r\nA=1,106,0,0,0,0,0,0," + bad + "\r\n")),
                  MapFormatError)
         << bad;
   }

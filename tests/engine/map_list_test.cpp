@@ -17,9 +17,9 @@
 #include "data/maps/map_file_loader.h"
 #include "data/maps/map_list.h"
 #include "data/vfs/virtual_file_system.h"
+#include "engine/generated_game_support.h"
 #include "gamegen/writers/game_folder.h"
 #include "gamegen/writers/map_writer.h"
-#include "engine/generated_game_support.h"
 
 using namespace kestrum;
 using namespace kestrum::data;
@@ -29,8 +29,9 @@ namespace {
 const std::string kGoldenPath = std::string(KESTRUM_TEST_DATA_DIR) + "/golden/maps_golden.txt";
 
 GameModes testModes() {
-  return GameModes::fromIni(IniFile::fromText("[Battle]\r\n1=GUI:Battle,STT:Battle,mpbattle.ini,standard,true\r\n"
-                                              "2=GUI:Teams,STT:Teams,mpteams.ini,teams,true\r\n"));
+  return GameModes::fromIni(
+      IniFile::fromText("[Battle]\r\n1=GUI:Battle,STT:Battle,mpbattle.ini,standard,true\r\n"
+                        "2=GUI:Teams,STT:Teams,mpteams.ini,teams,true\r\n"));
 }
 
 }  // namespace
@@ -46,7 +47,11 @@ TEST(MapList, DisplayTitlesGetTheirSlotCountOnce) {
                         {"Lake", 2, "Lake (2)"},
                         {"Lake", 1, "Lake (2)"},
                         {"(4) Lake", 4, "(4) Lake"},
-                        {"Lake \xEF\xBC\x88" "8\xEF\xBC\x89", 8, "Lake \xEF\xBC\x88" "8\xEF\xBC\x89"},
+                        {"Lake \xEF\xBC\x88"
+                         "8\xEF\xBC\x89",
+                         8,
+                         "Lake \xEF\xBC\x88"
+                         "8\xEF\xBC\x89"},
                         {"Lake (123)", 3, "Lake (123) (2-3)"}};
   for (const auto& c : cases) EXPECT_EQ(displayTitleWithSlots(c.title, c.slots), c.shown) << c.title;
 }
@@ -114,7 +119,8 @@ TEST(MapList, LoaderFindsGeneratedMapsAndNamesMissingOnes) {
   }
 
   MapDiscoveryStats stats;
-  const MapList list = populateMapList(content.vfs(), contentProfile("ra2"), EngineType::RedAlert2, testModes(), &stats);
+  const MapList list =
+      populateMapList(content.vfs(), contentProfile("ra2"), EngineType::RedAlert2, testModes(), &stats);
   EXPECT_TRUE(list.contains("kloose.map"));
   EXPECT_EQ(stats.parsedMaps, 1u);
   EXPECT_TRUE(log.contains("[Engine] Map discovery reused "));

@@ -10,9 +10,9 @@
 #include "data/maps/map_support.h"
 #include "data/maps/mounted_theater_info.h"
 #include "data/vfs/content_profile.h"
+#include "engine/generated_game_support.h"
 #include "gamegen/writers/game_folder.h"
 #include "gamegen/writers/map_writer.h"
-#include "engine/generated_game_support.h"
 #include "gamegen/writers/rules_writer.h"
 
 using namespace kestrum::data;
@@ -81,20 +81,25 @@ TEST(MapSupport, EachProblemComesFromASmallVariant) {
     int tiles = 58;
   };
   const std::vector<Case> cases = {
-      {"two human houses", replaced(campaign, "PlayerControl=no", "PlayerControl=yes"),
+      {"two human houses",
+       replaced(campaign, "PlayerControl=no", "PlayerControl=yes"),
        {"TS:MapCampaignRequiresOneHuman", std::nullopt}},
-      {"no home location", replaced(replaced(campaign, "HomeCell=0", "HomeCell=40"), "AltHomeCell=1", "AltHomeCell=41"),
+      {"no home location",
+       replaced(replaced(campaign, "HomeCell=0", "HomeCell=40"), "AltHomeCell=1", "AltHomeCell=41"),
        {"TXT_SCENARIO_TOO_SMALL", "0"}},
       {"old format", writeMapText(oldFormat), {"TS:MapUnsupportedGame", std::nullopt}},
       {"one start location", writeMapText(oneStart), {"TXT_SCENARIO_TOO_SMALL", "1"}},
-      {"a theater of the expansion", writeMapText(desert), {"TS:MapUnsupportedTheater", "DESERT"},
+      {"a theater of the expansion",
+       writeMapText(desert),
+       {"TS:MapUnsupportedTheater", "DESERT"},
        EngineType::RedAlert2},
       {"more tiles than the theater", duel, {"TS:MapUnsupportedTileSet", std::nullopt}, EngineType::YurisRevenge, 50},
       {"an unknown crate image", duel + "[General]\r\nCrateImg=KCRATE9\r\n", {"TS:MapUnsupportedOverlay", "KCRATE9"}},
       {"a weapon without a warhead", duel + "[KCannon]\r\nWarhead=none\r\n", {"TS:MapUnsupportedWeapon", "KCannon"}},
       {"an unknown warhead", duel + "[KCannon]\r\nWarhead=KNoSuchWH\r\n", {"TS:MapUnsupportedWarhead", "KNoSuchWH"}},
       {"an unknown base unit", duel + "[General]\r\nBaseUnit=KNOPE\r\n", {"TS:MapUnsupportedTechno", "KNOPE"}},
-      {"an unknown disguise terrain", duel + "[General]\r\nDefaultMirageDisguises=KTREE01,KBUSH\r\n",
+      {"an unknown disguise terrain",
+       duel + "[General]\r\nDefaultMirageDisguises=KTREE01,KBUSH\r\n",
        {"TS:MapUnsupportedTerrain", "KBUSH"}},
       {"an unknown undeploy target", duel + "[KFACT]\r\nUndeploysInto=KGONE\r\n", {"TS:MapUnsupportedTechno", "KGONE"}},
       {"an unknown spawn", duel + "[KTANK]\r\nSpawns=KDRONE\r\n", {"TS:MapUnsupportedTechno", "KDRONE"}},

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "data/audio_data/idx_bag_file.h"
-#include "base/log.h"
-#include "data/mix/mem_archive.h"
 #include "base/file_errors.h"
+#include "base/log.h"
+#include "data/audio_data/idx_bag_file.h"
+#include "data/mix/mem_archive.h"
 #include "gamegen/writers/idx_bag_writer.h"
 
 using namespace kestrum;
@@ -18,7 +18,9 @@ std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
          (std::uint32_t(b[at + 3]) << 24);
 }
 
-std::string tag(std::span<const std::uint8_t> b, std::size_t at) { return std::string(b.begin() + at, b.begin() + at + 4); }
+std::string tag(std::span<const std::uint8_t> b, std::size_t at) {
+  return std::string(b.begin() + at, b.begin() + at + 4);
+}
 
 AudioBagFile bankOf(const std::vector<BagSound>& sounds) {
   auto pair = writeIdxBag(sounds);
@@ -65,7 +67,8 @@ TEST(AudioBagFile, SynthesisesWavHeadersAsTheIndexDescribes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.flags) + "/" + std::to_string(c.length));
-    auto bank = bankOf({BagSound{"SOUND01", c.sampleRate, c.flags, c.chunk, std::vector<std::uint8_t>(c.length, 0x5A)}});
+    auto bank =
+        bankOf({BagSound{"SOUND01", c.sampleRate, c.flags, c.chunk, std::vector<std::uint8_t>(c.length, 0x5A)}});
     auto wav = bank.openFile("sound01.WAV");
     auto b = wav.getBytes();
     ASSERT_EQ(b.size(), c.wavSize);

@@ -2,19 +2,19 @@
 
 #include <cstring>
 
+#include "base/file_errors.h"
 #include "base/log.h"
 #include "data/mix/big_uint.h"
 #include "data/mix/blowfish.h"
 #include "data/mix/mix_file.h"
 #include "data/mix/mix_key.h"
 #include "data/streams/hash_filename.h"
-#include "base/file_errors.h"
 #include "gamegen/writers/mix_writer.h"
 
 using namespace kestrum;
 using namespace kestrum::data;
-using kestrum::gamegen::MixWriterLayout;
 using kestrum::gamegen::MixWriterEntry;
+using kestrum::gamegen::MixWriterLayout;
 using kestrum::gamegen::MixWriterOptions;
 using kestrum::gamegen::writeMix;
 
@@ -22,7 +22,9 @@ namespace {
 
 std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
-MixFile mixOver(std::vector<std::uint8_t> bytes) { return MixFile(VirtualFile::fromBytes(std::move(bytes), "test.mix")); }
+MixFile mixOver(std::vector<std::uint8_t> bytes) {
+  return MixFile(VirtualFile::fromBytes(std::move(bytes), "test.mix"));
+}
 
 std::vector<std::uint8_t> sampleArchive(MixWriterLayout layout, bool checksum = false) {
   MixWriterOptions options;
@@ -84,8 +86,8 @@ TEST(MixKey, KeyBlockMadeWithThePrivateExponentGivesTheKeyBack) {
 
 TEST(BigUint, PowModSmallValues) {
   auto n = [](std::uint32_t v) {
-    return BigUint::fromLittleEndian(std::vector<std::uint8_t>{std::uint8_t(v), std::uint8_t(v >> 8),
-                                                                std::uint8_t(v >> 16), std::uint8_t(v >> 24)});
+    return BigUint::fromLittleEndian(
+        std::vector<std::uint8_t>{std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)});
   };
   EXPECT_EQ(BigUint::powMod(n(4), n(13), n(497)), n(445));
   EXPECT_EQ(BigUint::powMod(n(2), n(0), n(7)), n(1));
@@ -194,8 +196,8 @@ TEST(MixFile, EntryPastTheEndFailsWhenOpenedNotWhenIndexed) {
 TEST(MixFile, LaterEntryWinsForADuplicateHash) {
   MixWriterOptions options;
   options.keepIndexOrder = true;
-  MixFile mix = mixOver(writeMix({{"x.txt", std::nullopt, bytesOf("first")}, {"x.txt", std::nullopt, bytesOf("second")}},
-                                 options));
+  MixFile mix = mixOver(
+      writeMix({{"x.txt", std::nullopt, bytesOf("first")}, {"x.txt", std::nullopt, bytesOf("second")}}, options));
   EXPECT_EQ(mix.entries().size(), 2u);
   EXPECT_EQ(mix.openFile("x.txt").readAsString(), "second");
 }

@@ -49,8 +49,8 @@ std::string generalName(const std::shared_ptr<const EffectiveIni>& effective) {
 
 std::string includeFromArchive() {
   LogCapture log;
-  const auto mix = gamegen::writeMix({{"rules.ini", std::nullopt, textBytes(kIncluder)},
-                                      {kEngineName, std::nullopt, textBytes(kIncluded)}});
+  const auto mix = gamegen::writeMix(
+      {{"rules.ini", std::nullopt, textBytes(kIncluder)}, {kEngineName, std::nullopt, textBytes(kIncluded)}});
   VirtualFileSystem vfs;
   vfs.addArchive(std::make_shared<MixFile>(VirtualFile::fromBytes(ByteBuffer(mix), "names.mix")), "names.mix");
   IniSourceLoader loader(vfs);
@@ -86,13 +86,19 @@ std::vector<std::uint8_t> csfOf(const std::vector<CsfLabel>& labels) {
 
 std::string csfLabels() {
   const CsfFile file = CsfFile::read(csfOf({{"caf\xE9:x", {{"coffee", std::nullopt}}},
-                                            {"stra\xDF" "e:y", {{"street", std::nullopt}}}}));
+                                            {"stra\xDF"
+                                             "e:y",
+                                             {{"street", std::nullopt}}}}));
   std::string out;
   for (const auto& [name, text] : file.data()) out += name + "=" + text + ";";
   strings::Strings table;
   table.fromCsf(file, StringLayer::RetailBase);
   LogCapture log;  // a miss would warn
-  return out + table.get("Caf\xC3\xA9:X") + "," + table.get("stra\xC3\x9F" "e:Y") + "," + table.get("STRASSE:Y");
+  return out + table.get("Caf\xC3\xA9:X") + "," +
+         table.get(
+             "stra\xC3\x9F"
+             "e:Y") +
+         "," + table.get("STRASSE:Y");
 }
 
 std::string stringCutBeforeItsExtraLength() {
@@ -120,7 +126,9 @@ TEST(NonAsciiText, NamesThroughTheIniAndStringReaders) {
       {"include by a Latin-1 name, inside an archive", includeFromArchive, "Included"},
       {"include by a Latin-1 name, a loose file", includeOfLooseFile, "Included"},
       {"Latin-1 sections and keys that differ in case",
-       [] { return sectionsOf("[\xC0]\n\xC9=1\n[\xE0]\n\xE9=2\n\xDE=3\n\xFE=4\n\xD7=5\n\xF7=6", IniTextEncoding::Latin1); },
+       [] {
+         return sectionsOf("[\xC0]\n\xC9=1\n[\xE0]\n\xE9=2\n\xDE=3\n\xFE=4\n\xD7=5\n\xF7=6", IniTextEncoding::Latin1);
+       },
        "[__ROOT__]\r\n\r\n[\xC0]\r\n\xC9=2\r\n\xDE=4\r\n\xD7=5\r\n\xF7=6\r\n"},
       {"UTF-8 sections and keys that differ in case",
        [] { return sectionsOf("[\xC3\x80]\n\xC3\x89=1\n[\xC3\xA0]\n\xC3\xA9=2", IniTextEncoding::Utf8); },

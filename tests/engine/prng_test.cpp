@@ -66,7 +66,7 @@ TEST(Prng, FactorySeedingRules) {
   for (const Case& c : std::vector<Case>{{"0", 1000, 1000},
                                          {"12", 34, 1234},
                                          {"player-1", 5, crcOfName},
-                                         {"player-1", 99999, crcOfName},  // the timestamp plays no part
+                                         {"player-1", 99999, crcOfName},     // the timestamp plays no part
                                          {"7", 1700000000000, 4110927872u},  // 71700000000000 mod 2^32
                                          // A long id: the number read from the text keeps its low 32 bits.
                                          {"12345678901234567890", 1700000000000, 0},

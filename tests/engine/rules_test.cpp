@@ -9,16 +9,16 @@
 #include <sstream>
 
 #include "base/log.h"
-#include "data/mix/mem_archive.h"
-#include "data/vfs/content_profile.h"
-#include "data/vfs/real_file_system.h"
 #include "data/content/engine.h"
 #include "data/ini/ini_file.h"
+#include "data/mix/mem_archive.h"
 #include "data/rules/rules.h"
 #include "data/rules/rules_dump.h"
+#include "data/vfs/content_profile.h"
+#include "data/vfs/real_file_system.h"
+#include "engine/generated_game_support.h"
 #include "gamegen/writers/game_folder.h"
 #include "gamegen/writers/rules_writer.h"
-#include "engine/generated_game_support.h"
 
 using namespace kestrum;
 using namespace kestrum::data;
@@ -64,8 +64,7 @@ std::string rulesErrorOf(const std::function<void()>& f) {
 }  // namespace
 
 TEST(RulesRegistries, IdsComeFromListOrderAndSkippedEntriesTakeNoId) {
-  IniFile ini = IniFile::fromText(
-      "[BuildingTypes]\n1=ALPHA\nabc=BETA\n5=GAMMA\n6=ALPHA\n9=DELTA\n7[]=EPSILON\n");
+  IniFile ini = IniFile::fromText("[BuildingTypes]\n1=ALPHA\nabc=BETA\n5=GAMMA\n6=ALPHA\n9=DELTA\n7[]=EPSILON\n");
   TypeRegistry registry;
   LogCapture log;
   readTypeList(*ini.getSection("BuildingTypes"), registry);
@@ -115,10 +114,22 @@ TEST(RulesRecords, DerivedMovementSightAndWeapons) {
       {"KHOVER", ObjectType::Vehicle, 256.0 * 6 / 100, LocomotorType::Hover, SpeedType::Hover, 1, true, {}},
       {"KWALKER", ObjectType::Infantry, 256.0 * 4 / 65, LocomotorType::Chrono, SpeedType::Foot, 11, true, {}},
       // NotHuman is stored inverted; the elite set holds the veteran abilities too.
-      {"KFIXER", ObjectType::Infantry, 0, LocomotorType::Chrono, SpeedType::Foot, 6, false,
+      {"KFIXER",
+       ObjectType::Infantry,
+       0,
+       LocomotorType::Chrono,
+       SpeedType::Foot,
+       6,
+       false,
        {static_cast<int>(A::Sight), static_cast<int>(A::C4), static_cast<int>(A::Faster)}},
-      {"KHAWK", ObjectType::Aircraft, std::min(256.0, 256.0 * 14 / 100), LocomotorType::Aircraft, SpeedType::Winged, 1,
-       true, {}},
+      {"KHAWK",
+       ObjectType::Aircraft,
+       std::min(256.0, 256.0 * 14 / 100),
+       LocomotorType::Aircraft,
+       SpeedType::Winged,
+       1,
+       true,
+       {}},
   };
   for (const auto& c : cases) {
     const auto& t = static_cast<const TechnoRules&>(rules.getObject(c.name, c.type));
@@ -138,8 +149,8 @@ TEST(RulesRecords, DerivedMovementSightAndWeapons) {
   EXPECT_DOUBLE_EQ(tank.rot, 5.0 / 256 * 360);
   EXPECT_EQ(tank.turretCount, 1);
   EXPECT_EQ(tank.damageSmokeOffset, (std::vector<double>{0, 0, 0}));
-  EXPECT_EQ(tank.armorType, 101);  // duraplate, a custom armor
-  EXPECT_FALSE(tank.immuneToEMP);  // not organic
+  EXPECT_EQ(tank.armorType, 101);                        // duraplate, a custom armor
+  EXPECT_FALSE(tank.immuneToEMP);                        // not organic
   EXPECT_FALSE(rules.getBuilding("KREFN").immuneToEMP);  // powered, consumes power
   EXPECT_TRUE(rules.getBuilding("KWALL").immuneToEMP);
   EXPECT_EQ(rules.getBuilding("KDEPOT").numberOfDocks, 1);  // UnitRepair
@@ -150,8 +161,8 @@ TEST(RulesRecords, DerivedMovementSightAndWeapons) {
 }
 
 TEST(RulesRecords, TerrainOccupationBitsWrapIntoZeroToSeven) {
-  const std::pair<double, int> cases[] = {{7, 7}, {8, 0}, {13.9, 5}, {-1, 7}, {-9, 7}, {1e30, 0},
-                                          {std::numeric_limits<double>::infinity(), 7}};
+  const std::pair<double, int> cases[] = {
+      {7, 7}, {8, 0}, {13.9, 5}, {-1, 7}, {-9, 7}, {1e30, 0}, {std::numeric_limits<double>::infinity(), 7}};
   for (const auto& [bits, reduced] : cases) EXPECT_EQ(reduceOccupationBits(bits), reduced) << bits;
   const Rules rules(rosterWith("[KTREE02]\nSnowOccupationBits=-3\nTemperateOccupationBits=3\n"));
   const auto& tree = static_cast<const TerrainRules&>(rules.getObject("KTREE02", ObjectType::Terrain));
@@ -160,14 +171,13 @@ TEST(RulesRecords, TerrainOccupationBitsWrapIntoZeroToSeven) {
 }
 
 TEST(RulesRecords, PrerequisiteAlternativesAndTheYapowrRule) {
-  const Rules rules(rosterWith(
-      "[BuildingTypes]\n30=YAPOWR\n31=KLISTS\n[YAPOWR]\nPower=100\n"
-      "[KLISTS]\nPrerequisite=kpowr\nPrerequisite.List0= kfact , ,kbarr\nPrerequisite.List3=KWEAP\n"
-      "Prerequisite.Lists=4\nPrerequisite.List4=KREFN\nPrerequisite.StolenTechs=1,-2,3\n"));
+  const Rules rules(
+      rosterWith("[BuildingTypes]\n30=YAPOWR\n31=KLISTS\n[YAPOWR]\nPower=100\n"
+                 "[KLISTS]\nPrerequisite=kpowr\nPrerequisite.List0= kfact , ,kbarr\nPrerequisite.List3=KWEAP\n"
+                 "Prerequisite.Lists=4\nPrerequisite.List4=KREFN\nPrerequisite.StolenTechs=1,-2,3\n"));
   const auto& lists = rules.getBuilding("KLISTS");
   EXPECT_EQ(lists.prerequisite, (std::vector<std::string>{"KFACT", "KBARR"}));
-  EXPECT_EQ(lists.prerequisiteLists,
-            (std::vector<std::vector<std::string>>{{"KFACT", "KBARR"}, {"KWEAP"}, {"KREFN"}}));
+  EXPECT_EQ(lists.prerequisiteLists, (std::vector<std::vector<std::string>>{{"KFACT", "KBARR"}, {"KWEAP"}, {"KREFN"}}));
   EXPECT_EQ(lists.prerequisiteStolenTechs, (std::vector<int>{1, 3}));
   const auto& weap = rules.getBuilding("KWEAP");
   EXPECT_EQ(weap.prerequisiteLists, (std::vector<std::vector<std::string>>{{"PROC", "BARRACKS"}, {"KREFN", "KBARR"}}));
@@ -194,9 +204,9 @@ TEST(RulesGlobals, PowerupsColorsAndCountries) {
     RgbColor rgb;
   };
   const ColorCase colors[] = {
-      {0, 0, 128, {128, 128, 128}},   // grey: all channels floor(V / 255 * 255)
+      {0, 0, 128, {128, 128, 128}},  // grey: all channels floor(V / 255 * 255)
       {123, 0, 77, {77, 77, 77}},
-      {255, 255, 255, {255, 0, 0}},   // 360 degrees wraps to sector 0
+      {255, 255, 255, {255, 0, 0}},  // 360 degrees wraps to sector 0
       {40, 255, 255, {255, 240, 0}},
   };
   for (const auto& c : colors) EXPECT_EQ(hsvToRgb(c.h, c.s, c.v), c.rgb) << c.h << "," << c.s << "," << c.v;
@@ -205,9 +215,10 @@ TEST(RulesGlobals, PowerupsColorsAndCountries) {
   {
     // [Colors] keys are found in any case, like every INI key.
     IniFile lower = rosterWithout("Colors");
-    lower.mergeWith(IniFile::fromText("[Colors]\ngold=40,255,255\nDarkRed=0,255,128\nDarkBlue=170,255,128\n"
-                                      "DarkGreen=85,255,128\nORANGE=20,255,255\nDarkSky=140,255,200\n"
-                                      "Purple=200,255,128\nMagenta=220,255,255\n"));
+    lower.mergeWith(
+        IniFile::fromText("[Colors]\ngold=40,255,255\nDarkRed=0,255,128\nDarkBlue=170,255,128\n"
+                          "DarkGreen=85,255,128\nORANGE=20,255,255\nDarkSky=140,255,200\n"
+                          "Purple=200,255,128\nMagenta=220,255,255\n"));
     const Rules lowerRules(std::move(lower));
     EXPECT_EQ(lowerRules.getMultiplayerColors()[0].name, "gold");
     EXPECT_EQ(lowerRules.getMultiplayerColors()[0].rgb, (RgbColor{255, 240, 0}));
@@ -232,7 +243,8 @@ TEST(RulesConstruction, MissingPartsStopConstructionWithTheirMessages) {
       {rosterWithout("OverlayTypes"), "Missing [OverlayTypes] section"},
       {rosterWithout("Powerups"), "Missing [Powerups] section"},
       {rosterWithout("Corvin"), "Missing ini section for country Corvin"},
-      {rosterWith("[Colors]\nMagenta=\n"), "Multiplayer color \"Magenta\" does not exist in the rules [Colors] section."},
+      {rosterWith("[Colors]\nMagenta=\n"),
+       "Multiplayer color \"Magenta\" does not exist in the rules [Colors] section."},
       {rosterWith("[Dunmark]\nSide=Martians\n"), "Unknown side \"Martians\" for country \"Dunmark\""},
       {rosterWith("[Tiberiums]\n1=KGems\n"), "Missing rules section for tiberium type KGems"},
       {rosterWith("[SuperWeaponTypes]\n1=KNothing\n"), "Missing rules section for superweapon type KNothing"},
@@ -250,7 +262,8 @@ TEST(RulesLookups, FailWithTheirMessages) {
       {[&] { rules.getObject("KGHOST", ObjectType::Building); }, "Missing rules for object \"KGHOST\""},
       {[&] { rules.getBuilding("KTANK"); }, "Missing rules for building \"KTANK\""},
       {[&] { rules.getTechnoByInternalId(0, ObjectType::Overlay); }, "Type Overlay is not a techno type"},
-      {[&] { rules.getTechnoByInternalId(99, ObjectType::Vehicle); }, "Object type \"Vehicle\" with ID \"99\" not found"},
+      {[&] { rules.getTechnoByInternalId(99, ObjectType::Vehicle); },
+       "Object type \"Vehicle\" with ID \"99\" not found"},
       {[&] { rules.getTechnoByIndex(-1); }, "Invalid techno type ID \"-1\""},
       {[&] { rules.getTechnoByIndex(1.5); }, "Invalid techno type ID \"1.5\""},
       {[&] { rules.getTechnoByIndex(1000); }, "Techno type ID \"1000\" not found"},
@@ -263,15 +276,17 @@ TEST(RulesLookups, FailWithTheirMessages) {
       {[&] { rules.getWeapon("KNoWeapon"); }, "Weapon KNoWeapon is missing ini section"},
       {[&] { rules.getWeaponByInternalId(500); }, "Weapon with internal ID \"500\" not found"},
       {[&] { rules.general.getMissileRules("KNOPE"); }, "Unsupported missile type \"KNOPE\""},
-      {[&] { rules.general.radar.getEventSuppressionDistance(0); }, "No event suppression distance is defined for type 0"},
+      {[&] { rules.general.radar.getEventSuppressionDistance(0); },
+       "No event suppression distance is defined for type 0"},
       {[&] { rules.general.radar.getEventDuration(2); }, "No event duration is defined for type 2"},
   };
   for (const auto& [call, message] : cases) EXPECT_EQ(rulesErrorOf(call), message);
   {
     LogCapture log;
     EXPECT_EQ(errorOf([&] { rules.getWarhead("KMissingWH"); }), "Unknown warhead KMissingWH");
-    EXPECT_TRUE(log.contains("[Diag] Unknown warhead \"KMissingWH\". hasSection=false. Known warheads (sample): "
-                             "KSmallWH, KAPWH, KDemoWH ... total=3"));
+    EXPECT_TRUE(
+        log.contains("[Diag] Unknown warhead \"KMissingWH\". hasSection=false. Known warheads (sample): "
+                     "KSmallWH, KAPWH, KDemoWH ... total=3"));
   }
   // Buildings, then infantry, vehicles, aircraft.
   EXPECT_EQ(rules.getTechnoByIndex(8).name, "KRIFLE");
@@ -306,9 +321,8 @@ TEST(RulesTechLevels, OverrideStateRoundTripsAndRejectsBadInput) {
   EXPECT_EQ(rules.getEffectiveObjectTechLevel("KTANK"), 7);
   EXPECT_EQ(rules.getEffectiveObjectTechLevel("KPOWR"), 1);
   const StateValue state = rules.captureObjectTechLevelOverrideState();
-  EXPECT_EQ(state.toJson(),
-            R"({"version":1,"overrides":[{"objectType":2,"technoTypeName":"KFACT","techLevel":-1},)"
-            R"({"objectType":7,"technoTypeName":"KTANK","techLevel":7}]})");
+  EXPECT_EQ(state.toJson(), R"({"version":1,"overrides":[{"objectType":2,"technoTypeName":"KFACT","techLevel":-1},)"
+                            R"({"objectType":7,"technoTypeName":"KTANK","techLevel":7}]})");
   const std::uint32_t hash = rules.getObjectTechLevelOverrideHash();
   EXPECT_NE(hash, empty);
 
@@ -318,7 +332,8 @@ TEST(RulesTechLevels, OverrideStateRoundTripsAndRejectsBadInput) {
   EXPECT_EQ(other.captureObjectTechLevelOverrideState().toJson(), state.toJson());
 
   EXPECT_EQ(errorOf([&] { rules.setObjectTechLevelOverride("", 1); }), "Invalid object type identifier");
-  EXPECT_EQ(errorOf([&] { rules.setObjectTechLevelOverride("KNOBODY", 1); }), "Unknown object type identifier: KNOBODY");
+  EXPECT_EQ(errorOf([&] { rules.setObjectTechLevelOverride("KNOBODY", 1); }),
+            "Unknown object type identifier: KNOBODY");
   EXPECT_EQ(errorOf([&] { rules.setObjectTechLevelOverride("KTANK", 1.5); }), "Invalid object tech level: 1.5");
   EXPECT_EQ(errorOf([&] { rules.setObjectTechLevelOverride("KTANK", -2); }), "Invalid object tech level: -2");
   Rules twice(rosterWith("[VehicleTypes]\n30=KPOWR\n"));
@@ -340,8 +355,10 @@ TEST(RulesTechLevels, RestoreChecksEveryEntryStrictlyOrLeniently) {
       {entries(R"({"objectType":7,"technoTypeName":"","techLevel":1})"), prefix + "overrides[0].technoTypeName"},
       {entries(R"({"objectType":7,"technoTypeName":"KTANK","techLevel":-3})"), "Invalid object tech level: -3"},
       {entries(good + "," + good), "Duplicate object tech level identity: 7:KTANK"},
-      {entries(R"({"objectType":7,"technoTypeName":"KGONE","techLevel":1})"), "Unresolved object tech level identity: 7:KGONE"},
-      {entries(R"({"objectType":2,"technoTypeName":"KTANK","techLevel":1})"), "Object tech level identity changed: 2:KTANK"},
+      {entries(R"({"objectType":7,"technoTypeName":"KGONE","techLevel":1})"),
+       "Unresolved object tech level identity: 7:KGONE"},
+      {entries(R"({"objectType":2,"technoTypeName":"KTANK","techLevel":1})"),
+       "Object tech level identity changed: 2:KTANK"},
   };
   Rules rules(rosterWith(""));
   rules.setObjectTechLevelOverride("KPOWR", 4);
@@ -359,11 +376,7 @@ TEST(RulesTechLevels, RestoreChecksEveryEntryStrictlyOrLeniently) {
   EXPECT_EQ(rules.getObjectTechLevelOverride("KPOWR"), std::nullopt);
 }
 
-namespace {
-
-
-
-}  // namespace
+namespace {}  // namespace
 
 // The same bytes in both builds: this file is compared by the native and the
 // WebAssembly run alike.

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "base/log.h"
-#include "data/streams/binary_string.h"
 #include "base/hash/crc32.h"
+#include "base/log.h"
+#include "base/text/upper_case.h"
+#include "data/streams/binary_string.h"
 #include "data/streams/data_stream.h"
 #include "data/streams/hash_filename.h"
-#include "base/text/upper_case.h"
 #include "data/streams/virtual_file.h"
 #include "engine/json_text.h"
 
@@ -33,7 +33,8 @@ TEST(DataStream, SeekClampsAndRejectsNonFinite) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  for (const Case& c : std::vector<Case>{{-5, 0}, {3, 3}, {3.9, 3}, {10, 10}, {25, 10}, {nan, 0}, {inf, 0}, {-inf, 0}}) {
+  for (const Case& c :
+       std::vector<Case>{{-5, 0}, {3, 3}, {3.9, 3}, {10, 10}, {25, 10}, {nan, 0}, {inf, 0}, {-inf, 0}}) {
     s.seek(4);
     s.seek(c.target);
     EXPECT_EQ(s.position(), c.expected) << c.target;
@@ -241,9 +242,7 @@ TEST(VirtualFile, WindowsShareTheArchiveBytes) {
 TEST(VirtualFile, FromRealFileReadsAndNamesFailures) {
   const auto dir = std::filesystem::temp_directory_path() / "kestrum_vf_test";
   std::filesystem::create_directories(dir);
-  {
-    std::ofstream(dir / "a.bin", std::ios::binary) << "abc";
-  }
+  { std::ofstream(dir / "a.bin", std::ios::binary) << "abc"; }
   const VirtualFile f = VirtualFile::fromRealFile(dir / "a.bin");
   EXPECT_EQ(f.filename, "a.bin");
   EXPECT_EQ(f.getSize(), 3u);
@@ -265,18 +264,28 @@ TEST(HashFilename, Table) {
     std::string hashedText;
   };
   const std::vector<Case> cases = {
-      {"a", std::string("A\x01" "AA", 4)},
-      {"ab", std::string("AB\x02" "A", 4)},
+      {"a", std::string("A\x01"
+                        "AA",
+                        4)},
+      {"ab", std::string("AB\x02"
+                         "A",
+                         4)},
       {"abc", std::string("ABC\x03", 4)},
       {"abcd", "ABCD"},
-      {"abcde", std::string("ABCDE\x01" "EE", 8)},
-      {"abcdef", std::string("ABCDEF\x02" "E", 8)},
+      {"abcde", std::string("ABCDE\x01"
+                            "EE",
+                            8)},
+      {"abcdef", std::string("ABCDEF\x02"
+                             "E",
+                             8)},
       {"abcdefg", std::string("ABCDEFG\x03", 8)},
       {"abcdefgh", "ABCDEFGH"},
       {"abcdefghi", std::string("ABCDEFGHI\x01II", 12)},
-      {"stra\xC3\x9F" "e", std::string("STRASSE\x03", 8)},   // "ß" becomes "SS"
-      {"caf\xC3\xA9", "CAF\xC9"},                               // é -> É, one byte 0xC9
-      {"\xEF\xAC\x81le", std::string("FILE")},                  // the "ﬁ" ligature
+      {"stra\xC3\x9F"
+       "e",
+       std::string("STRASSE\x03", 8)},          // "ß" becomes "SS"
+      {"caf\xC3\xA9", "CAF\xC9"},               // é -> É, one byte 0xC9
+      {"\xEF\xAC\x81le", std::string("FILE")},  // the "ﬁ" ligature
   };
   for (const Case& c : cases) {
     EXPECT_EQ(hashFilename(c.name), Crc32::calculateCrc(c.hashedText)) << c.name;
@@ -307,7 +316,8 @@ TEST(HashFilename, AgreesWithJavaScript) {
         if (c >= 0xD800 && c <= 0xDFFF) continue;
         std::u16string one;
         if (c >= 0x10000) {
-          one = {static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)), static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
+          one = {static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
+                 static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
         } else {
           one = {static_cast<char16_t>(c)};
         }
@@ -338,8 +348,7 @@ TEST(Crc32, CheckValueAndIncrementalForm) {
     EXPECT_EQ(crc.get(), reference) << cut;
   }
   // Another initial value is also the final XOR.
-  EXPECT_EQ(Crc32::calculateCrc("abc", 0),
-            Crc32::updateBytewise(0, std::vector<std::uint8_t>{'a', 'b', 'c'}));
+  EXPECT_EQ(Crc32::calculateCrc("abc", 0), Crc32::updateBytewise(0, std::vector<std::uint8_t>{'a', 'b', 'c'}));
   EXPECT_EQ(Crc32(0x1234).append("x").get(), Crc32::calculateCrc("x", 0x1234));
 }
 
@@ -357,9 +366,9 @@ TEST(BinaryString, Base64AndIsBase64) {
     EXPECT_EQ(Base64::encode(c.binary), c.base64) << c.binary;
     EXPECT_EQ(Base64::decode(c.base64), c.binary) << c.base64;
   }
-  EXPECT_EQ(Base64::decode("QU JD\n"), "ABC");  // white space is ignored
-  EXPECT_EQ(Base64::decode("QUI"), "AB");       // padding is optional
-  EXPECT_EQ(Base64::decode("Q*UJD"), "ABC");    // lenient fallback
+  EXPECT_EQ(Base64::decode("QU JD\n"), "ABC");        // white space is ignored
+  EXPECT_EQ(Base64::decode("QUI"), "AB");             // padding is optional
+  EXPECT_EQ(Base64::decode("Q*UJD"), "ABC");          // lenient fallback
   EXPECT_EQ(Base64::encode("\xE2\x82\xAC"), "4oKs");  // not a binary string: UTF-8
   EXPECT_EQ(bytesToBase64(std::vector<std::uint8_t>{0, 1, 2, 3}), "AAECAw==");
   EXPECT_EQ(base64ToBytes("AAECAw=="), (std::vector<std::uint8_t>{0, 1, 2, 3}));
@@ -394,12 +403,18 @@ TEST(BinaryString, ConversionsAndPadding) {
               "Invalid character in binaryStringToUint8Array at index 1: \"\xE2\x82\xAC\" (code 8364)");
   }
   // U+20AC is 0x20 0xAC; "A" is 0x00 0x41.
-  const std::string packed = utf16ToBinaryString("\xE2\x82\xAC" "A");
+  const std::string packed = utf16ToBinaryString(
+      "\xE2\x82\xAC"
+      "A");
   EXPECT_EQ(packed, std::string(" \xC2\xAC\0A", 5));
-  EXPECT_EQ(binaryStringToUtf16(packed), "\xE2\x82\xAC" "A");
+  EXPECT_EQ(binaryStringToUtf16(packed),
+            "\xE2\x82\xAC"
+            "A");
   {
     LogCapture capture;
-    EXPECT_EQ(binaryStringToUtf16(packed + "x"), "\xE2\x82\xAC" "A");
+    EXPECT_EQ(binaryStringToUtf16(packed + "x"),
+              "\xE2\x82\xAC"
+              "A");
     EXPECT_TRUE(capture.contains("binaryStringToUtf16: Input binary string length is odd. Last byte will be ignored."));
   }
   EXPECT_EQ(padWithZeros(7, "00"), "07");

@@ -15,10 +15,10 @@
 #include "data/theaters/tmp_file.h"
 #include "data/theaters/tmp_rgba.h"
 #include "data/vfs/real_file_system.h"
+#include "engine/generated_game_support.h"
 #include "gamegen/writers/game_folder.h"
 #include "gamegen/writers/theater_assets.h"
 #include "gamegen/writers/tmp_writer.h"
-#include "engine/generated_game_support.h"
 
 using namespace kestrum;
 using namespace kestrum::data;
@@ -37,7 +37,8 @@ std::vector<std::string> warnings(const LogCapture& log) {
 }
 
 void put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::int32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
 }
 
 const MixWriterEntry* findEntry(const std::vector<MixWriterEntry>& entries, std::string_view name) {
@@ -65,7 +66,8 @@ const std::string kGeneral =
     "[General]\nRoughTile=1\nClearToRoughLat=2\nGreenTile=3\nClearToGreenLat=4\nSandTile=-1\nPaveTile=-1\n"
     "ClearToSandLat=-1\nClearToPaveLat=-1\nRampBase=5\nRampSmooth=6\nShorePieces=7\nWaterBridge=-1\n"
     "BridgeSet=8\nWoodBridgeSet=-1\nCliffSet=-1\nWaterCliffs=-1\nDestroyableCliffs=-1\n"
-    "BridgeTopLeft1=1\nBridgeBottomRight1=2\nBridgeTopRight1=3\nBridgeBottomLeft1=4\nBridgeMiddle1=5\nBridgeMiddle2=6\n";
+    "BridgeTopLeft1=1\nBridgeBottomRight1=2\nBridgeTopRight1=3\nBridgeBottomLeft1=4\nBridgeMiddle1=5\nBridgeMiddle2="
+    "6\n";
 
 std::string setText(int n, std::string_view name, std::string_view file, int tiles) {
   char header[32];
@@ -84,8 +86,6 @@ TileSets smoothingSets() {
                     setText(8, "High Bridge", "hb", 6);
   return TileSets(iniOf(ini));
 }
-
-
 
 RandomSource first() {
   return [](std::int32_t min, std::int32_t) { return min; };
@@ -169,7 +169,7 @@ TEST(TmpFile, DamagedSizesAndOffsetsGiveEmptyCellsNeverAReadPastTheEnd) {
   struct Case {
     const char* name;
     std::function<void(std::vector<std::uint8_t>&)> damage;
-    std::size_t images;     // entries expected
+    std::size_t images;  // entries expected
     bool secondHasPixels;
     bool warns = true;
   };
@@ -177,7 +177,8 @@ TEST(TmpFile, DamagedSizesAndOffsetsGiveEmptyCellsNeverAReadPastTheEnd) {
       {"cell offset past the end", [&](auto& b) { put32(b, second, 0x7ffffff0); }, 2, false},
       {"record cut by the end", [&](auto& b) { b.resize(secondRecord + 20); }, 2, false},
       {"pixels cut by the end", [&](auto& b) { b.resize(secondRecord + 52 + 100); }, 2, false},
-      {"huge extra image", [&](auto& b) { put32(b, secondRecord + 28, 0x40000000), put32(b, secondRecord + 32, 0x40000000); }, 2, false},
+      {"huge extra image",
+       [&](auto& b) { put32(b, secondRecord + 28, 0x40000000), put32(b, secondRecord + 32, 0x40000000); }, 2, false},
       {"negative huge extra image", [&](auto& b) { put32(b, secondRecord + 28, -0x40000000); }, 2, false},
       {"huge block size", [&](auto& b) { put32(b, 8, 0x10000), put32(b, 12, 0x10000); }, 2, false},
       {"negative block size", [&](auto& b) { put32(b, 8, -60); }, 2, false},
@@ -224,10 +225,10 @@ TEST(TmpDrawing, LaysOutCellsByHeightAndRefusesRunawayPositions) {
 }
 
 TEST(TerrainType, GivesLandTypesAndRefusesUnknownValues) {
-  const std::pair<int, LandType> table[] = {{0, LandType::Clear},  {5, LandType::Cliff},     {6, LandType::Railroad},
-                                            {7, LandType::Rock},   {8, LandType::Rock},      {9, LandType::Water},
-                                            {10, LandType::Beach}, {11, LandType::Road},     {12, LandType::Road},
-                                            {13, LandType::Clear}, {14, LandType::Rough},    {15, LandType::Cliff}};
+  const std::pair<int, LandType> table[] = {{0, LandType::Clear},  {5, LandType::Cliff},  {6, LandType::Railroad},
+                                            {7, LandType::Rock},   {8, LandType::Rock},   {9, LandType::Water},
+                                            {10, LandType::Beach}, {11, LandType::Road},  {12, LandType::Road},
+                                            {13, LandType::Clear}, {14, LandType::Rough}, {15, LandType::Cliff}};
   for (const auto& [terrain, land] : table) EXPECT_EQ(landTypeOfTerrain(terrain), land) << terrain;
   for (int unknown : {1, 4, 16, 255}) {
     try {
@@ -313,7 +314,8 @@ TEST(TileSets, PickVariantsWithTheCallersRandomSource) {
   std::vector<MixWriterEntry> files;
   for (std::uint8_t k = 0; k < 3; ++k)
     files.push_back({std::string("clear01") + (k ? std::string(1, static_cast<char>('a' + k - 1)) : "") + ".tem",
-                     std::nullopt, writeTmp({1, 1, 60, 30, {makeDiamondCell(60, 30, static_cast<std::uint8_t>(10 + k), 2)}})});
+                     std::nullopt,
+                     writeTmp({1, 1, 60, 30, {makeDiamondCell(60, 30, static_cast<std::uint8_t>(10 + k), 2)}})});
   TileFiles tiles(std::move(files));
   TileSets sets(iniOf("[General]\n" + setText(0, "Clear", "clear", 1)));
   sets.loadTileData(tiles.tmp, ".tem");
@@ -403,8 +405,12 @@ TEST(TerrainSmoothing, BlendsLatCellsIntoTheirClatSet) {
       {"all neighbours of the same LAT set", {rough, rough, rough, rough, rough, rough, rough, rough, rough}, rough},
       {"clear TopRight and TopLeft", {rough, clear, rough, clear, rough, rough, rough, rough, rough}, crough + 9},
       {"all four clear", {clear, clear, clear, clear, rough, clear, clear, clear, clear}, crough + 15},
-      {"CLAT neighbours count as their LAT set", {rough, crough + 3, rough, crough + 1, rough, rough, rough, rough, rough}, rough},
-      {"a CLAT cell among its LAT set becomes the LAT tile", {rough, rough, rough, rough, crough + 6, rough, rough, rough, rough}, rough},
+      {"CLAT neighbours count as their LAT set",
+       {rough, crough + 3, rough, crough + 1, rough, rough, rough, rough, rough},
+       rough},
+      {"a CLAT cell among its LAT set becomes the LAT tile",
+       {rough, rough, rough, rough, crough + 6, rough, rough, rough, rough},
+       rough},
       {"a different LAT set connects", {rough, green, rough, rough, rough, rough, rough, rough, rough}, crough + 1},
   };
   std::vector<SmoothingCell> cells(9);
@@ -418,9 +424,10 @@ TEST(TerrainSmoothing, BlendsLatCellsIntoTheirClatSet) {
   EXPECT_THROW(smoothTerrain(sets, row, 3, 1), std::invalid_argument);
 
   // A CLAT set whose LAT key names no set keeps its cells as they are.
-  const TileSets orphan(iniOf("[General]\nRoughTile=-1\nSandTile=-1\nGreenTile=-1\nPaveTile=-1\nClearToRoughLat=1\n"
-                              "ClearToSandLat=-1\nClearToGreenLat=-1\nClearToPaveLat=-1\nRampBase=-1\nRampSmooth=-1\n" +
-                              setText(0, "Clear", "clear", 1) + setText(1, "CRough", "crough", 16)));
+  const TileSets orphan(
+      iniOf("[General]\nRoughTile=-1\nSandTile=-1\nGreenTile=-1\nPaveTile=-1\nClearToRoughLat=1\n"
+            "ClearToSandLat=-1\nClearToGreenLat=-1\nClearToPaveLat=-1\nRampBase=-1\nRampSmooth=-1\n" +
+            setText(0, "Clear", "clear", 1) + setText(1, "CRough", "crough", 16)));
   const std::vector<SmoothingCell> orphans{{0, 0, 0}, {1 + 5, 0, 0}};
   EXPECT_EQ(smoothTerrain(orphan, orphans, 2, 1), (std::vector<std::int32_t>{0, 1 + 5}));
 }

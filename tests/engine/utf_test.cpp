@@ -29,7 +29,12 @@ TEST(Utf, Utf8ToUtf16UnderEachRule) {
       {"A\xC3\xA9\xE2\x82\xAC", u"A\u00E9\u20AC", u"A\u00E9\u20AC", "A\xC3\xA9\xE2\x82\xAC"},
       {"\xF0\x9F\x98\x80", u"\U0001F600", u"\U0001F600", "\xF0\x9F\x98\x80"},
       {"\xED\xA0\x80", {0xD800}, {R, R, R}, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"\xE2\x82" "A", {R, u'A'}, {R, R, u'A'}, "\xEF\xBF\xBD" "A"},
+      {"\xE2\x82"
+       "A",
+       {R, u'A'},
+       {R, R, u'A'},
+       "\xEF\xBF\xBD"
+       "A"},
       {"\xF0\x9F\x98", {R}, {R, R, R}, "\xEF\xBF\xBD"},
       {"\xC0\xAF\x80", {R, R, R}, {R, R, R}, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"\xF4\x90\x80\x80", {R, R, R, R}, {R, R, R, R}, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
@@ -49,7 +54,11 @@ TEST(Utf, Utf16ToUtf8KeepsOrReplacesLoneSurrogates) {
   };
   const Case cases[] = {
       {u"\U0001F600", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-      {{0xD83D, u'A'}, "\xED\xA0\xBD" "A", "\xEF\xBF\xBD" "A"},
+      {{0xD83D, u'A'},
+       "\xED\xA0\xBD"
+       "A",
+       "\xEF\xBF\xBD"
+       "A"},
       {{0xDE00, 0xD83D}, "\xED\xB8\x80\xED\xA0\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) {

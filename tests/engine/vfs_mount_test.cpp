@@ -2,25 +2,25 @@
 
 #include <algorithm>
 
-#include "data/content/engine.h"
-#include "base/log.h"
-#include "data/mix/mem_archive.h"
 #include "base/file_errors.h"
+#include "base/log.h"
+#include "data/content/engine.h"
+#include "data/mix/mem_archive.h"
 #include "data/vfs/virtual_file_system.h"
+#include "engine/generated_game_support.h"
 #include "gamegen/writers/game_folder.h"
 #include "gamegen/writers/idx_bag_writer.h"
 #include "gamegen/writers/mix_writer.h"
-#include "engine/generated_game_support.h"
 
 using namespace kestrum;
 using namespace kestrum::data;
-using kestrum::test::engineResources;
-using kestrum::test::rfsOf;
 using kestrum::gamegen::GameFolder;
 using kestrum::gamegen::generateGameFolder;
 using kestrum::gamegen::MixWriterEntry;
 using kestrum::gamegen::textBytes;
 using kestrum::gamegen::writeMix;
+using kestrum::test::engineResources;
+using kestrum::test::rfsOf;
 
 namespace {
 
@@ -29,7 +29,6 @@ std::vector<std::uint8_t> mixWith(std::vector<std::pair<std::string, std::string
   for (auto& [name, text] : files) entries.push_back({name, std::nullopt, textBytes(text)});
   return writeMix(entries);
 }
-
 
 std::string text(const VirtualFileSystem& vfs, std::string_view name) { return vfs.openFile(name).readAsString(); }
 
@@ -155,8 +154,8 @@ TEST(VirtualFileSystem, AddMixFileFindsLooseThenNestedAndReports) {
     ResourceLayer layer;
     int priority;
   };
-  for (const auto& e : {Expected{"inner.mix", ResourceLayer::Expansion, 100},
-                        Expected{"expand01.mix", ResourceLayer::ModPatch, 400}}) {
+  for (const auto& e :
+       {Expected{"inner.mix", ResourceLayer::Expansion, 100}, Expected{"expand01.mix", ResourceLayer::ModPatch, 400}}) {
     SCOPED_TRACE(e.name);
     auto d = vfs.getArchiveDescriptor(e.name);
     ASSERT_TRUE(d);
@@ -242,18 +241,18 @@ TEST(VirtualFileSystem, MountOrderOfTheGeneratedGamePerProfile) {
   const Case cases[] = {
       {"ra2",
        {"mem.archive", "theme.mix", "expandmd01.mix", "cameotk.mix", "language.mix", "ra2.mix", "cache.mix", "load.mix",
-        "local.mix", "neutral.mix", "audio.mix", "conquer.mix", "generic.mix", "isogen.mix", "cameo.mix",
-        "multi.mix", "audio.bag", "ares.bag"}},
+        "local.mix", "neutral.mix", "audio.mix", "conquer.mix", "generic.mix", "isogen.mix", "cameo.mix", "multi.mix",
+        "audio.bag", "ares.bag"}},
       {"yr",
-       {"mem.archive", "theme.mix", "expandmd01.mix", "cameotk.mix", "langmd.mix", "ra2md.mix", "cachemd.mix", "localmd.mix", "audiomd.mix",
-        "conqmd.mix", "genermd.mix", "multimd.mix", "audio01.bag", "language.mix", "ra2.mix", "cache.mix",
-        "load.mix", "local.mix", "neutral.mix", "audio.mix", "conquer.mix", "generic.mix", "isogen.mix",
-        "cameo.mix", "multi.mix", "audio.bag", "ares.bag"}},
+       {"mem.archive", "theme.mix",   "expandmd01.mix", "cameotk.mix", "langmd.mix",  "ra2md.mix",   "cachemd.mix",
+        "localmd.mix", "audiomd.mix", "conqmd.mix",     "genermd.mix", "multimd.mix", "audio01.bag", "language.mix",
+        "ra2.mix",     "cache.mix",   "load.mix",       "local.mix",   "neutral.mix", "audio.mix",   "conquer.mix",
+        "generic.mix", "isogen.mix",  "cameo.mix",      "multi.mix",   "audio.bag",   "ares.bag"}},
       {"mental-omega",
-       {"mem.archive", "theme.mix", "cameotk.mix", "langmd.mix", "ra2md.mix", "cachemd.mix", "localmd.mix", "audiomd.mix",
-        "conqmd.mix", "genermd.mix", "multimd.mix", "audio01.bag", "language.mix", "ra2.mix", "cache.mix",
-        "load.mix", "local.mix", "neutral.mix", "audio.mix", "conquer.mix", "generic.mix", "isogen.mix",
-        "cameo.mix", "multi.mix", "audio.bag", "ares.bag"}},
+       {"mem.archive", "theme.mix",  "cameotk.mix", "langmd.mix",  "ra2md.mix",   "cachemd.mix",  "localmd.mix",
+        "audiomd.mix", "conqmd.mix", "genermd.mix", "multimd.mix", "audio01.bag", "language.mix", "ra2.mix",
+        "cache.mix",   "load.mix",   "local.mix",   "neutral.mix", "audio.mix",   "conquer.mix",  "generic.mix",
+        "isogen.mix",  "cameo.mix",  "multi.mix",   "audio.bag",   "ares.bag"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.profile);
@@ -304,7 +303,7 @@ TEST(VirtualFileSystem, MissingAndCorruptArchivesAtStartUp) {
   {
     auto folder = generateGameFolder();
     folder.add("expand02.mix", std::vector<std::uint8_t>{0, 0, 0, 0, 9});  // cut off after its flags
-    folder.add("audio02.bag", std::vector<std::uint8_t>(64, 0));            // no audio02.idx beside it
+    folder.add("audio02.bag", std::vector<std::uint8_t>(64, 0));           // no audio02.idx beside it
     auto loosePair = kestrum::gamegen::writeIdxBag({{"loose01", 22050, kestrum::gamegen::kIdxFlagPcm16, 512, {1, 2}}});
     folder.add("Sounds/audio03.bag", loosePair.bag);
     folder.add("Sounds/audio03.idx", loosePair.idx);

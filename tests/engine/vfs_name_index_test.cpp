@@ -39,9 +39,9 @@ class UnindexedArchive final : public Archive {
   std::vector<std::string> files_;
 };
 
-const std::vector<std::string> kPool = {"rules.ini", "Rules.INI", "art.ini",     "INI/rulesmd.ini", "ini\\RULESMD.ini",
-                                        "unittem.pal", "a.shp",   "b.shp",       "c.shp",           "sounds/x.wav",
-                                        "missing.ini", "ra2.mix", "SIDEBAR.SHP", "deep/er/path.pcx"};
+const std::vector<std::string> kPool = {
+    "rules.ini", "Rules.INI", "art.ini",      "INI/rulesmd.ini", "ini\\RULESMD.ini", "unittem.pal", "a.shp",
+    "b.shp",     "c.shp",     "sounds/x.wav", "missing.ini",     "ra2.mix",          "SIDEBAR.SHP", "deep/er/path.pcx"};
 
 // The lookup every name made before the index: ask each archive in archive order.
 std::vector<std::string> scanHolders(const VirtualFileSystem& vfs, std::string_view name) {

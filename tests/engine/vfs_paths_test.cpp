@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/game_path.h"
 #include "base/log.h"
 #include "data/vfs/content_profile.h"
-#include "base/game_path.h"
 #include "data/vfs/resource_layer.h"
 #include "data/vfs/rfs_entry_index.h"
 #include "data/vfs/virtual_file_system.h"
@@ -52,12 +52,15 @@ TEST(GamePath, NamesCompareThroughTheFullLowerCase) {
     bool equal;
   };
   const Case cases[] = {
-      {"\xC3\x84RT.INI", "\xC3\xA4rt.ini", true},                   // Ä, ä
-      {"\xE2\x84\xAA.map", "K.MAP", true},                            // Kelvin sign against plain ASCII
-      {"\xC4\xB0", "i\xCC\x87", true},                               // İ is i and a combining dot
-      {"\xCE\x91\xCE\xA3", "\xCE\xB1\xCF\x82", true},                // ΑΣ is ας at the end of a word
-      {"\xCE\x91\xCE\xA3", "\xCE\xB1\xCF\x83", false},               // not ασ
-      {"STRASSE", "stra\xC3\x9F" "e", false},                         // ß keeps its own key
+      {"\xC3\x84RT.INI", "\xC3\xA4rt.ini", true},       // Ä, ä
+      {"\xE2\x84\xAA.map", "K.MAP", true},              // Kelvin sign against plain ASCII
+      {"\xC4\xB0", "i\xCC\x87", true},                  // İ is i and a combining dot
+      {"\xCE\x91\xCE\xA3", "\xCE\xB1\xCF\x82", true},   // ΑΣ is ας at the end of a word
+      {"\xCE\x91\xCE\xA3", "\xCE\xB1\xCF\x83", false},  // not ασ
+      {"STRASSE",
+       "stra\xC3\x9F"
+       "e",
+       false},  // ß keeps its own key
       {"\xD0\x93\xD0\x9E\xD0\xA0\xD0\x9E\xD0\x94", "\xD0\xB3\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB4", true},  // ГОРОД
   };
   for (const auto& c : cases) {
@@ -66,7 +69,11 @@ TEST(GamePath, NamesCompareThroughTheFullLowerCase) {
     EXPECT_EQ(nameKey(c.a) == nameKey(c.b), c.equal);
   }
   EXPECT_TRUE(endsWithIgnoreCase("\xD0\x9A\xD0\x90\xD0\xA0\xD0\xA2\xD0\x90.MIX", ".mix"));
-  EXPECT_TRUE(containsIgnoreCase("MODS/\xC3\x9C" "BER", "\xC3\xBC" "ber"));
+  EXPECT_TRUE(
+      containsIgnoreCase("MODS/\xC3\x9C"
+                         "BER",
+                         "\xC3\xBC"
+                         "ber"));
   // Ordered by the lower-case forms: "Å" sorts after "ä" only once folded to "å".
   EXPECT_TRUE(lessIgnoreCase("\xC3\xA4", "\xC3\x85"));
   EXPECT_FALSE(lessIgnoreCase("\xC3\x85", "\xC3\xA4"));
@@ -142,18 +149,25 @@ TEST(RfsEntryIndex, PreferenceAndLookupByPathThenLeaf) {
 }
 
 TEST(RfsEntryIndex, NonAsciiNamesMatchInAnyCase) {
-  RfsEntryIndex index({{"\xD0\x9A\xD0\x90\xD0\xA0\xD0\xA2\xD0\xAB/\xD0\x93\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB4.map", 1, 0},  // КАРТЫ/Город.map
-                       {"\xC3\x84pfel.mix", 1, 0},                                                   // Äpfel.mix
-                       {"\xC3\xA4pfel (1).mix", 1, 0},                                               // äpfel (1).mix
-                       {"Stra\xC3\x9F" "e.ini", 1, 0}});
-  const auto* city = index.find("\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD1\x8B/\xD0\x93\xD0\x9E\xD0\xA0\xD0\x9E\xD0\x94.MAP");  // карты/ГОРОД.MAP
+  RfsEntryIndex index({{"\xD0\x9A\xD0\x90\xD0\xA0\xD0\xA2\xD0\xAB/\xD0\x93\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB4.map", 1,
+                        0},                             // КАРТЫ/Город.map
+                       {"\xC3\x84pfel.mix", 1, 0},      // Äpfel.mix
+                       {"\xC3\xA4pfel (1).mix", 1, 0},  // äpfel (1).mix
+                       {"Stra\xC3\x9F"
+                        "e.ini",
+                        1, 0}});
+  const auto* city = index.find(
+      "\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD1\x8B/\xD0\x93\xD0\x9E\xD0\xA0\xD0\x9E\xD0\x94.MAP");  // карты/ГОРОД.MAP
   ASSERT_NE(city, nullptr);
   EXPECT_EQ(city->path, "\xD0\x9A\xD0\x90\xD0\xA0\xD0\xA2\xD0\xAB/\xD0\x93\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB4.map");
   EXPECT_EQ(paths(index.byLeaf("\xD0\xB3\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB4.map")).size(), 1u);
   // A copy whose name differs from the original only in a non-ASCII letter's case.
-  EXPECT_EQ(paths(index.byPath("\xC3\xA4pfel.mix")), (std::vector<std::string>{"\xC3\xA4pfel (1).mix", "\xC3\x84pfel.mix"}));
+  EXPECT_EQ(paths(index.byPath("\xC3\xA4pfel.mix")),
+            (std::vector<std::string>{"\xC3\xA4pfel (1).mix", "\xC3\x84pfel.mix"}));
   EXPECT_EQ(index.find("STRASSE.INI"), nullptr);
-  ASSERT_NE(index.find("STRA\xC3\x9F" "E.INI"), nullptr);
+  ASSERT_NE(index.find("STRA\xC3\x9F"
+                       "E.INI"),
+            nullptr);
 }
 
 TEST(ContentProfile, ResolvesTheNameToLoadForAStandardFile) {
@@ -196,10 +210,13 @@ TEST(ResourceLayers, DefaultAndExtraMetadataByName) {
     const char* source;
   };
   const Case defaults[] = {
-      {"expand01.mix", ResourceLayer::ModPatch, "mod"},   {"ecachemd12.mix", ResourceLayer::ModPatch, "mod"},
-      {"ELOCALMO99.MIX", ResourceLayer::ModPatch, "mod"}, {"expand1.mix", ResourceLayer::BaseGame, "game"},
+      {"expand01.mix", ResourceLayer::ModPatch, "mod"},
+      {"ecachemd12.mix", ResourceLayer::ModPatch, "mod"},
+      {"ELOCALMO99.MIX", ResourceLayer::ModPatch, "mod"},
+      {"expand1.mix", ResourceLayer::BaseGame, "game"},
       {"cameotk.mix", ResourceLayer::ExtensionRuntime, "engine"},
-      {"ra2md.mix", ResourceLayer::Expansion, "game"},    {"ra2.mix", ResourceLayer::BaseGame, "game"},
+      {"ra2md.mix", ResourceLayer::Expansion, "game"},
+      {"ra2.mix", ResourceLayer::BaseGame, "game"},
   };
   for (const auto& c : defaults) {
     SCOPED_TRACE(c.name);

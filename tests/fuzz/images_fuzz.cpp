@@ -32,20 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& frame : sprite.images()) {
     try {
       (void)frameToRgba(frame, palette);
-    } catch (const std::length_error&) {
-    }
+    } catch (const std::length_error&) {}
   }
   try {
     (void)spriteSheetToRgba(sprite, palette);
-  } catch (const std::length_error&) {
-  }
+  } catch (const std::length_error&) {}
   (void)sprite.clip(16, 16);
 
   try {
     const PcxFile picture(bytes);
     if (picture.data.size() != static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4)
       __builtin_trap();
-  } catch (const PcxError&) {
-  }
+  } catch (const PcxError&) {}
   return 0;
 }

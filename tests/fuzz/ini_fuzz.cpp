@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/log.h"
 #include "data/ini/ini_file.h"
 #include "data/ini/ini_source_loader.h"
-#include "base/log.h"
 #include "data/mix/mem_archive.h"
 
 namespace {
@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // sections; a few keys per section reach every path.
     for (const IniSection* section : effective->ini()->getOrderedSections()) {
       const auto& entries = section->entries();
-      for (std::size_t i = 0; i < entries.size() && i < 4; ++i) (void)effective->explain(section->name(), entries[i].key);
+      for (std::size_t i = 0; i < entries.size() && i < 4; ++i)
+        (void)effective->explain(section->name(), entries[i].key);
     }
   }
   return 0;

@@ -44,12 +44,10 @@ void parseMap(std::string_view text) {
     (void)map.decodePreviewImage();
     (void)map.getHomeLocation();
     (void)map.getHomeLocation(true);
-  } catch (const MapFormatError&) {
-  }
+  } catch (const MapFormatError&) {}
   try {
     (void)readMapManifest("fuzz.map", text, GameModes{});
-  } catch (const MapListError&) {
-  }
+  } catch (const MapListError&) {}
 }
 
 }  // namespace
@@ -75,8 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::vector<std::uint8_t> out(rest.empty() ? 0 : rest[0] * 8u);
       try {
         decodeLcwBlock(rest, out);
-      } catch (const MapFormatError&) {
-      }
+      } catch (const MapFormatError&) {}
     }
   }
   return 0;

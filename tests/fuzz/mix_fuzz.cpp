@@ -13,9 +13,9 @@
 #include <exception>
 #include <optional>
 
+#include "base/log.h"
 #include "data/audio_data/idx_bag_file.h"
 #include "data/content/mounted_content.h"
-#include "base/log.h"
 #include "data/mix/mix_file.h"
 
 #ifndef KESTRUM_FUZZ_MIX_MOUNT
@@ -36,11 +36,9 @@ void readMix(const VirtualFile& file, int depth) {
       try {
         auto inner = mix.openFileByHash(entry.hash, "entry");
         if (depth < 2) readMix(inner, depth + 1);
-      } catch (const std::exception&) {
-      }
+      } catch (const std::exception&) {}
     }
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
 }
 
 class MemorySource final : public ByteSource {
@@ -70,12 +68,10 @@ void compareRanged(const VirtualFile& file) {
   std::optional<MixFile> whole, ranged;
   try {
     whole.emplace(file);
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   try {
     ranged.emplace(std::make_shared<MemorySource>(file.getBytes()), "fuzz.mix");
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   if (whole.has_value() != ranged.has_value()) std::abort();
   if (!whole) return;
   const auto& a = whole->entries();
@@ -96,19 +92,17 @@ void readIdxBag(const VirtualFile& file) {
     for (const auto& name : bank.getFileList()) {
       try {
         (void)bank.openFile(name);
-      } catch (const std::exception&) {
-      }
+      } catch (const std::exception&) {}
     }
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
 }
 
 #if KESTRUM_FUZZ_MIX_MOUNT
 void mountAsGame(const std::uint8_t* data, std::size_t size) {
   auto dir = std::make_shared<MemoryDirectory>("gameres");
   std::vector<std::uint8_t> bytes(data, data + size);
-  for (const char* name : {"ra2.mix", "language.mix", "multi.mix", "expand01.mix", "audio.bag", "audio.idx",
-                           "INI/rules (1).ini"})
+  for (const char* name :
+       {"ra2.mix", "language.mix", "multi.mix", "expand01.mix", "audio.bag", "audio.idx", "INI/rules (1).ini"})
     dir->addFile(name, bytes);
   MountedContent content;
   content.initRfs(dir);
@@ -116,8 +110,7 @@ void mountAsGame(const std::uint8_t* data, std::size_t size) {
   try {
     content.mountImportedGame();
     content.prepareMatchContent();
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
 }
 #endif
 

@@ -47,8 +47,7 @@ void readTheaterIni(std::span<const std::uint8_t> bytes) {
       if (const auto head = sets.getHighBridgeHeadType(t)) {
         try {
           (void)TileSets::getOppositeHighBridgeHeadType(*head);
-        } catch (const TileSetsError&) {
-        }
+        } catch (const TileSetsError&) {}
       }
     }
     std::vector<SmoothingCell> cells(16);

@@ -52,7 +52,7 @@ TEST(AppScheme, ResolvesRequestPaths) {
       {"/res/locale/en-US.json", "/res/locale/en-US.json", "application/json"},
       {"/config.ini", "/config.ini", "text/plain; charset=utf-8"},
       {"/a%20b.txt", "/a b.txt", "text/plain; charset=utf-8"},
-      {"/no/such/route", "/index.html", "text/html; charset=utf-8"},  // single-page fallback
+      {"/no/such/route", "/index.html", "text/html; charset=utf-8"},     // single-page fallback
       {"/assets/main.js//", "/index.html", "text/html; charset=utf-8"},  // only one slash is removed
   };
   for (const auto& c : cases) {
@@ -73,11 +73,16 @@ TEST(AppScheme, NotFoundWithoutAnIndex) {
 
 TEST(AppScheme, ContentTypes) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/x.HTML", "text/html; charset=utf-8"}, {"/x.mjs", "text/javascript; charset=utf-8"},
-      {"/x.css", "text/css; charset=utf-8"},   {"/x.png", "image/png"},
-      {"/x.svg", "image/svg+xml"},             {"/x.woff2", "font/woff2"},
-      {"/x.TXT", "text/plain; charset=utf-8"}, {"/x.bin", "application/octet-stream"},
-      {"/noext", "application/octet-stream"},  {"/dir.d/noext", "application/octet-stream"},
+      {"/x.HTML", "text/html; charset=utf-8"},
+      {"/x.mjs", "text/javascript; charset=utf-8"},
+      {"/x.css", "text/css; charset=utf-8"},
+      {"/x.png", "image/png"},
+      {"/x.svg", "image/svg+xml"},
+      {"/x.woff2", "font/woff2"},
+      {"/x.TXT", "text/plain; charset=utf-8"},
+      {"/x.bin", "application/octet-stream"},
+      {"/noext", "application/octet-stream"},
+      {"/dir.d/noext", "application/octet-stream"},
   };
   for (const auto& [path, type] : cases) EXPECT_EQ(kestrum::host::app_content_type(path), type) << path;
 }

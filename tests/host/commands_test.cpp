@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <deque>
-#include <mutex>
-#include <optional>
 #include <functional>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "host/app/commands.h"

@@ -61,8 +61,8 @@ class DataHomeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("kestrum-") + info->test_suite_name() + "-" + std::to_string(::getpid()) + "-" +
-                       info->name();
+    std::string name =
+        std::string("kestrum-") + info->test_suite_name() + "-" + std::to_string(::getpid()) + "-" + info->name();
     for (char& c : name) {
       if (c == '/') c = '_';  // parameterised tests carry "/" in their names
     }

@@ -175,8 +175,7 @@ TEST_F(GameImport, OnlyAManifestAtTheTopIsLeftOut) {
   writeFile(source() / "MANIFEST.json", "{}");
   writeFile(source() / "Sub" / "manifest.json", "nested");
   ASSERT_TRUE(runImport().ok());
-  EXPECT_EQ(manifestPaths(),
-            (std::set<std::string>{"language.mix", "multi.mix", "ra2.mix", "Sub/manifest.json"}));
+  EXPECT_EQ(manifestPaths(), (std::set<std::string>{"language.mix", "multi.mix", "ra2.mix", "Sub/manifest.json"}));
   EXPECT_EQ(readFile(gameStore() / "Sub" / "manifest.json"), "nested");
 
   // The top of a game root is the top of the store: its manifest.json would
@@ -258,8 +257,8 @@ TEST_F(GameImport, NamesThatAreNotUtf8GetOneReplacementCharacterPerBadSubpart) {
   const std::pair<std::string, std::string> cases[] = {
       {"caf\xC3\xA9.ini", "caf\xC3\xA9.ini"},
       {"\xFF.ini", r + ".ini"},
-      {"\xE2\x82.ini", r + ".ini"},           // a cut-off sequence is one subpart
-      {"\xC0\xAF.ini", r + r + ".ini"},        // an overlong lead, then a stray continuation
+      {"\xE2\x82.ini", r + ".ini"},              // a cut-off sequence is one subpart
+      {"\xC0\xAF.ini", r + r + ".ini"},          // an overlong lead, then a stray continuation
       {"\xED\xA0\x80.ini", r + r + r + ".ini"},  // a surrogate
       {"\xF0\x9F\x8E\xAE.ini", "\xF0\x9F\x8E\xAE.ini"},
   };
@@ -362,7 +361,8 @@ TEST_F(GameImport, AFileThatChangedAfterTheWalkFailsTheImportByName) {
          fs::create_directory_symlink(root / "outside", file.parent_path());
        },
        kCopySourceReplaced},
-      {"another file renamed over it", [this](const fs::path& file) {
+      {"another file renamed over it",
+       [this](const fs::path& file) {
          writeFile(root / "twin", "ra2");  // the same size, another inode
          fs::rename(root / "twin", file);
        },

@@ -75,7 +75,8 @@ class ModStoreTest : public DataHomeTest {
     ::close(channel[1]);
     std::string text;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(n));
     ::close(channel[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -109,8 +110,8 @@ inline std::string buildZip(const std::vector<ZipEntry>& entries) {
     } else {
       zip_source_t* data = zip_source_buffer(archive, entry.data.data(), entry.data.size(), 0);
       index = zip_file_add(archive, entry.name.c_str(), data, ZIP_FL_ENC_RAW);
-      zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
-                               entry.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+      zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), entry.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+                               0);
     }
     EXPECT_GE(index, 0) << entry.name << ": " << zip_strerror(archive);
     if (entry.unixSymlink) {

@@ -129,8 +129,7 @@ TEST_F(ModFolderImport, FailuresGiveTheirMessageAndLeaveNoStagingFolder) {
 
   writeFile(picked("file.ini"), "x");
   EXPECT_EQ(failure({picked("file.ini").string()}), "The selected mod path is not a folder.");
-  EXPECT_EQ(failure({picked("missing").string()}),
-            "Could not open the selected mod folder: No such file or directory");
+  EXPECT_EQ(failure({picked("missing").string()}), "Could not open the selected mod folder: No such file or directory");
 
   const fs::path colon = picked("colon");
   writeFile(colon / "a:b.ini", "x");
@@ -162,9 +161,11 @@ TEST_F(ModFolderImport, SizeLimitsTakeTheLimitItself) {
   const std::vector<Case> cases = {
       {"a file of 2 GiB", {kModFileLimit}, "Could not copy f0\\.mix: File too large"},
       {"a file one byte past", {kModFileLimit + 1}, "Mod file is larger than 2 GiB: f0\\.mix"},
-      {"8 GiB in all", {kModFileLimit, kModFileLimit, kModFileLimit, kModFileLimit},
+      {"8 GiB in all",
+       {kModFileLimit, kModFileLimit, kModFileLimit, kModFileLimit},
        "Could not copy f[0-3]\\.mix: File too large"},
-      {"one byte past 8 GiB", {kModFileLimit, kModFileLimit, kModFileLimit, kModFileLimit, 1},
+      {"one byte past 8 GiB",
+       {kModFileLimit, kModFileLimit, kModFileLimit, kModFileLimit, 1},
        "The selected mod folder is larger than 8 GiB\\."},
   };
   for (const auto& c : cases) {

@@ -56,8 +56,8 @@ TEST_F(ModZipImport, NamesAreNormalisedAndFolderEntriesSkipped) {
 }
 
 TEST_F(ModZipImport, LaterEntriesAndArchivesOverlayEarlierOnes) {
-  const std::string base = archive("base.zip", buildZip({{.name = "Rules.ini", .data = "old rules"},
-                                                         {.name = "art.ini", .data = "art"}}));
+  const std::string base =
+      archive("base.zip", buildZip({{.name = "Rules.ini", .data = "old rules"}, {.name = "art.ini", .data = "art"}}));
   const std::string patch = archive("patch.zip", buildZip({{.name = "RULES.INI", .data = "new", .deflate = true}}));
   // Two entries of one archive with the same name: the reader's writer will
   // not make that, so the second name is patched in.
@@ -118,17 +118,23 @@ TEST_F(ModZipImport, EachBrokenOrHostileArchiveFailsWithItsMessage) {
        "Could not extract mod archive entry secret.ini: No password provided"},
       {"crc", patched("crc.ini", true, [](std::string& z) { setCrc(z, "crc.ini", 0x12345678); }),
        "Could not extract mod archive entry crc.ini: CRC error"},
-      {"declared larger, stored", patched("long.ini", false, [](std::string& z) { setDeclaredSize(z, "long.ini", 6000); }),
+      {"declared larger, stored",
+       patched("long.ini", false, [](std::string& z) { setDeclaredSize(z, "long.ini", 6000); }),
        "Truncated mod archive entry: long.ini"},
-      {"declared larger, deflated", patched("long.ini", true, [](std::string& z) { setDeclaredSize(z, "long.ini", 6000); }),
+      {"declared larger, deflated",
+       patched("long.ini", true, [](std::string& z) { setDeclaredSize(z, "long.ini", 6000); }),
        "Truncated mod archive entry: long.ini"},
-      {"declared smaller, stored", patched("short.ini", false, [](std::string& z) { setDeclaredSize(z, "short.ini", 10); }),
+      {"declared smaller, stored",
+       patched("short.ini", false, [](std::string& z) { setDeclaredSize(z, "short.ini", 10); }),
        "Mod archive entry is longer than declared: short.ini"},
-      {"declared smaller, deflated", patched("short.ini", true, [](std::string& z) { setDeclaredSize(z, "short.ini", 10); }),
+      {"declared smaller, deflated",
+       patched("short.ini", true, [](std::string& z) { setDeclaredSize(z, "short.ini", 10); }),
        "Mod archive entry is longer than declared: short.ini"},
-      {"declared at the limit", patched("max.ini", true, [](std::string& z) { setDeclaredSize(z, "max.ini", 2147483648u); }),
+      {"declared at the limit",
+       patched("max.ini", true, [](std::string& z) { setDeclaredSize(z, "max.ini", 2147483648u); }),
        "Truncated mod archive entry: max.ini"},
-      {"declared past the limit", patched("huge.ini", true, [](std::string& z) { setDeclaredSize(z, "huge.ini", 2147483649u); }),
+      {"declared past the limit",
+       patched("huge.ini", true, [](std::string& z) { setDeclaredSize(z, "huge.ini", 2147483649u); }),
        "Mod archive entry is too large: huge.ini"},
       {"file over folder", buildZip({{.name = "a/b.ini", .data = "x"}, {.name = "a", .data = "y"}}),
        "A mod archive file conflicts with a folder: a"},
@@ -164,9 +170,11 @@ TEST_F(ModZipImport, ListingsPastTheLimitsAreRefusedBeforeAnythingIsWritten) {
     std::string message;
   };
   const Case cases[] = {
-      {"declared sizes above 8 GiB", {archive("big.zip", declaredTwoGiB)},
+      {"declared sizes above 8 GiB",
+       {archive("big.zip", declaredTwoGiB)},
        "The selected archives exceed the safe extraction limit."},
-      {"100,001 files over two archives", {archive("a.zip", half), archive("b.zip", buildZip(many))},
+      {"100,001 files over two archives",
+       {archive("a.zip", half), archive("b.zip", buildZip(many))},
        "The selected archives contain too many files."},
   };
   for (const auto& c : cases) {
@@ -216,10 +224,10 @@ std::string zeroBomb(std::uint64_t matches) {
   auto code = [&](std::uint32_t value, int width) {  // Huffman codes go MSB first
     for (int k = width - 1; k >= 0; --k) put((value >> k) & 1u, 1);
   };
-  put(1, 1), put(1, 2);  // final block, fixed codes
-  code(0x30, 8);         // literal 0
+  put(1, 1), put(1, 2);                                                   // final block, fixed codes
+  code(0x30, 8);                                                          // literal 0
   for (std::uint64_t i = 0; i < matches; ++i) code(0xC5, 8), code(0, 5);  // length 258, distance 1
-  code(0, 7);            // end of block
+  code(0, 7);                                                             // end of block
   if (count > 0) out.push_back(static_cast<char>(bits & 0xFF));
   return out;
 }

@@ -9,7 +9,7 @@ TEST(LossyUtf8, ReplacesWhatIsNotUtf8) {
   EXPECT_EQ(lossy_utf8("plain"), "plain");
   EXPECT_EQ(lossy_utf8("caf\xC3\xA9"), "caf\xC3\xA9");
   EXPECT_EQ(lossy_utf8("caf\xE9.ini"), "caf\xEF\xBF\xBD.ini");
-  EXPECT_EQ(lossy_utf8("\xE2\x82"), "\xEF\xBF\xBD");          // cut short: one replacement
+  EXPECT_EQ(lossy_utf8("\xE2\x82"), "\xEF\xBF\xBD");                              // cut short: one replacement
   EXPECT_EQ(lossy_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a surrogate
 }
 

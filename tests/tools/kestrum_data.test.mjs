@@ -49,7 +49,7 @@ test('mix list names the entries it knows and reports the layout on standard err
   const r = run('mix', 'list', join(game, 'ra2.mix'));
   assert.equal(r.status, 0, r.stderr);
   const lines = r.stdout.trim().split('\n');
-  assert.equal(lines.length, 15);  // nine archives of the game, six of its temperate and snow theaters
+  assert.equal(lines.length, 15); // nine archives of the game, six of its temperate and snow theaters
   for (const line of lines) assert.match(line, /^0x[0-9a-f]{8} \d+ \d+ [a-z]+\.mix$/);
   assert.ok(lines.some((l) => l.endsWith(' local.mix')));
   assert.match(r.stderr, /^encrypted layout, flags 0x00030000, 15 entries, body at \d+$/m);
@@ -71,9 +71,15 @@ test('mix list names the entries it knows and reports the layout on standard err
   writeFileSync(cut, whole.subarray(0, cutLength));
   const listed = run('mix', 'list', cut);
   assert.equal(listed.status, 1);
-  const marked = listed.stdout.trim().split('\n').filter((l) => l.endsWith(' [passes the end of the file]'));
+  const marked = listed.stdout
+    .trim()
+    .split('\n')
+    .filter((l) => l.endsWith(' [passes the end of the file]'));
   assert.ok(marked.length > 0 && marked.length < 15, listed.stdout);
-  assert.match(listed.stderr, new RegExp(`^kestrum-data: ${marked.length} entries pass the end of ".*cut\\.mix" \\(${cutLength} bytes\\)$`, 'm'));
+  assert.match(
+    listed.stderr,
+    new RegExp(`^kestrum-data: ${marked.length} entries pass the end of ".*cut\\.mix" \\(${cutLength} bytes\\)$`, 'm'),
+  );
 });
 
 test('mix extract writes the entry bytes, by name or by hash', () => {
@@ -94,7 +100,10 @@ test('mix extract writes the entry bytes, by name or by hash', () => {
 test('resolve shows the serving archive and what it shadows', () => {
   const r = run('resolve', game, 'unittem.pal', '--profile', 'yr');
   assert.equal(r.status, 0, r.stderr);
-  assert.match(r.stdout, /^unittem\.pal: served by cachemd\.mix \(layer Expansion, priority 100, source game, from real-file-system > ra2md\.mix > cachemd\.mix\)$/m);
+  assert.match(
+    r.stdout,
+    /^unittem\.pal: served by cachemd\.mix \(layer Expansion, priority 100, source game, from real-file-system > ra2md\.mix > cachemd\.mix\)$/m,
+  );
   assert.match(r.stdout, /^ {2}shadows cache\.mix \(layer BaseGame/m);
   const ra2 = run('resolve', game, 'unittem.pal');
   assert.match(ra2.stdout, /served by cache\.mix/);
@@ -121,14 +130,28 @@ test('usage errors exit with 2, bad input with 1, each with one message line', (
     [['mix', 'list', join(work, 'nothere.mix')], 1, /^kestrum-data: No file at ".*nothere\.mix"$/],
     [['mix', 'list', join(game, 'keyboard.ini')], 1, /is not a MIX archive/],
     [['mix', 'extract', ra2, 'nothere.shp', '-o', join(work, 'x')], 1, /^kestrum-data: File "nothere\.shp" not found$/],
-    [['resolve', game, 'nothere.ini'], 1, /^kestrum-data: "nothere\.ini" is not in the mounted game folder \(profile ra2\)$/],
+    [
+      ['resolve', game, 'nothere.ini'],
+      1,
+      /^kestrum-data: "nothere\.ini" is not in the mounted game folder \(profile ra2\)$/,
+    ],
     [['resolve', join(work, 'nofolder'), 'rules.ini'], 1, /^kestrum-data: No game folder at/],
-    [['resolve', empty, 'rules.ini'], 1,
-      /^kestrum-data: ".*empty" is not a complete Red Alert 2 folder \(profile ra2\)\. Missing: language\.mix, multi\.mix, ra2\.mix$/],
-    [['ini', 'effective', ra2Only, 'rulesmd.ini', '--profile', 'yr'], 1,
-      /Missing: langmd\.mix, multimd\.mix, ra2md\.mix\. It is a complete Red Alert 2 folder: try --profile ra2$/],
+    [
+      ['resolve', empty, 'rules.ini'],
+      1,
+      /^kestrum-data: ".*empty" is not a complete Red Alert 2 folder \(profile ra2\)\. Missing: language\.mix, multi\.mix, ra2\.mix$/,
+    ],
+    [
+      ['ini', 'effective', ra2Only, 'rulesmd.ini', '--profile', 'yr'],
+      1,
+      /Missing: langmd\.mix, multimd\.mix, ra2md\.mix\. It is a complete Red Alert 2 folder: try --profile ra2$/,
+    ],
     [['ini', 'file', ra2], 1, /^kestrum-data: ".*ra2\.mix" is not an INI file: it holds binary data$/],
-    [['ini', 'effective', game, 'local.mix'], 1, /^kestrum-data: "local\.mix" is not an INI file: it holds binary data$/],
+    [
+      ['ini', 'effective', game, 'local.mix'],
+      1,
+      /^kestrum-data: "local\.mix" is not an INI file: it holds binary data$/,
+    ],
   ];
   for (const [args, status, message] of cases) {
     const r = run(...args);
@@ -137,7 +160,7 @@ test('usage errors exit with 2, bad input with 1, each with one message line', (
     const lines = r.stderr.trim().split('\n');
     assert.match(lines[0], message, label);
     assert.equal(lines.filter((l) => l.startsWith('kestrum-data')).length, 1, label);
-    if (status === 1) assert.equal(lines.length, 1, label);  // no engine warnings before the message
+    if (status === 1) assert.equal(lines.length, 1, label); // no engine warnings before the message
     assert.equal(r.stdout, '', label);
   }
   // Nothing at all: the help, on standard error.
@@ -149,7 +172,13 @@ test('usage errors exit with 2, bad input with 1, each with one message line', (
 test('--help, --version and the command families describe themselves on standard output', () => {
   const r = run('--help');
   assert.equal(r.status, 0);
-  for (const c of ['hash NAME', 'mix list FILE', 'mix extract FILE NAME -o OUT', 'resolve FOLDER NAME', 'ra2 (the default)']) {
+  for (const c of [
+    'hash NAME',
+    'mix list FILE',
+    'mix extract FILE NAME -o OUT',
+    'resolve FOLDER NAME',
+    'ra2 (the default)',
+  ]) {
     assert.ok(r.stdout.includes(c), c);
   }
   for (const line of r.stdout.split('\n')) assert.ok(line.length <= 80, line);
@@ -163,13 +192,20 @@ test('--help, --version and the command families describe themselves on standard
   assert.match(run('--version').stdout, /^kestrum-data \d+\.\d+\.\d+\S*\n$/);
 });
 
-test('the engine\'s own files are built in: folder commands work from any directory', () => {
+test("the engine's own files are built in: folder commands work from any directory", () => {
   const elsewhere = { cwd: work };
   const r = runWith(elsewhere, 'resolve', game, 'rulestk.ini');
   assert.equal(r.status, 0, r.stderr);
   assert.match(r.stdout, /^rulestk\.ini: served by engine-resources \(layer ExtensionRuntime/);
   const builtIn = runWith(elsewhere, 'modhash', game, '--profile', 'yr');
-  const fromSource = run('modhash', game, '--profile', 'yr', '--engine-res', join(repoRoot, 'frontend', 'static', 'res'));
+  const fromSource = run(
+    'modhash',
+    game,
+    '--profile',
+    'yr',
+    '--engine-res',
+    join(repoRoot, 'frontend', 'static', 'res'),
+  );
   assert.equal(builtIn.status, 0, builtIn.stderr);
   assert.equal(builtIn.stdout, fromSource.stdout);
 });

@@ -21,7 +21,7 @@ test('pal, shp and pcx read files of the mounted game folder', () => {
   const lines = pal.stdout.trimEnd().split('\n');
   assert.equal(lines.length, 257);
   assert.equal(lines[0], '0 0 0 0');
-  assert.equal(lines[16], '16 252 0 0');  // the house-colour band starts at full red
+  assert.equal(lines[16], '16 252 0 0'); // the house-colour band starts at full red
   assert.equal(lines[31], '31 32 0 0');
   assert.match(lines[256], /^hash 0x[0-9a-f]{8}$/);
 
@@ -34,7 +34,10 @@ test('pal, shp and pcx read files of the mounted game folder', () => {
   const picture = join(work, 'picture.png');
   assert.equal(run('shp', `${game}:glsl.shp`, '--palette', `${game}:gls.pal`, '--png', sheet).status, 0);
   assert.deepEqual(pngSize(sheet), [288, 72]);
-  assert.equal(run('shp', `${game}:glsl.shp`, '--palette', `${game}:gls.pal`, '--png', frame, '--frame', '2').status, 0);
+  assert.equal(
+    run('shp', `${game}:glsl.shp`, '--palette', `${game}:gls.pal`, '--png', frame, '--frame', '2').status,
+    0,
+  );
   assert.deepEqual(pngSize(frame), [40, 30]);
   assert.equal(run('pcx', `${game}:cce_il.pcx`, '--png', picture).status, 0);
   assert.deepEqual(pngSize(picture), [9, 20]);
@@ -42,8 +45,11 @@ test('pal, shp and pcx read files of the mounted game folder', () => {
 
 test('bad input exits 1 and a wrong command line 2, with one kestrum-data line', () => {
   const cases = [
-    [['shp', `${game}:glsl.shp`, '--palette', `${game}:gls.pal`, '--png', join(work, 'x.png'), '--frame', '3'],
-      /^kestrum-data: Image index out of bounds \(file=glsl\.shp, index=3, numImages=3, images\.length=3\)$/, 1],
+    [
+      ['shp', `${game}:glsl.shp`, '--palette', `${game}:gls.pal`, '--png', join(work, 'x.png'), '--frame', '3'],
+      /^kestrum-data: Image index out of bounds \(file=glsl\.shp, index=3, numImages=3, images\.length=3\)$/,
+      1,
+    ],
     [['shp', `${game}:glsl.shp`, '--png', join(work, 'x.png')], /^kestrum-data: --png needs --palette/, 2],
     [['pcx', `${game}:gls.pal`], /^kestrum-data: Not a PCX File$/, 1],
     [['pal', `${game}:nothing.pal`], /^kestrum-data: File "nothing\.pal" not found in VFS$/, 1],
@@ -52,7 +58,10 @@ test('bad input exits 1 and a wrong command line 2, with one kestrum-data line',
   for (const [args, message, status] of cases) {
     const r = run(...args);
     assert.equal(r.status, status, args.join(' '));
-    const errors = r.stderr.trimEnd().split('\n').filter((l) => l.startsWith('kestrum-data:'));
+    const errors = r.stderr
+      .trimEnd()
+      .split('\n')
+      .filter((l) => l.startsWith('kestrum-data:'));
     assert.equal(errors.length, 1, r.stderr);
     assert.match(errors[0], message);
   }

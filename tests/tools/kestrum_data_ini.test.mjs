@@ -17,9 +17,13 @@ let work;
 let game;
 
 function run(...args) {
-  const r = spawnSync(inspector, [...args, ...(args[0] === 'ini' && args[1] === 'file' ? [] : ['--engine-res', engineRes])], {
-    encoding: 'latin1',
-  });
+  const r = spawnSync(
+    inspector,
+    [...args, ...(args[0] === 'ini' && args[1] === 'file' ? [] : ['--engine-res', engineRes])],
+    {
+      encoding: 'latin1',
+    },
+  );
   return { status: r.status, stdout: r.stdout, stderr: r.stderr };
 }
 
@@ -29,7 +33,10 @@ before(() => {
   game = join(work, 'game');
   const g = spawnSync(generator, [game], { encoding: 'utf8' });
   assert.equal(g.status, 0, g.stderr);
-  writeFileSync(join(game, 'INI', 'rulesmd.ini'), '[General]\r\nName=Loose\r\n[#include]\r\n1=extra.ini\r\n2=gone.ini\r\n');
+  writeFileSync(
+    join(game, 'INI', 'rulesmd.ini'),
+    '[General]\r\nName=Loose\r\n[#include]\r\n1=extra.ini\r\n2=gone.ini\r\n',
+  );
   writeFileSync(join(game, 'extra.ini'), '[General]\nName = Extra ; from the include\n');
 });
 
@@ -63,7 +70,10 @@ test('ini explain names the winning file with its chain, then what it shadows', 
 });
 
 test('modhash of a freshly generated folder: eight hex digits that follow the listed files only', () => {
-  for (const [profile, flags] of [['yr', []], ['ra2', ['--ra2-only']]]) {
+  for (const [profile, flags] of [
+    ['yr', []],
+    ['ra2', ['--ra2-only']],
+  ]) {
     const fresh = join(work, `fresh-${profile}`);
     const g = spawnSync(generator, [fresh, ...flags], { encoding: 'utf8' });
     assert.equal(g.status, 0, g.stderr);
@@ -85,7 +95,10 @@ test('modhash of a freshly generated folder: eight hex digits that follow the li
 test('a Latin-1 include name reaches the file system as the character it is', () => {
   // The includer is a game file (Latin-1: "\xE9" is "é"); the included file is
   // named as the desktop names files (UTF-8).
-  writeFileSync(join(game, 'latin.ini'), Buffer.from('[General]\r\nName=Root\r\n[#include]\r\n1=\xE9t\xE9.ini\r\n', 'latin1'));
+  writeFileSync(
+    join(game, 'latin.ini'),
+    Buffer.from('[General]\r\nName=Root\r\n[#include]\r\n1=\xE9t\xE9.ini\r\n', 'latin1'),
+  );
   writeFileSync(join(game, 'été.ini'), '[General]\r\nName=Included\r\n');
   const r = run('ini', 'effective', game, 'latin.ini', '--profile', 'yr');
   assert.equal(r.status, 0, r.stderr);

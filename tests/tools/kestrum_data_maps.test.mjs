@@ -66,11 +66,17 @@ test('map info, tiles and overlays read a map inside the mounted folder and a lo
 test('maps lists the packaged maps; map check answers ok or the first problem, exiting 0 either way', () => {
   const list = run('maps', game, '--profile', 'yr');
   assert.equal(list.status, 0, list.stderr);
-  const rows = list.stdout.trim().split('\n').map((l) => l.split('\t'));
-  assert.deepEqual(rows.map((r) => r.slice(0, 4)), [
-    ['kduel.map', 'NOSTR:Kestrum Duel', '2', 'yes'],
-    ['kcross.mpr', 'NOSTR:Kestrum Crossing', '4', 'yes'],
-  ]);
+  const rows = list.stdout
+    .trim()
+    .split('\n')
+    .map((l) => l.split('\t'));
+  assert.deepEqual(
+    rows.map((r) => r.slice(0, 4)),
+    [
+      ['kduel.map', 'NOSTR:Kestrum Duel', '2', 'yes'],
+      ['kcross.mpr', 'NOSTR:Kestrum Crossing', '4', 'yes'],
+    ],
+  );
   const check = run('map', 'check', game, 'kduel.map', '--profile', 'yr');
   assert.equal(check.status, 0, check.stderr);
   assert.equal(check.stdout, 'ok\n');

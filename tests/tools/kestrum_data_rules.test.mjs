@@ -12,12 +12,28 @@ const binDir = process.env.KESTRUM_TOOLS_BIN ?? join(repoRoot, 'build', 'native'
 const inspector = join(binDir, 'kestrum-data');
 const generator = join(binDir, 'kestrum-gamegen');
 
-const kinds = ['buildings', 'infantry', 'vehicles', 'aircraft', 'terrain', 'smudges', 'animations', 'voxelanims',
-  'overlays', 'warheads', 'tiberiums', 'superweapons', 'countries', 'weapons', 'sides', 'armors'];
+const kinds = [
+  'buildings',
+  'infantry',
+  'vehicles',
+  'aircraft',
+  'terrain',
+  'smudges',
+  'animations',
+  'voxelanims',
+  'overlays',
+  'warheads',
+  'tiberiums',
+  'superweapons',
+  'countries',
+  'weapons',
+  'sides',
+  'armors',
+];
 
 let work;
 let game;
-let broken;  // the generated game with a section taken out of its rules
+let broken; // the generated game with a section taken out of its rules
 
 function run(...args) {
   const r = spawnSync(inspector, args, { encoding: 'utf8' });
@@ -36,7 +52,10 @@ function withoutSection(dir, section) {
   assert.equal(effective.status, 0, effective.stderr);
   const header = `[${section}]\r\n`;
   assert.ok(effective.stdout.includes(header), `no ${header} in the generated rules`);
-  const text = effective.stdout.replace(new RegExp(`\\[${section}\\]\\r\\n(?:[^\\[\\r\\n][^\\r\\n]*\\r\\n|\\r\\n)*`), '');
+  const text = effective.stdout.replace(
+    new RegExp(`\\[${section}\\]\\r\\n(?:[^\\[\\r\\n][^\\r\\n]*\\r\\n|\\r\\n)*`),
+    '',
+  );
   writeFileSync(join(dir, 'INI', 'rules.ini'), text, 'latin1');
   return dir;
 }
@@ -110,7 +129,7 @@ test('rules --list prints "ID NAME" lines in id order for every kind', () => {
 
 test('rules NAME prints the record with its derived values', () => {
   const tank = JSON.parse(run('rules', game, 'KTANK').stdout);
-  assert.equal(tank.speed, (256 * 6) / 65);  // a Vehicle locomotor divides by 65
+  assert.equal(tank.speed, (256 * 6) / 65); // a Vehicle locomotor divides by 65
   assert.equal(tank.locomotorType, 8);
   assert.equal(tank.armorType, 101);
   const keys = Object.keys(tank);

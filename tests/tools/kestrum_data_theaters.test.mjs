@@ -16,8 +16,14 @@ after(() => remove());
 
 test('theater prints the settings row, the tile sets and maxTileNum for both engines', () => {
   for (const [profile, row] of [
-    ['ra2', 'Temperate temperat.ini isotemp.mix,temperat.mix,tem.mix .tem T isotem.pal unittem.pal temperat.pal libtem.pal'],
-    ['yr', 'Temperate temperatmd.ini isotemp.mix,isotemmd.mix,temperat.mix,tem.mix .tem T isotem.pal unittem.pal temperat.pal libtem.pal'],
+    [
+      'ra2',
+      'Temperate temperat.ini isotemp.mix,temperat.mix,tem.mix .tem T isotem.pal unittem.pal temperat.pal libtem.pal',
+    ],
+    [
+      'yr',
+      'Temperate temperatmd.ini isotemp.mix,isotemmd.mix,temperat.mix,tem.mix .tem T isotem.pal unittem.pal temperat.pal libtem.pal',
+    ],
   ]) {
     const r = run('theater', game, 'temperate', '--profile', profile);
     assert.equal(r.status, 0, r.stderr);
@@ -34,7 +40,7 @@ test('theater prints the settings row, the tile sets and maxTileNum for both eng
   assert.equal(run('theater', game, 'arctic').status, 2);
 });
 
-test('tmp lists a template\'s cells and draws it with its extra data', () => {
+test("tmp lists a template's cells and draws it with its extra data", () => {
   const r = run('tmp', `${game}:cliff04.tem`);
   assert.equal(r.status, 0, r.stderr);
   const lines = r.stdout.trimEnd().split('\n');

@@ -50,7 +50,13 @@ const cases = [
   ['gtest', gtestBrief, 1, '', '== s: 1 passed, 1 failed, 0 skipped; log: LOG'],
   ['gtest', gtestNothing, 0, 'NoSuch', '== s: 0 passed, 0 failed, 0 skipped (no test matches the filter "NoSuch")'],
   ['gtest', gtestNothing, 0, '', '== s: 0 passed, 1 failed, 0 skipped (no test ran); log: LOG'],
-  ['gtest', 'Segmentation fault\n', 139, '', '== s: 0 passed, 1 failed, 0 skipped (the runner failed with status 139); log: LOG'],
+  [
+    'gtest',
+    'Segmentation fault\n',
+    139,
+    '',
+    '== s: 0 passed, 1 failed, 0 skipped (the runner failed with status 139); log: LOG',
+  ],
   ['node', nodeFiltered, 0, 'alpha', '== s: 1 passed, 0 failed, 1 skipped'],
   ['node', nodeTap, 1, '', '== s: 2 passed, 1 failed, 1 skipped; log: LOG'],
 ];
@@ -76,14 +82,18 @@ test('suite lines and the summary count passed, failed and skipped tests', () =>
   }
 });
 
-test('a suite keeps its runner\'s exit status', () => {
+test("a suite keeps its runner's exit status", () => {
   const work = mkdtempSync(join(tmpdir(), 'kestrum-counts-'));
   try {
     const lib = JSON.stringify(join(repoRoot, 'scripts', 'lib', 'test_counts.sh'));
     const log = JSON.stringify(join(work, 'run.log'));
-    const r = spawnSync('bash', ['-c', `set -o pipefail; source ${lib}; run_logged ${log} bash -c 'echo out; exit 3'; echo "status $?"`], {
-      encoding: 'utf8',
-    });
+    const r = spawnSync(
+      'bash',
+      ['-c', `set -o pipefail; source ${lib}; run_logged ${log} bash -c 'echo out; exit 3'; echo "status $?"`],
+      {
+        encoding: 'utf8',
+      },
+    );
     assert.equal(r.stdout.trim(), 'status 3', r.stderr);
   } finally {
     rmSync(work, { recursive: true, force: true });
@@ -99,7 +109,10 @@ test('test.sh fails a filter that matches nothing in any suite, naming it', () =
     });
     assert.equal(r.status, 1, r.stdout);
     const lines = r.stdout.trim().split('\n');
-    assert.ok(lines.includes('== engine: 0 passed, 0 failed, 0 skipped (no test matches the filter "NoTestIsNamedLikeThis")'), r.stdout);
+    assert.ok(
+      lines.includes('== engine: 0 passed, 0 failed, 0 skipped (no test matches the filter "NoTestIsNamedLikeThis")'),
+      r.stdout,
+    );
     assert.deepEqual(lines.slice(-2), [
       '== no test in the suites run matches the filter "NoTestIsNamedLikeThis"',
       '0 passed, 1 failed, 0 skipped',

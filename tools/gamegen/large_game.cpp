@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "file_output.h"
 #include "gamegen/writers/game_folder.h"
 #include "gamegen/writers/mix_writer.h"
-#include "file_output.h"
 
 namespace kestrum::gamegen {
 namespace {

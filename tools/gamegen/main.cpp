@@ -92,8 +92,8 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) return usageError("--large needs a size in MiB");
       auto size = parseMiB(argv[++i]);
       if (!size)
-        return usageError("--large needs a whole number of MiB from 1 to " + std::to_string(kMaxLargeMiB) +
-                          ", not \"" + argv[i] + "\"");
+        return usageError("--large needs a whole number of MiB from 1 to " + std::to_string(kMaxLargeMiB) + ", not \"" +
+                          argv[i] + "\"");
       largeMiB = *size;
     } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
       return usageError("unknown option " + std::string(arg));
@@ -110,14 +110,14 @@ int main(int argc, char** argv) {
       const std::uint64_t steps = (largeMiB + kLargeStepMiB - 1) / kLargeStepMiB;
       const std::uint64_t needed = steps * kLargeStepMiB * 1024 * 1024;
       if (auto available = freeBytesFor(out); available && *available < needed) {
-        std::cerr << "kestrum-gamegen: cannot write " << out << ": " << steps * kLargeStepMiB
-                  << " MiB needed, " << *available / (1024 * 1024) << " MiB free\n";
+        std::cerr << "kestrum-gamegen: cannot write " << out << ": " << steps * kLargeStepMiB << " MiB needed, "
+                  << *available / (1024 * 1024) << " MiB free\n";
         return kWriteFailed;
       }
       std::cerr << "writing about " << steps * kLargeStepMiB << " MiB to " << out << '\n';
       auto stats = kestrum::gamegen::writeLargeGameFolder(out, largeMiB * 1024 * 1024);
-      std::cerr << "wrote " << stats.archives << " archives, " << stats.entries << " entries, "
-                << stats.archiveBytes << " archive bytes\n";
+      std::cerr << "wrote " << stats.archives << " archives, " << stats.entries << " entries, " << stats.archiveBytes
+                << " archive bytes\n";
       return 0;
     }
     auto folder = kestrum::gamegen::generateGameFolder({.expansion = expansion});

@@ -9,7 +9,9 @@ Arguments::Arguments(std::vector<std::string> words, std::span<const std::string
   auto isValueOption = [&](std::string_view w) {
     return std::find(valueOptions.begin(), valueOptions.end(), w) != valueOptions.end();
   };
-  auto isFlag = [&](std::string_view w) { return std::find(flagOptions.begin(), flagOptions.end(), w) != flagOptions.end(); };
+  auto isFlag = [&](std::string_view w) {
+    return std::find(flagOptions.begin(), flagOptions.end(), w) != flagOptions.end();
+  };
   bool optionsEnded = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i];

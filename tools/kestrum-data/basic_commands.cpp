@@ -8,11 +8,11 @@
 #include <map>
 #include <vector>
 
+#include "base/file_errors.h"
+#include "base/game_path.h"
 #include "commands.h"
 #include "data/mix/mix_file.h"
 #include "data/streams/hash_filename.h"
-#include "base/file_errors.h"
-#include "base/game_path.h"
 #include "data/vfs/virtual_file_system.h"
 #include "game_mount.h"
 #include "known_names.h"
@@ -120,8 +120,8 @@ int runMixList(const std::vector<std::string>& words) {
     }
   }
 
-  std::cerr << mixLayoutName(mix.layout()) << " layout, flags " << hex8(mix.flags()) << ", "
-            << mix.entries().size() << " entries, body at " << mix.dataStart() << '\n';
+  std::cerr << mixLayoutName(mix.layout()) << " layout, flags " << hex8(mix.flags()) << ", " << mix.entries().size()
+            << " entries, body at " << mix.dataStart() << '\n';
   std::size_t pastEnd = 0;
   for (const auto& entry : mix.entries()) {
     std::cout << hex8(entry.hash) << ' ' << entry.offset << ' ' << entry.length;
@@ -136,8 +136,8 @@ int runMixList(const std::vector<std::string>& words) {
     std::cerr << "kestrum-data: the index of \"" << path << "\" is cut off after " << mix.entries().size() << " of "
               << mix.declaredCount() << " entries\n";
   if (pastEnd)
-    std::cerr << "kestrum-data: " << pastEnd << (pastEnd == 1 ? " entry passes" : " entries pass")
-              << " the end of \"" << path << "\" (" << fileSize << " bytes)\n";
+    std::cerr << "kestrum-data: " << pastEnd << (pastEnd == 1 ? " entry passes" : " entries pass") << " the end of \""
+              << path << "\" (" << fileSize << " bytes)\n";
   std::cout.flush();
   return pastEnd || mix.indexTruncated() ? kExitBadInput : 0;
 }
@@ -149,7 +149,10 @@ std::optional<std::uint32_t> parseHash(const std::string& text) {
   std::uint32_t value = 0;
   for (std::size_t i = 2; i < text.size(); ++i) {
     char c = text[i];
-    int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    int digit = (c >= '0' && c <= '9')   ? c - '0'
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                         : -1;
     if (digit < 0) return std::nullopt;
     value = value * 16 + std::uint32_t(digit);
   }

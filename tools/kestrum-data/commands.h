@@ -59,11 +59,11 @@ class Arguments {
 };
 
 struct Command {
-  std::string_view name;      // "mix list"
-  std::string_view usage;     // "mix list FILE [--names FILE]"
-  std::string_view summary;   // one line for --help
+  std::string_view name;                              // "mix list"
+  std::string_view usage;                             // "mix list FILE [--names FILE]"
+  std::string_view summary;                           // one line for --help
   int (*run)(const std::vector<std::string>& words);  // words after the name; returns the exit status
-  std::string_view details = {};  // more lines for "COMMAND --help": options and output format
+  std::string_view details = {};                      // more lines for "COMMAND --help": options and output format
 };
 
 struct CommandRegistration {

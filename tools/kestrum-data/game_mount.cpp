@@ -16,7 +16,10 @@ bool verboseLogging = false;
 
 void printRecord(kestrum::LogLevel level, std::string_view message) {
   if (level != kestrum::LogLevel::Warning && !verboseLogging) return;
-  std::fprintf(stderr, "%s%.*s\n", level == kestrum::LogLevel::Warning ? "warning: " : level == kestrum::LogLevel::Debug ? "debug: " : "",
+  std::fprintf(stderr, "%s%.*s\n",
+               level == kestrum::LogLevel::Warning ? "warning: "
+               : level == kestrum::LogLevel::Debug ? "debug: "
+                                                   : "",
                static_cast<int>(message.size()), message.data());
 }
 
@@ -37,8 +40,8 @@ std::string joined(const std::vector<std::string>& names) {
 
 std::string notAGameMessage(const std::string& folder, const data::RealFileSystemDir& root,
                             const data::ContentProfile& profile, const std::vector<std::string>& missing) {
-  std::string text = "\"" + folder + "\" is not a complete " + profile.displayName + " folder (profile " +
-                     profile.id + "). Missing: " + joined(missing);
+  std::string text = "\"" + folder + "\" is not a complete " + profile.displayName + " folder (profile " + profile.id +
+                     "). Missing: " + joined(missing);
   for (const auto* other : data::allContentProfiles()) {
     if (other->id == profile.id || !missingRequiredFiles(root, *other).empty()) continue;
     return text + ". It is a complete " + other->displayName + " folder: try --profile " + other->id;
@@ -59,8 +62,7 @@ std::shared_ptr<data::MemArchive> engineResources(const std::optional<std::strin
     throw kestrum::FileNotFoundError("No engine resource folder at \"" + *folder + "\"");
   auto resources = data::openFolderDirectory(*folder, "res");
   for (const auto& name : data::engineResourceFileNames()) {
-    if (resources->containsFile(name))
-      archive->addFile(data::VirtualFile::fromBytes(resources->readFile(name), name));
+    if (resources->containsFile(name)) archive->addFile(data::VirtualFile::fromBytes(resources->readFile(name), name));
   }
   return archive;
 }
@@ -97,7 +99,8 @@ data::VirtualFileSystem& mountGameFolder(data::MountedContent& content, const st
                                          const data::ContentProfile& profile,
                                          const std::optional<std::string>& engineResourceFolder) {
   std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) throw kestrum::FileNotFoundError("No game folder at \"" + folder + "\"");
+  if (!std::filesystem::is_directory(folder, ec))
+    throw kestrum::FileNotFoundError("No game folder at \"" + folder + "\"");
   data::MountOptions options;
   options.engineResources = engineResources(engineResourceFolder);
   content.reset();

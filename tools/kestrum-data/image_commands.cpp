@@ -26,8 +26,7 @@ int parseFrame(const std::string& text) {
   int value = -1;
   try {
     value = std::stoi(text, &used);
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   if (used != text.size() || value < 0) throw UsageError("--frame takes a frame number, not \"" + text + "\"");
   return value;
 }
@@ -66,8 +65,9 @@ int runShp(const std::vector<std::string>& words) {
     return 0;
   }
   const auto palette = Palette::fromFile(source.open(*paletteName));
-  const RgbaImage image = frameText ? frameToRgba(sprite.getImage(static_cast<std::size_t>(parseFrame(*frameText))), palette)
-                                    : spriteSheetToRgba(sprite, palette);
+  const RgbaImage image = frameText
+                              ? frameToRgba(sprite.getImage(static_cast<std::size_t>(parseFrame(*frameText))), palette)
+                              : spriteSheetToRgba(sprite, palette);
   writeRgbaPng(*png, image.width, image.height, image.pixels);
   return 0;
 }
@@ -86,17 +86,15 @@ int runPcx(const std::vector<std::string>& words) {
   return 0;
 }
 
-const CommandRegistration palCommand{
-    {"pal", "pal FILE|FOLDER:NAME [--profile ID]",
-     "print a palette: 256 lines INDEX R G B (8-bit values), then its hash", runPal}};
+const CommandRegistration palCommand{{"pal", "pal FILE|FOLDER:NAME [--profile ID]",
+                                      "print a palette: 256 lines INDEX R G B (8-bit values), then its hash", runPal}};
 const CommandRegistration shpCommand{
     {"shp", "shp FILE|FOLDER:NAME [--profile ID] [--palette PAL --png OUT [--frame N]]",
      "print a sprite's size and frames (FRAME X Y WIDTH HEIGHT COMPRESSION); with --png, draw one frame or all "
      "frames side by side as an RGBA PNG (index 0 transparent)",
      runShp}};
-const CommandRegistration pcxCommand{
-    {"pcx", "pcx FILE|FOLDER:NAME [--profile ID] [--png OUT]",
-     "decode a PCX picture: print its size, or write it as an RGBA PNG", runPcx}};
+const CommandRegistration pcxCommand{{"pcx", "pcx FILE|FOLDER:NAME [--profile ID] [--png OUT]",
+                                      "decode a PCX picture: print its size, or write it as an RGBA PNG", runPcx}};
 
 }  // namespace
 }  // namespace kestrum::tools

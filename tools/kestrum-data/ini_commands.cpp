@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <iostream>
 
+#include "base/file_errors.h"
 #include "commands.h"
 #include "data/content/mounted_content.h"
 #include "data/ini/ini_file.h"
 #include "data/ini/ini_source_loader.h"
-#include "base/file_errors.h"
 #include "game_mount.h"
 
 namespace kestrum::tools {
@@ -142,17 +142,17 @@ int runModHash(const std::vector<std::string>& words) {
 
 const CommandRegistration iniEffectiveCommand{
     {"ini effective", "ini effective FOLDER NAME [--profile P] [--engine-res DIR]",
-     "print the effective INI (includes merged) of a mounted game folder as the engine serialises it",
-     runIniEffective, kFolderOptionsHelp}};
+     "print the effective INI (includes merged) of a mounted game folder as the engine serialises it", runIniEffective,
+     kFolderOptionsHelp}};
 const CommandRegistration iniExplainCommand{
     {"ini explain", "ini explain FOLDER NAME SECTION KEY [--profile P] [--engine-res DIR]",
      "show which file (and include chain) gives a key its value, and the values it shadows", runIniExplain,
      kFolderOptionsHelp}};
 const CommandRegistration iniFileCommand{
     {"ini file", "ini file PATH", "parse one loose INI file and print it as the engine serialises it", runIniFile}};
-const CommandRegistration modHashCommand{
-    {"modhash", "modhash FOLDER [--profile P] [--engine-res DIR]",
-     "the content hash of a mounted game folder (8 hex digits)", runModHash, kFolderOptionsHelp}};
+const CommandRegistration modHashCommand{{"modhash", "modhash FOLDER [--profile P] [--engine-res DIR]",
+                                          "the content hash of a mounted game folder (8 hex digits)", runModHash,
+                                          kFolderOptionsHelp}};
 
 }  // namespace
 }  // namespace kestrum::tools

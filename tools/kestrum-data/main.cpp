@@ -60,9 +60,10 @@ void printCommandList(std::ostream& out, std::string_view family = {}) {
 
 void printHelp(std::ostream& out) {
   out << "Usage: kestrum-data [--verbose] COMMAND [ARGUMENTS]\n"
-      << wrapped("Inspects game data (MIX archives, name hashes, mounted game folders, effective INI files, the "
-                 "content hash) the way the engine reads it.",
-                 0)
+      << wrapped(
+             "Inspects game data (MIX archives, name hashes, mounted game folders, effective INI files, the "
+             "content hash) the way the engine reads it.",
+             0)
       << "\nCommands:\n";
   printCommandList(out);
   out << "\nOptions:\n"

@@ -52,9 +52,7 @@ MapBytes readMapBytes(const Arguments& args, const std::string& location) {
   return {location, std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {})};
 }
 
-std::string_view textOf(const MapBytes& m) {
-  return {reinterpret_cast<const char*>(m.bytes.data()), m.bytes.size()};
-}
+std::string_view textOf(const MapBytes& m) { return {reinterpret_cast<const char*>(m.bytes.data()), m.bytes.size()}; }
 
 int runMapDump(const std::vector<std::string>& words, std::string (*dump)(const MapFile&)) {
   Arguments args(words, kValueOptions, {});
@@ -135,20 +133,20 @@ int runMaps(const std::vector<std::string>& words) {
   return 0;
 }
 
-const CommandRegistration mapInfo{{"map info", "map info FILE", "a map's size, theater, waypoints, counts and digest as JSON",
-                                   runMapInfo, "  FILE  a map file, or FOLDER:NAME for a map of a mounted game folder\n"}};
+const CommandRegistration mapInfo{{"map info", "map info FILE",
+                                   "a map's size, theater, waypoints, counts and digest as JSON", runMapInfo,
+                                   "  FILE  a map file, or FOLDER:NAME for a map of a mounted game folder\n"}};
 const CommandRegistration mapTiles{{"map tiles", "map tiles FILE",
                                     "one line per cell in storage order: DX DY RX RY Z TILENUM SUBTILE",
                                     [](const std::vector<std::string>& w) { return runMapDump(w, mapTilesText); }}};
-const CommandRegistration mapOverlays{{"map overlays", "map overlays FILE", "one line per overlay: RX RY ID VALUE",
-                                       [](const std::vector<std::string>& w) {
-                                         return runMapDump(w, mapOverlaysText);
-                                       }}};
+const CommandRegistration mapOverlays{
+    {"map overlays", "map overlays FILE", "one line per overlay: RX RY ID VALUE",
+     [](const std::vector<std::string>& w) { return runMapDump(w, mapOverlaysText); }}};
 const CommandRegistration mapCheck{{"map check", "map check FOLDER NAME [--profile P]",
                                     "whether a map can be played: \"ok\" or the first problem's key and argument",
                                     runMapCheck, kFolderOptionsHelp}};
-const CommandRegistration mapPreview{{"map preview", "map preview FILE --png OUT",
-                                      "the map's preview picture written as a PNG file", runMapPreview}};
+const CommandRegistration mapPreview{
+    {"map preview", "map preview FILE --png OUT", "the map's preview picture written as a PNG file", runMapPreview}};
 const CommandRegistration mapsList{{"maps", "maps FOLDER [--profile P]",
                                     "the multiplayer map list: FILE, UINAME, MAXSLOTS, OFFICIAL, MODES (tab-separated)",
                                     runMaps, kFolderOptionsHelp}};

@@ -52,14 +52,18 @@ bool encode(PngJob& job) {
 
 void writeRgbaPng(const std::string& path, int width, int height, std::span<const std::uint8_t> rgba) {
   const auto fail = [&](const std::string& why) { throw IOError("Could not write PNG \"" + path + "\": " + why); };
-  if (width <= 0 || height <= 0) fail("the picture is empty (" + std::to_string(width) + "x" + std::to_string(height) + ")");
-  if (rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) fail("pixel count mismatch");
+  if (width <= 0 || height <= 0)
+    fail("the picture is empty (" + std::to_string(width) + "x" + std::to_string(height) + ")");
+  if (rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+    fail("pixel count mismatch");
 
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
   if (!file) fail(std::strerror(errno));
   std::vector<png_const_bytep> rows(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = rgba.data() + static_cast<std::size_t>(y) * width * 4;
-  PngJob job{file.get(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), rows.data(), "out of memory"};
+  for (int y = 0; y < height; ++y)
+    rows[static_cast<std::size_t>(y)] = rgba.data() + static_cast<std::size_t>(y) * width * 4;
+  PngJob job{file.get(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), rows.data(),
+             "out of memory"};
   if (!encode(job)) fail(job.error);
   if (std::fflush(file.get()) != 0) fail(std::strerror(errno));
 }

@@ -37,7 +37,8 @@ int runTheater(const std::vector<std::string>& words) {
   Arguments args(words, valueOptions, {});
   args.expectCount(2, 2);
   const auto type = theaterTypeFromName(args.positional()[1]);
-  if (!type) throw UsageError("Unknown theater \"" + args.positional()[1] + "\" (one of " + std::string(kTheaterNames) + ")");
+  if (!type)
+    throw UsageError("Unknown theater \"" + args.positional()[1] + "\" (one of " + std::string(kTheaterNames) + ")");
   const ContentProfile& profile = profileFromOption(args.option("--profile"));
   MountedContent content;
   mountGameFolder(content, args.positional()[0], profile, args.option("--engine-res"));

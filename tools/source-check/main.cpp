@@ -41,7 +41,8 @@ std::vector<SourceFile> engineSources(const fs::path& root) {
       files.push_back({fs::relative(entry.path(), root).generic_string(), std::move(*text)});
     }
   }
-  std::stable_sort(files.begin(), files.end(), [](const SourceFile& a, const SourceFile& b) { return a.path < b.path; });
+  std::stable_sort(files.begin(), files.end(),
+                   [](const SourceFile& a, const SourceFile& b) { return a.path < b.path; });
   return files;
 }
 
@@ -64,8 +65,8 @@ int main(int argc, char** argv) {
   try {
     const auto files = engineSources(root);
     auto findings = checkSources(files);
-    auto versions = checkVersions({readText(root / "VERSION"), readText(root / "package.json"),
-                                   readText(root / "package-lock.json")});
+    auto versions = checkVersions(
+        {readText(root / "VERSION"), readText(root / "package.json"), readText(root / "package-lock.json")});
     findings.insert(findings.end(), versions.begin(), versions.end());
     for (const auto& finding : findings) std::cout << formatFinding(finding) << "\n";
     std::cout << "source checks: " << files.size() << " files, " << findings.size()

@@ -46,10 +46,10 @@ constexpr std::string_view kClockWhy =
 constexpr std::string_view kSqrtWhy =
     "the world's square root is the game's own iteration (det::sqrt in sim/math/det_math.h), whose last bits "
     "differ from the platform's correctly rounded one";
-constexpr std::string_view kMathNames[] = {
-    "sin",   "cos",  "tan",   "asin",  "acos", "atan",  "atan2", "sinh",  "cosh",  "tanh",   "asinh", "acosh",
-    "atanh", "exp",  "exp2",  "expm1", "log",  "log2",  "log10", "log1p", "logb",  "pow",    "cbrt",  "hypot",
-    "erf",   "erfc", "tgamma", "lgamma"};
+constexpr std::string_view kMathNames[] = {"sin",  "cos",   "tan",   "asin",  "acos",  "atan",   "atan2",
+                                           "sinh", "cosh",  "tanh",  "asinh", "acosh", "atanh",  "exp",
+                                           "exp2", "expm1", "log",   "log2",  "log10", "log1p",  "logb",
+                                           "pow",  "cbrt",  "hypot", "erf",   "erfc",  "tgamma", "lgamma"};
 
 struct NamedRule {
   std::string_view name;
@@ -138,8 +138,8 @@ const std::set<std::string_view> kKnownRules = {"layer-include", "unordered-iter
                                                 "unstable-sort", "random-source",       "clock"};
 
 // Words after which a name followed by "(" is still a call, not a declaration.
-const std::set<std::string_view> kExpressionKeywords = {"return", "case", "else", "do",  "throw",  "co_return",
-                                                        "co_yield", "and", "or", "not", "new", "delete", "sizeof"};
+const std::set<std::string_view> kExpressionKeywords = {
+    "return", "case", "else", "do", "throw", "co_return", "co_yield", "and", "or", "not", "new", "delete", "sizeof"};
 
 bool isIdentifier(const Token& t) { return t.kind == TokenKind::Identifier; }
 bool is(const std::vector<Token>& tokens, std::size_t i, std::string_view text) {
@@ -284,10 +284,10 @@ class FileChecker {
     for (const auto& include : parsed_.text.includes) {
       const std::string_view header = include.header;
       const std::string_view top = header.substr(0, header.find('/'));
-      const bool projectHeader =
-          include.quoted || top == "base" || top == "data" || top == "sim" || top == "engine";
+      const bool projectHeader = include.quoted || top == "base" || top == "data" || top == "sim" || top == "engine";
       if (!projectHeader) continue;
-      if (auto why = includeProblem(header)) add(include.line, "layer-include", "includes \"" + include.header + "\": " + *why);
+      if (auto why = includeProblem(header))
+        add(include.line, "layer-include", "includes \"" + include.header + "\": " + *why);
     }
   }
 

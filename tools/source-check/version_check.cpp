@@ -37,9 +37,9 @@ void compare(std::vector<Finding>& findings, const std::string& path, const std:
   }
   const auto stated = value.get<std::string>();
   if (stated == expected) return;
-  findings.push_back({path, lineOfVersion(text, nth), "version",
-                      where + " is \"" + stated + "\" but VERSION says \"" + expected +
-                          "\"; run scripts/set-version.sh " + expected});
+  findings.push_back(
+      {path, lineOfVersion(text, nth), "version",
+       where + " is \"" + stated + "\" but VERSION says \"" + expected + "\"; run scripts/set-version.sh " + expected});
 }
 
 nlohmann::json member(const nlohmann::json& object, std::initializer_list<const char*> path) {
@@ -79,8 +79,8 @@ std::vector<Finding> checkVersions(const VersionSources& sources) {
   std::string version = *sources.versionFile;
   while (!version.empty() && std::isspace(static_cast<unsigned char>(version.back()))) version.pop_back();
   if (!isProductVersion(version)) {
-    findings.push_back({"VERSION", 1, "version",
-                        "\"" + version + "\" is not a version (MAJOR.MINOR.PATCH, optionally -pre.release)"});
+    findings.push_back(
+        {"VERSION", 1, "version", "\"" + version + "\" is not a version (MAJOR.MINOR.PATCH, optionally -pre.release)"});
     return findings;
   }
 

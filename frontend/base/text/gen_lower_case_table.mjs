@@ -86,15 +86,18 @@ const model = (s) => {
   });
   return out;
 };
-const pool = [0x3a3, 0x3a3, 0x3a3, 0x41, 0x61, 0x2e, 0x27, 0x2f, 0x20, 0x130, 0xdf, 0x345, 0x301, 0x391, 0x1e9e,
-  0x2126, 0x10400, 0x1d400, 0x1f600, 0xad, 0x2019, 0x3a0, 0x1c4, 0x1c5, 0x410, 0x5d0, 0x30fc, 0x2160];
+const pool = [
+  0x3a3, 0x3a3, 0x3a3, 0x41, 0x61, 0x2e, 0x27, 0x2f, 0x20, 0x130, 0xdf, 0x345, 0x301, 0x391, 0x1e9e, 0x2126, 0x10400,
+  0x1d400, 0x1f600, 0xad, 0x2019, 0x3a0, 0x1c4, 0x1c5, 0x410, 0x5d0, 0x30fc, 0x2160,
+];
 let seed = 12345;
 const next = () => (seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) >>> 8;
 for (let n = 0; n < 200000; n++) {
   let s = '';
   const length = 1 + (next() % 7);
   for (let i = 0; i < length; i++) s += String.fromCodePoint(pool[next() % pool.length]);
-  if (model(s) !== lower(s)) fail(`mixed text ${JSON.stringify(s)}: ${JSON.stringify(lower(s))}, table gives ${JSON.stringify(model(s))}`);
+  if (model(s) !== lower(s))
+    fail(`mixed text ${JSON.stringify(s)}: ${JSON.stringify(lower(s))}, table gives ${JSON.stringify(model(s))}`);
 }
 
 const hex = (n) => '0x' + n.toString(16).toUpperCase().padStart(4, '0');

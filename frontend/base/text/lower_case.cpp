@@ -34,8 +34,8 @@ void appendLower(std::u16string& out, char32_t c) {
     return;
   }
   const auto* specialsEnd = kLowerSpecials + kLowerSpecialCount;
-  const auto* special = std::lower_bound(kLowerSpecials, specialsEnd, c,
-                                         [](const auto& s, char32_t v) { return s.codePoint < v; });
+  const auto* special =
+      std::lower_bound(kLowerSpecials, specialsEnd, c, [](const auto& s, char32_t v) { return s.codePoint < v; });
   if (special != specialsEnd && special->codePoint == c) {
     for (std::uint32_t u : special->lower) {
       if (u) appendUtf16(out, u);
@@ -43,8 +43,8 @@ void appendLower(std::u16string& out, char32_t c) {
     return;
   }
   const auto* rangesEnd = kLowerRanges + kLowerRangeCount;
-  const auto* range = std::upper_bound(kLowerRanges, rangesEnd, c,
-                                       [](char32_t v, const auto& r) { return v < r.first; });
+  const auto* range =
+      std::upper_bound(kLowerRanges, rangesEnd, c, [](char32_t v, const auto& r) { return v < r.first; });
   if (range != kLowerRanges) {
     --range;
     if (c <= range->last && (c - range->first) % range->stride == 0) {
@@ -58,8 +58,8 @@ void appendLower(std::u16string& out, char32_t c) {
 // Cased, case-ignorable, or neither (nothing).
 std::optional<SigmaContext> sigmaContextOf(char32_t c) {
   const auto* end = kSigmaContextRanges + kSigmaContextRangeCount;
-  const auto* range = std::upper_bound(kSigmaContextRanges, end, c,
-                                       [](char32_t v, const auto& r) { return v < r.first; });
+  const auto* range =
+      std::upper_bound(kSigmaContextRanges, end, c, [](char32_t v, const auto& r) { return v < r.first; });
   if (range == kSigmaContextRanges) return std::nullopt;
   --range;
   if (c > range->last) return std::nullopt;

@@ -22,8 +22,8 @@ void appendUpper(std::u16string& out, char32_t c) {
     return;
   }
   const auto* specialsEnd = kUpperSpecials + kUpperSpecialCount;
-  const auto* special = std::lower_bound(kUpperSpecials, specialsEnd, c,
-                                         [](const auto& s, char32_t v) { return s.codePoint < v; });
+  const auto* special =
+      std::lower_bound(kUpperSpecials, specialsEnd, c, [](const auto& s, char32_t v) { return s.codePoint < v; });
   if (special != specialsEnd && special->codePoint == c) {
     for (std::uint32_t u : special->upper) {
       if (u) appendUtf16(out, u);
@@ -31,8 +31,8 @@ void appendUpper(std::u16string& out, char32_t c) {
     return;
   }
   const auto* rangesEnd = kUpperRanges + kUpperRangeCount;
-  const auto* range = std::upper_bound(kUpperRanges, rangesEnd, c,
-                                       [](char32_t v, const auto& r) { return v < r.first; });
+  const auto* range =
+      std::upper_bound(kUpperRanges, rangesEnd, c, [](char32_t v, const auto& r) { return v < r.first; });
   if (range != kUpperRanges) {
     --range;
     if (c <= range->last && (c - range->first) % range->stride == 0) {

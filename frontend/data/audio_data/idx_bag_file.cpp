@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "base/log.h"
-#include "base/text/utf.h"
 #include "base/file_errors.h"
 #include "base/game_path.h"
+#include "base/log.h"
+#include "base/text/utf.h"
 
 namespace kestrum::data {
 namespace {
@@ -62,8 +62,8 @@ std::vector<IdxEntry> parseIdxFile(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kIdxHeaderSize) throw InvalidArchiveError("Idx file header is truncated");
   auto version = static_cast<std::int32_t>(read32(bytes, 4));
   if (version != 2)
-    throw InvalidArchiveError("Unable to load Idx file, did not find magic number 2, found " +
-                              std::to_string(version) + " instead");
+    throw InvalidArchiveError("Unable to load Idx file, did not find magic number 2, found " + std::to_string(version) +
+                              " instead");
   auto count = static_cast<std::int32_t>(read32(bytes, 8));
   std::vector<IdxEntry> entries;
   if (count <= 0) return entries;

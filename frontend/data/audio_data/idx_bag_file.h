@@ -82,7 +82,7 @@ class AudioBagFile : public Archive {
   };
   VirtualFile bag_;                           // the BAG in memory, or empty with a source
   std::shared_ptr<const ByteSource> source_;  // set when samples are read by range
-  std::map<std::string, Stored> entries_;  // lower-cased file name -> entry
+  std::map<std::string, Stored> entries_;     // lower-cased file name -> entry
 };
 
 }  // namespace kestrum::data

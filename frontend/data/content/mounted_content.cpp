@@ -6,11 +6,11 @@
 #include "base/game_path.h"
 #include "base/log.h"
 #include "base/version.h"
+#include "data/images/palette.h"
 #include "data/ini/game_modes.h"
 #include "data/ini/ini_file.h"
 #include "data/ini/ini_source_loader.h"
 #include "data/maps/map_list.h"
-#include "data/images/palette.h"
 #include "data/theaters/tmp_file.h"
 
 namespace kestrum::data {
@@ -19,8 +19,8 @@ const RfsSettings MountedContent::rfsSettings{};
 
 const std::vector<std::string>& engineResourceFileNames() {
   static const std::vector<std::string> names = {
-      "rulestk.ini", "arttk.ini",  "mpmodestk.ini", "mpfreeforallmd.ini", "missions.pkt", "nodogengikills.ini",
-      "ui.ini",      "settings.png", "info.png",   "creditstk.txt",      "menulogo.png"};
+      "rulestk.ini", "arttk.ini",    "mpmodestk.ini", "mpfreeforallmd.ini", "missions.pkt", "nodogengikills.ini",
+      "ui.ini",      "settings.png", "info.png",      "creditstk.txt",      "menulogo.png"};
   return names;
 }
 
@@ -105,9 +105,7 @@ void MountedContent::setActiveEngine(EngineType engine) {
   logInfo("[Engine] Active engine: " + std::string(engineTypeName(engine)));
 }
 
-const ContentProfile& MountedContent::getActiveProfile() const {
-  return profile_ ? *profile_ : contentProfile("ra2");
-}
+const ContentProfile& MountedContent::getActiveProfile() const { return profile_ ? *profile_ : contentProfile("ra2"); }
 
 void MountedContent::setActiveMod(std::optional<std::string> mod) {
   mod_ = std::move(mod);

@@ -53,7 +53,7 @@ class Palette;
 namespace theaters {
 class Theater;
 class TmpFile;
-}
+}  // namespace theaters
 
 struct RfsSettings {
   std::string menuVideoFileName = "ra2ts_l.bik";
@@ -159,8 +159,8 @@ class MountedContent {
   // The rules model of the loaded rules, built on first use and kept until
   // the rules are loaded again (RulesError when a required section is missing).
   std::shared_ptr<const Rules> getRulesModel() const;
-  std::shared_ptr<const IniFile> getArt() const;    // "Art must be loaded first"
-  std::shared_ptr<const IniFile> getAi() const;     // "AI must be loaded first"
+  std::shared_ptr<const IniFile> getArt() const;  // "Art must be loaded first"
+  std::shared_ptr<const IniFile> getAi() const;   // "AI must be loaded first"
   std::shared_ptr<const IniFile> getUiIni();
   std::shared_ptr<const IniFile> getSoundIni();
   // The game modes of the mounted content, rebuilt when the file system changes.

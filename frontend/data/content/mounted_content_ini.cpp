@@ -7,16 +7,16 @@
 #include <optional>
 #include <stdexcept>
 
-#include "data/content/mounted_content.h"
-#include "data/ini/game_modes.h"
-#include "data/maps/map_list.h"
-#include "data/ini/ini_file.h"
-#include "data/ini/ini_source_loader.h"
-#include "data/rules/rules.h"
-#include "base/log.h"
-#include "base/hash/crc32.h"
 #include "base/file_errors.h"
 #include "base/game_path.h"
+#include "base/hash/crc32.h"
+#include "base/log.h"
+#include "data/content/mounted_content.h"
+#include "data/ini/game_modes.h"
+#include "data/ini/ini_file.h"
+#include "data/ini/ini_source_loader.h"
+#include "data/maps/map_list.h"
+#include "data/rules/rules.h"
 
 namespace kestrum::data {
 
@@ -101,8 +101,7 @@ std::shared_ptr<const IniFile> MountedContent::getRequiredIni(std::string_view n
       for (const auto& d : resolution.shadowed) archives += (archives.empty() ? "" : ", ") + d.filename;
       message += " Shadowed candidates: " + archives + ".";
     }
-  } catch (const InvalidGamePathError&) {
-  }
+  } catch (const InvalidGamePathError&) {}
   throw FileNotFoundError(message);
 }
 

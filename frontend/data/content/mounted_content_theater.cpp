@@ -37,8 +37,8 @@ std::shared_ptr<const Theater> MountedContent::loadTheater(TheaterType type) {
   if (!vfs_) throw std::logic_error("No gameResSource is set");
   const auto& settings = theaters::getTheaterSettings(engine_, type);
 
-  const bool mounted = std::any_of(theaterMounts_.begin(), theaterMounts_.end(),
-                                   [&](const auto& m) { return m.first == type; });
+  const bool mounted =
+      std::any_of(theaterMounts_.begin(), theaterMounts_.end(), [&](const auto& m) { return m.first == type; });
   if (!mounted) {
     std::vector<std::string> names;
     for (const auto& mix : settings.mixes) {

@@ -14,8 +14,7 @@ LazyResourceCollection<T>& registered(LazyResourceCollection<T>& collection) {
 }  // namespace
 
 LazyResourceCollection<ShpFile>& imageCollection() {
-  static LazyResourceCollection<ShpFile> images(
-      [](VirtualFile file) { return std::make_shared<ShpFile>(file); });
+  static LazyResourceCollection<ShpFile> images([](VirtualFile file) { return std::make_shared<ShpFile>(file); });
   static auto& once = registered(images);
   return once;
 }

@@ -13,7 +13,7 @@ namespace {
 // The game's house-colour ramp: 6-bit intensities from the brightest entry
 // (16) down to the darkest (31).
 constexpr std::array<int, Palette::kRemapCount> kRemapIntensities = {63, 59, 55, 52, 48, 44, 41, 37,
-                                                                      33, 30, 26, 22, 19, 15, 11, 8};
+                                                                     33, 30, 26, 22, 19, 15, 11, 8};
 
 std::uint8_t expandChannel(std::uint8_t sixBit) { return static_cast<std::uint8_t>((sixBit & 0x3F) * 4); }
 

@@ -17,7 +17,9 @@ std::uint16_t u16(std::span<const std::uint8_t> bytes, std::size_t at) {
   if (at + 2 > bytes.size()) return 0;
   return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
 }
-std::int16_t i16(std::span<const std::uint8_t> bytes, std::size_t at) { return static_cast<std::int16_t>(u16(bytes, at)); }
+std::int16_t i16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::int16_t>(u16(bytes, at));
+}
 std::int32_t i32(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<std::int32_t>(std::uint32_t{u16(bytes, at)} | (std::uint32_t{u16(bytes, at + 2)} << 16));
 }
@@ -37,8 +39,8 @@ void decodeLineLengths(std::span<const std::uint8_t> data, int height, std::vect
     const std::int16_t length = i16(data, pos);
     if (length < 0) break;
     pos += 2;
-    const std::size_t count = std::min<std::size_t>({static_cast<std::size_t>(std::max(length - 2, 0)),
-                                                      data.size() - pos, out.size() - written});
+    const std::size_t count = std::min<std::size_t>(
+        {static_cast<std::size_t>(std::max(length - 2, 0)), data.size() - pos, out.size() - written});
     std::memcpy(out.data() + written, data.data() + pos, count);
     written += count;
     pos += static_cast<std::size_t>(std::max(length - 2, 0));
@@ -115,8 +117,8 @@ void ShpFile::parse(std::span<const std::uint8_t> bytes) {
   headers.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     const std::size_t at = headersAt + kFrameHeaderSize * static_cast<std::size_t>(i);
-    FrameHeader h{i16(bytes, at), i16(bytes, at + 2), i16(bytes, at + 4), i16(bytes, at + 6), bytes[at + 8],
-                  i32(bytes, at + 20)};
+    FrameHeader h{i16(bytes, at),     i16(bytes, at + 2), i16(bytes, at + 4),
+                  i16(bytes, at + 6), bytes[at + 8],      i32(bytes, at + 20)};
     if (h.width < 0 || h.height < 0) {
       logWarning("ShpFile " + filename_ + ", frame " + std::to_string(i) + ": Negative frame dimensions (" +
                  std::to_string(h.width) + "x" + std::to_string(h.height) + "). The frame has no pixels.");

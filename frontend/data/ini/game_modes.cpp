@@ -13,8 +13,8 @@ struct TypeName {
 };
 
 constexpr TypeName kTypeNames[] = {
-    {GameModeType::Battle, "Battle"},         {GameModeType::ManBattle, "ManBattle"},
-    {GameModeType::FreeForAll, "FreeForAll"}, {GameModeType::Unholy, "Unholy"},
+    {GameModeType::Battle, "Battle"},           {GameModeType::ManBattle, "ManBattle"},
+    {GameModeType::FreeForAll, "FreeForAll"},   {GameModeType::Unholy, "Unholy"},
     {GameModeType::Cooperative, "Cooperative"},
 };
 
@@ -87,7 +87,9 @@ GameModes GameModes::fromIni(const IniFile& modes, const RulesOverrideLookup& lo
       mode.type = type;
       // Labels are string-table keys and the override a file name: both
       // leave the INI world here.
-      const auto engineText = [&](const std::string& item) { return ini_text::toEngineText(item, section->encoding()); };
+      const auto engineText = [&](const std::string& item) {
+        return ini_text::toEngineText(item, section->encoding());
+      };
       mode.label = engineText(items[0]);
       mode.description = engineText(items[1]);
       mode.rulesOverride = nameKey(engineText(items[2]));

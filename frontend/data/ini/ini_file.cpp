@@ -137,8 +137,9 @@ IniFile IniFile::fromText(std::string_view text, IniTextEncoding encoding) {
       std::string_view rawName;
       if (headerName(line, rawName)) {
         const std::string_view trimmed = trim(rawName, encoding);
-        const std::string name =
-            ini_text::namesEqual(trimmed, "#include", encoding) ? std::string("#include") : std::string(clean(trimmed, encoding));
+        const std::string name = ini_text::namesEqual(trimmed, "#include", encoding)
+                                     ? std::string("#include")
+                                     : std::string(clean(trimmed, encoding));
         const auto [it, added] = exact.emplace(name, parsed.size());
         if (added) parsed.emplace_back(name, encoding);
         current = it->second;
@@ -149,7 +150,8 @@ IniFile IniFile::fromText(std::string_view text, IniTextEncoding encoding) {
 
     const std::size_t eq = line.find('=');
     const std::string_view key = clean(line.substr(0, eq), encoding);
-    std::string value = eq == std::string_view::npos ? std::string() : std::string(clean(line.substr(eq + 1), encoding));
+    std::string value =
+        eq == std::string_view::npos ? std::string() : std::string(clean(line.substr(eq + 1), encoding));
     if (key.size() >= 2 && key.substr(key.size() - 2) == "[]") {
       parsed[current].appendToList(key.substr(0, key.size() - 2), std::move(value));
     } else {
@@ -181,7 +183,7 @@ IniFile IniFile::fromJson(const IniData& data) {
   for (const auto& member : data.members) {
     if (member.kind != IniData::Kind::Object) {
       logWarning("IniFile.fromJson: Section data for \"" + member.name +
-              "\" is not a valid object or IniSection instance.");
+                 "\" is not a valid object or IniSection instance.");
       continue;
     }
     fillSection(file.getOrCreateSection(member.name), member);

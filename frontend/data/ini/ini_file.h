@@ -50,7 +50,7 @@ struct IniData {
 };
 
 class IniFile {
-public:
+ public:
   static constexpr std::string_view kRootSectionName = "__ROOT__";
 
   IniFile() : IniFile(IniTextEncoding::Latin1) {}
@@ -88,9 +88,9 @@ public:
 
   std::string toString() const;
 
-private:
-  using Index = std::unordered_map<std::string, std::uint32_t, ini_text::CaseInsensitiveHash,
-                                   ini_text::CaseInsensitiveEqual>;
+ private:
+  using Index =
+      std::unordered_map<std::string, std::uint32_t, ini_text::CaseInsensitiveHash, ini_text::CaseInsensitiveEqual>;
 
   IniSection& addSection(IniSection section);
   std::vector<std::uint32_t> orderedPositions() const;

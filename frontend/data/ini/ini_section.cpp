@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "base/log.h"
 #include "base/js_number.h"
+#include "base/log.h"
 
 namespace kestrum::data {
 
@@ -27,9 +27,7 @@ std::string textOf(const IniValue& value) {
 }
 
 // A plain decimal number without leading zeros ("0" itself included).
-bool isPlainIndex(std::string_view key) {
-  return ini_text::isAllDigits(key) && (key.size() == 1 || key[0] != '0');
-}
+bool isPlainIndex(std::string_view key) { return ini_text::isAllDigits(key) && (key.size() == 1 || key[0] != '0'); }
 
 double indexValue(std::string_view key) {
   if (key.size() <= 15) {
@@ -54,8 +52,8 @@ std::optional<double> parseNumberOrPercentage(std::string_view text, IniTextEnco
   return ini_text::parseNumber(t, encoding);
 }
 
-std::optional<int> findEnumMember(std::span<const IniEnumMember> enumeration, std::string_view name,
-                                  bool ignoreCase, IniTextEncoding encoding) {
+std::optional<int> findEnumMember(std::span<const IniEnumMember> enumeration, std::string_view name, bool ignoreCase,
+                                  IniTextEncoding encoding) {
   for (const auto& member : enumeration)
     if (ignoreCase ? ini_text::namesEqual(member.name, name, encoding) : member.name == name) return member.value;
   return std::nullopt;
@@ -301,8 +299,7 @@ int IniSection::getEnumNumeric(std::string_view key, std::span<const IniEnumMemb
   const std::string_view t = ini_text::trim(text, encoding_);
   for (const auto& member : enumeration)
     if (t == std::to_string(member.value)) return member.value;
-  warn("Invalid value for key \"" + std::string(key) + "\". \"" + text +
-       "\" is not an accepted numeric enum value.");
+  warn("Invalid value for key \"" + std::string(key) + "\". \"" + text + "\" is not an accepted numeric enum value.");
   return defaultValue;
 }
 

@@ -56,7 +56,7 @@ struct IniEnumAlias {
 using IniMergeObserver = std::function<void(std::string_view targetKey, const IniValue& value)>;
 
 class IniSection {
-public:
+ public:
   explicit IniSection(std::string name, IniTextEncoding encoding = IniTextEncoding::Latin1);
   IniSection(const IniSection& other);
   IniSection& operator=(const IniSection& other);
@@ -101,16 +101,13 @@ public:
   std::string getConcatenatedValues() const;
 
   template <class E>
-    requires std::is_enum_v<E>
-  E getEnum(std::string_view key, std::span<const IniEnumMember> enumeration, E defaultValue, bool ignoreCase = false,
-            std::span<const IniEnumAlias> aliases = {}) const {
-    return static_cast<E>(getEnum(key, enumeration, static_cast<int>(defaultValue), ignoreCase, aliases));
-  }
+  requires std::is_enum_v<E> E getEnum(std::string_view key, std::span<const IniEnumMember> enumeration, E defaultValue,
+                                       bool ignoreCase = false, std::span<const IniEnumAlias> aliases = {})
+  const { return static_cast<E>(getEnum(key, enumeration, static_cast<int>(defaultValue), ignoreCase, aliases)); }
   template <class E>
-    requires std::is_enum_v<E>
-  E getEnumNumeric(std::string_view key, std::span<const IniEnumMember> enumeration, E defaultValue) const {
-    return static_cast<E>(getEnumNumeric(key, enumeration, static_cast<int>(defaultValue)));
-  }
+  requires std::is_enum_v<E> E getEnumNumeric(std::string_view key, std::span<const IniEnumMember> enumeration,
+                                              E defaultValue)
+  const { return static_cast<E>(getEnumNumeric(key, enumeration, static_cast<int>(defaultValue))); }
 
   bool isNumericIndexList() const { return digitKeyCount_ > 0; }
   // The largest key that is a plain decimal number without leading zeros, -1 if none.
@@ -135,9 +132,9 @@ public:
   std::string toString(std::optional<std::string_view> parentName = std::nullopt) const;
   void appendTo(std::string& out, std::optional<std::string_view> parentName = std::nullopt) const;
 
-private:
-  using Index = std::unordered_map<std::string, std::uint32_t, ini_text::CaseInsensitiveHash,
-                                   ini_text::CaseInsensitiveEqual>;
+ private:
+  using Index =
+      std::unordered_map<std::string, std::uint32_t, ini_text::CaseInsensitiveHash, ini_text::CaseInsensitiveEqual>;
 
   void rebuildKeyIndex();
   void warn(std::string_view message) const;

@@ -41,11 +41,11 @@ struct IniIncludeNode {
 };
 
 struct IniIncludeDiagnostic {
-  std::string code;     // "ARES_INCLUDE_UNSAFE", "ARES_INCLUDE_CYCLE", "ARES_INCLUDE_DUPLICATE", "ARES_INCLUDE_MISSING"
+  std::string code;  // "ARES_INCLUDE_UNSAFE", "ARES_INCLUDE_CYCLE", "ARES_INCLUDE_DUPLICATE", "ARES_INCLUDE_MISSING"
   std::string message;
-  std::string file;     // the including file
-  std::string include;  // the requested name
-  std::vector<std::string> chain;         // names from the root to the including file
+  std::string file;                         // the including file
+  std::string include;                      // the requested name
+  std::vector<std::string> chain;           // names from the root to the including file
   std::optional<ResolveResult> resolution;  // for a missing file
 };
 

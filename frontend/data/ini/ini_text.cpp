@@ -155,10 +155,14 @@ std::optional<double> parseNumber(std::string_view text, IniTextEncoding encodin
     if (s.size() > 2 && s[0] == '0') {
       const std::string_view digits = s.substr(2);
       switch (asciiLower(s[1])) {
-        case 'x': return allOf(digits, isHexDigit);
-        case 'o': return allOf(digits, isOctDigit);
-        case 'b': return allOf(digits, isBinDigit);
-        default: break;
+        case 'x':
+          return allOf(digits, isHexDigit);
+        case 'o':
+          return allOf(digits, isOctDigit);
+        case 'b':
+          return allOf(digits, isBinDigit);
+        default:
+          break;
       }
     }
     return isDecimalLiteral(s);

@@ -27,9 +27,7 @@ constexpr int kOverlayGrid = 512;
 // Cell numbers are rx + 1000 ry, so no map is wider or higher than this.
 constexpr int kMaxMapDimension = 1000;
 
-std::optional<double> number(std::string_view text) {
-  return ini_text::parseNumber(text, IniTextEncoding::Latin1);
-}
+std::optional<double> number(std::string_view text) { return ini_text::parseNumber(text, IniTextEncoding::Latin1); }
 
 double numberOrNaN(std::string_view text) { return number(text).value_or(std::nan("")); }
 int cellCoordinate(std::string_view text) { return toInt32(number(text).value_or(0)); }
@@ -414,8 +412,7 @@ void MapFile::readBasic() {
     basic.oneTimeOnly = section->getBool("OneTimeOnly");
     basic.ignoreGlobalAITriggers = section->getBool("IgnoreGlobalAITriggers");
   }
-  isCampaign = basic.player || basic.nextScenario || basic.altNextScenario || basic.endOfGame ||
-               basic.oneTimeOnly ||
+  isCampaign = basic.player || basic.nextScenario || basic.altNextScenario || basic.endOfGame || basic.oneTimeOnly ||
                std::any_of(houses.begin(), houses.end(), [](const MapHouse& h) { return h.playerControl; });
 }
 

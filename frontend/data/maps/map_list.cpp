@@ -75,7 +75,8 @@ bool isCountDigit(std::u32string_view s, std::size_t i) { return i < s.size() &&
 
 // "(N)", "(N-M)" with one or two digits per number, in ASCII or full-width brackets.
 bool isBracketedCount(std::string_view text) {
-  auto strip = [](std::string_view t, std::string_view open, std::string_view close) -> std::optional<std::string_view> {
+  auto strip = [](std::string_view t, std::string_view open,
+                  std::string_view close) -> std::optional<std::string_view> {
     if (t.size() < open.size() + close.size() || t.substr(0, open.size()) != open ||
         t.substr(t.size() - close.size()) != close)
       return std::nullopt;
@@ -183,9 +184,8 @@ bool addPackage(VirtualFileSystem& vfs, std::string_view name, const GameModes& 
 }
 
 std::vector<std::string> configuredLists(VirtualFileSystem& vfs, const ContentProfile& profile, EngineType engine) {
-  std::vector<std::string> names = {profile.resolveCanonicalFile("missions.pkt", [&](std::string_view n) {
-    return vfs.fileExists(n) || vfs.looseFileExists(n);
-  })};
+  std::vector<std::string> names = {profile.resolveCanonicalFile(
+      "missions.pkt", [&](std::string_view n) { return vfs.fileExists(n) || vfs.looseFileExists(n); })};
   (void)engine;
   for (const auto& n : profile.multiplayerMapListFiles) names.push_back(n);
   return names;
@@ -193,8 +193,7 @@ std::vector<std::string> configuredLists(VirtualFileSystem& vfs, const ContentPr
 
 bool underRoot(std::string_view path, const std::vector<std::string>& roots) {
   for (const auto& root : roots)
-    if (path.size() > root.size() && path[root.size()] == '/' &&
-        mapNamesEqual(path.substr(0, root.size()), root))
+    if (path.size() > root.size() && path[root.size()] == '/' && mapNamesEqual(path.substr(0, root.size()), root))
       return true;
   return false;
 }
@@ -218,8 +217,8 @@ MapList populateMapList(VirtualFileSystem& vfs, const ContentProfile& profile, E
     missing.clear();
     for (const auto& name : configuredLists(vfs, profile, engine)) {
       if (addPackage(vfs, name, modes, list, stats)) {
-        ownLoaded |= std::find(profile.multiplayerMapListFiles.begin(), profile.multiplayerMapListFiles.end(),
-                               name) != profile.multiplayerMapListFiles.end();
+        ownLoaded |= std::find(profile.multiplayerMapListFiles.begin(), profile.multiplayerMapListFiles.end(), name) !=
+                     profile.multiplayerMapListFiles.end();
       } else {
         missing.push_back(name);
       }
@@ -272,8 +271,8 @@ MapList populateMapList(VirtualFileSystem& vfs, const ContentProfile& profile, E
                    [](const MapManifest& a, const MapManifest& b) { return a.fileName < b.fileName; });
   list.merge(found);
   logInfo("[Engine] Map discovery reused " + std::to_string(stats.reusedCatalogEntries) + " catalog entries, parsed " +
-          std::to_string(stats.parsedMaps) + " uncatalogued maps, and excluded " +
-          std::to_string(stats.excludedFiles) + " non-multiplayer files.");
+          std::to_string(stats.parsedMaps) + " uncatalogued maps, and excluded " + std::to_string(stats.excludedFiles) +
+          " non-multiplayer files.");
   if (statsOut) *statsOut = stats;
   return list;
 }

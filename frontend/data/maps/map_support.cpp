@@ -24,8 +24,8 @@ std::optional<MapProblem> problem(std::string key, std::optional<std::string> ar
 }
 
 int humanHouseCount(const MapFile& map, const MapLaunchOptions& launch) {
-  const auto controlled = std::count_if(map.houses.begin(), map.houses.end(),
-                                        [](const MapHouse& h) { return h.playerControl; });
+  const auto controlled =
+      std::count_if(map.houses.begin(), map.houses.end(), [](const MapHouse& h) { return h.playerControl; });
   if (controlled > 0) return int(controlled);
   auto matches = [&](const MapHouse& h, std::string_view name, bool country) {
     return same(h.name, name) || same(h.sectionName, name) || (country && same(h.country, name));

@@ -43,8 +43,8 @@ class MapTheaterInfo {
 bool engineSupportsTheater(EngineType engine, TheaterType theater);
 
 struct MapLaunchOptions {
-  bool campaign = false;          // a campaign launch, whatever the map says
-  std::string playerHouse;        // the launch's player house (name, section or country)
+  bool campaign = false;    // a campaign launch, whatever the map says
+  std::string playerHouse;  // the launch's player house (name, section or country)
 };
 
 struct MapProblem {

@@ -211,7 +211,6 @@ constexpr MapTypeName kActionTypes[] = {
     {"SetGroup", 149},
 };
 
-
 // Digits with an optional minus sign: the only count and type syntax the
 // trigger lines accept.
 std::optional<std::int64_t> plainInteger(std::string_view text, bool allowPlus = false) {
@@ -255,10 +254,14 @@ std::optional<TagLifetime> parseLifetime(std::string_view text) {
     TagLifetime lifetime;
   };
   static constexpr Name kNames[] = {
-      {"0", TagLifetime::Volatile},         {"Volatile", TagLifetime::Volatile},
-      {"OnceAny", TagLifetime::Volatile},   {"1", TagLifetime::SemiPersistent},
-      {"SemiPersistent", TagLifetime::SemiPersistent}, {"OnceAll", TagLifetime::SemiPersistent},
-      {"2", TagLifetime::Persistent},       {"Persistent", TagLifetime::Persistent},
+      {"0", TagLifetime::Volatile},
+      {"Volatile", TagLifetime::Volatile},
+      {"OnceAny", TagLifetime::Volatile},
+      {"1", TagLifetime::SemiPersistent},
+      {"SemiPersistent", TagLifetime::SemiPersistent},
+      {"OnceAll", TagLifetime::SemiPersistent},
+      {"2", TagLifetime::Persistent},
+      {"Persistent", TagLifetime::Persistent},
       {"Repeat", TagLifetime::Persistent},
   };
   for (const auto& n : kNames)
@@ -360,8 +363,7 @@ void readEvents(const IniFile& map, MapTriggerSet& set) {
       pos += 2 + paramCount;
       if (!isKnownEventType(event.type)) {
         set.unknownEventTypes.push_back(event.type);
-        logWarning("Unknown event type " + typeText + " for trigger id " + trigger->id +
-                   ". Skipping.");
+        logWarning("Unknown event type " + typeText + " for trigger id " + trigger->id + ". Skipping.");
         continue;
       }
       trigger->events.push_back(std::move(event));

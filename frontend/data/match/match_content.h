@@ -32,8 +32,8 @@ struct MatchContent {
   std::shared_ptr<const IniFile> ai;
   std::shared_ptr<const GameModes> mpModes;
   std::shared_ptr<const theaters::Theater> theater;  // null until a theater is loaded
-  std::uint32_t contentHash = 0;  // getModHash of the content these were loaded from
-  std::shared_ptr<const MapFile> map;  // null until a match set-up adds its map
+  std::uint32_t contentHash = 0;                     // getModHash of the content these were loaded from
+  std::shared_ptr<const MapFile> map;                // null until a match set-up adds its map
 };
 
 // The same content with the match's map (the original is not changed).

@@ -56,9 +56,7 @@ class Archive {
   // archive that keeps its bytes there (a nested archive is then mounted
   // without reading it); nullptr when the archive holds its bytes itself,
   // and openFileHashed gives a window. FileNotFoundError when absent.
-  virtual std::shared_ptr<const ByteSource> openSourceHashed(std::string_view, std::uint32_t) const {
-    return nullptr;
-  }
+  virtual std::shared_ptr<const ByteSource> openSourceHashed(std::string_view, std::uint32_t) const { return nullptr; }
 
   // The keys of every file the archive holds; nothing for an archive that
   // cannot tell, which is then asked for every name. The set of files must not

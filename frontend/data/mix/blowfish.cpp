@@ -9,8 +9,7 @@ namespace kestrum::data {
 namespace {
 
 std::uint32_t loadBigEndian(const std::uint8_t* p) {
-  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
-         std::uint32_t(p[3]);
+  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
 }
 
 void storeBigEndian(std::uint8_t* p, std::uint32_t v) {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/file_errors.h"
 #include "base/log.h"
 #include "data/mix/blowfish.h"
 #include "data/mix/mix_key.h"
 #include "data/streams/hash_filename.h"
-#include "base/file_errors.h"
 
 namespace kestrum::data {
 namespace {
@@ -37,9 +37,12 @@ std::string hexHash(std::uint32_t hash) {
 
 std::string_view mixLayoutName(MixLayout layout) {
   switch (layout) {
-    case MixLayout::Old: return "old";
-    case MixLayout::Plain: return "plain";
-    case MixLayout::Encrypted: return "encrypted";
+    case MixLayout::Old:
+      return "old";
+    case MixLayout::Plain:
+      return "plain";
+    case MixLayout::Encrypted:
+      return "encrypted";
   }
   return "old";
 }

@@ -46,9 +46,8 @@ std::vector<std::uint8_t> rsaTransformPieces(std::span<const std::uint8_t> input
 }
 
 std::vector<std::uint8_t> recoverMixBlowfishKey(std::span<const std::uint8_t> keyBlock) {
-  static const BigUint exponent = BigUint::fromLittleEndian(
-      std::vector<std::uint8_t>{std::uint8_t(kMixPublicExponent), std::uint8_t(kMixPublicExponent >> 8),
-                                std::uint8_t(kMixPublicExponent >> 16)});
+  static const BigUint exponent = BigUint::fromLittleEndian(std::vector<std::uint8_t>{
+      std::uint8_t(kMixPublicExponent), std::uint8_t(kMixPublicExponent >> 8), std::uint8_t(kMixPublicExponent >> 16)});
   auto plain = rsaTransformPieces(keyBlock.first(kMixKeyBlockSize), exponent, mixPublicModulus());
   if (plain.size() < kMixBlowfishKeySize) throw std::runtime_error("Key block too short for a Blowfish key");
   plain.resize(kMixBlowfishKeySize);

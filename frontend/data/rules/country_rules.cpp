@@ -10,9 +10,11 @@ struct RetailTooltip {
 };
 
 constexpr RetailTooltip kRetailTooltips[] = {
-    {"Americans", "STT:PlayerSideAmerica"}, {"Alliance", "STT:PlayerSideKorea"},   {"French", "STT:PlayerSideFrance"},
-    {"Germans", "STT:PlayerSideGermany"},   {"British", "STT:PlayerSideBritain"},  {"Africans", "STT:PlayerSideLibya"},
-    {"Arabs", "STT:PlayerSideIraq"},        {"Confederation", "STT:PlayerSideCuba"}, {"Russians", "STT:PlayerSideRussia"},
+    {"Americans", "STT:PlayerSideAmerica"}, {"Alliance", "STT:PlayerSideKorea"},
+    {"French", "STT:PlayerSideFrance"},     {"Germans", "STT:PlayerSideGermany"},
+    {"British", "STT:PlayerSideBritain"},   {"Africans", "STT:PlayerSideLibya"},
+    {"Arabs", "STT:PlayerSideIraq"},        {"Confederation", "STT:PlayerSideCuba"},
+    {"Russians", "STT:PlayerSideRussia"},
 };
 
 std::string firstOf(const IniSection& s, std::initializer_list<std::string_view> keys) {
@@ -31,7 +33,11 @@ std::string withoutSpaces(std::string_view text) {
 }  // namespace
 
 CountryRules::CountryRules(const CountryDefinition& definition, const IniSection& s, const SideDefinition& sideDef)
-    : name(definition.name), ini(&s), id(definition.id), order(definition.keyNumber), networkIndex(definition.keyNumber) {
+    : name(definition.name),
+      ini(&s),
+      id(definition.id),
+      order(definition.keyNumber),
+      networkIndex(definition.keyNumber) {
   uiName = s.getString("UIName");
   tooltip = firstOf(s, {"MenuText.Status", "UITooltip"});
   if (tooltip.empty()) {

@@ -124,7 +124,8 @@ GeneralRules GeneralRules::read(const IniSection& general, const IniSection* spe
 }
 
 void GeneralRules::readGenericPrerequisites(const IniSection& section) {
-  for (const auto& e : section.entries()) genericPrerequisites.set(asciiUpper(e.key), upperItems(section.getArray(e.key)));
+  for (const auto& e : section.entries())
+    genericPrerequisites.set(asciiUpper(e.key), upperItems(section.getArray(e.key)));
 }
 
 void GeneralRules::resolveParadropPlane(const IniFile& rules, const TypeRegistry& aircraftTypes) {
@@ -290,7 +291,8 @@ AudioVisualRules AudioVisualRules::read(const IniSection& audioVisual, const Ini
   for (const char ch : fire + ",") {
     if (ch == ',' || ch == '.') {
       const auto first = item.find_first_not_of(" \t");
-      if (first != std::string::npos) r.damageFireTypes.push_back(item.substr(first, item.find_last_not_of(" \t") - first + 1));
+      if (first != std::string::npos)
+        r.damageFireTypes.push_back(item.substr(first, item.find_last_not_of(" \t") - first + 1));
       item.clear();
     } else {
       item += ch;
@@ -355,12 +357,24 @@ RgbColor hsvToRgb(double h, double s, double v) {
   const double p = val * (1 - sat), q = val * (1 - sat * f), t = val * (1 - sat * (1 - f));
   double r = 0, g = 0, b = 0;
   switch (static_cast<int>(sector)) {
-    case 0: r = val, g = t, b = p; break;
-    case 1: r = q, g = val, b = p; break;
-    case 2: r = p, g = val, b = t; break;
-    case 3: r = p, g = q, b = val; break;
-    case 4: r = t, g = p, b = val; break;
-    default: r = val, g = p, b = q; break;
+    case 0:
+      r = val, g = t, b = p;
+      break;
+    case 1:
+      r = q, g = val, b = p;
+      break;
+    case 2:
+      r = p, g = val, b = t;
+      break;
+    case 3:
+      r = p, g = q, b = val;
+      break;
+    case 4:
+      r = t, g = p, b = val;
+      break;
+    default:
+      r = val, g = p, b = q;
+      break;
   }
   return {static_cast<int>(std::floor(r * 255)), static_cast<int>(std::floor(g * 255)),
           static_cast<int>(std::floor(b * 255))};
@@ -386,7 +400,8 @@ LandRules LandRules::read(LandType type, const IniSection& section) {
   r.landType = type;
   r.buildable = section.getBool("Buildable", false);
   for (const auto& member : kSpeedTypeMembers)
-    if (section.has(member.name)) r.speedModifiers[static_cast<std::size_t>(member.value)] = section.getNumber(member.name, 1);
+    if (section.has(member.name))
+      r.speedModifiers[static_cast<std::size_t>(member.value)] = section.getNumber(member.name, 1);
   return r;
 }
 

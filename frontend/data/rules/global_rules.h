@@ -371,8 +371,8 @@ struct GeneralRules {
   // they define (POWER, FACTORY, ...), with alternates and [GenericPrerequisites].
   std::vector<std::string> prerequisitePower, prerequisiteFactory, prerequisiteBarracks, prerequisiteRadar,
       prerequisiteTech, prerequisiteProc;
-  OrderedMap<std::string, std::vector<std::string>> genericPrerequisites;            // upper-cased name -> buildings
-  OrderedMap<std::string, std::vector<std::string>> genericPrerequisiteAlternates;   // upper-cased name -> buildings
+  OrderedMap<std::string, std::vector<std::string>> genericPrerequisites;           // upper-cased name -> buildings
+  OrderedMap<std::string, std::vector<std::string>> genericPrerequisiteAlternates;  // upper-cased name -> buildings
 
   CrewRules crew;
   HoverRules hover;

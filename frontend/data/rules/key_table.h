@@ -47,7 +47,18 @@
 namespace kestrum::data {
 
 enum class KeyKind : std::uint8_t {
-  Number, Integer, Fixed, Flag, Text, Name, FallbackText, List, NumberList, Enum, EnumNumeric, EnumList,
+  Number,
+  Integer,
+  Fixed,
+  Flag,
+  Text,
+  Name,
+  FallbackText,
+  List,
+  NumberList,
+  Enum,
+  EnumNumeric,
+  EnumList,
   InvertedFlag
 };
 
@@ -69,14 +80,14 @@ struct KeySpec {
   std::string_view iniKey;
   std::string_view field;
   KeyKind kind;
-  double number = 0;            // numeric default (flags: 0 or 1 unless yesFor says otherwise)
-  std::string_view text = {};   // text default
+  double number = 0;           // numeric default (flags: 0 or 1 unless yesFor says otherwise)
+  std::string_view text = {};  // text default
   double min = kNoMin, max = kNoMax;
   std::span<const IniEnumMember> members = {};
   bool ignoreCase = false;
   std::span<const IniEnumAlias> aliases = {};
-  TypeMask yesFor = kNoTypes;   // flags: default yes for these types
-  TypeMask readFor = kAllTypes; // flags: read only for these types
+  TypeMask yesFor = kNoTypes;    // flags: default yes for these types
+  TypeMask readFor = kAllTypes;  // flags: read only for these types
   void (*read)(R&, const KeyContext&, const KeySpec&) = nullptr;
   void (*write)(const R&, JsonWriter&) = nullptr;
 
@@ -88,7 +99,8 @@ struct KeySpec {
 
 template <class R>
 void readKey(double& out, const KeyContext& c, const KeySpec<R>& k) {
-  double v = k.kind == KeyKind::Fixed ? c.section.getFixed(k.iniKey, k.number) : c.section.getNumber(k.iniKey, k.number);
+  double v =
+      k.kind == KeyKind::Fixed ? c.section.getFixed(k.iniKey, k.number) : c.section.getNumber(k.iniKey, k.number);
   if (k.kind == KeyKind::Integer) v = std::floor(v);
   if (v < k.min) v = k.min;
   if (v > k.max) v = k.max;
@@ -135,23 +147,19 @@ void readKey(std::vector<int>& out, const KeyContext& c, const KeySpec<R>& k) {
 }
 
 template <class R, class E>
-  requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 void readKey(E& out, const KeyContext& c, const KeySpec<R>& k) {
   const int fallback = static_cast<int>(k.number);
-  out = static_cast<E>(k.kind == KeyKind::EnumNumeric ? c.section.getEnumNumeric(k.iniKey, k.members, fallback)
-                                                      : c.section.getEnum(k.iniKey, k.members, fallback, k.ignoreCase, k.aliases));
+  out = static_cast<E>(k.kind == KeyKind::EnumNumeric
+                           ? c.section.getEnumNumeric(k.iniKey, k.members, fallback)
+                           : c.section.getEnum(k.iniKey, k.members, fallback, k.ignoreCase, k.aliases));
 }
 
 template <class E>
-  requires std::is_enum_v<E>
-void writeValue(JsonWriter& w, E value) {
-  w.value(static_cast<int>(value));
-}
+requires std::is_enum_v<E>
+void writeValue(JsonWriter& w, E value) { w.value(static_cast<int>(value)); }
 template <class T>
-  requires(!std::is_enum_v<T>)
-void writeValue(JsonWriter& w, const T& value) {
-  w.value(value);
-}
+requires(!std::is_enum_v<T>) void writeValue(JsonWriter& w, const T& value) { w.value(value); }
 
 template <class R>
 void readKeys(R& record, const KeyContext& context, std::span<const KeySpec<R>> table) {
@@ -188,15 +196,15 @@ std::vector<KeyRow> keyRows(std::span<const KeySpec<R>> table) {
 
 // Defines keyTable, readKeys and writeKeys of a record declared with
 // KESTRUM_KEY_RECORD (data/rules/global_rules.h) or by hand.
-#define KESTRUM_DEFINE_KEY_TABLE_ONLY(Name, KEYS)                                                   \
-  namespace Name##Keys {                                                                          \
-  using Record = Name;                                                                            \
-  constexpr ::kestrum::data::KeySpec<Name> table[] = {KEYS(KESTRUM_KEY_SPEC)};                    \
-  }                                                                                               \
+#define KESTRUM_DEFINE_KEY_TABLE_ONLY(Name, KEYS)                                \
+  namespace Name##Keys {                                                         \
+    using Record = Name;                                                         \
+    constexpr ::kestrum::data::KeySpec<Name> table[] = {KEYS(KESTRUM_KEY_SPEC)}; \
+  }                                                                              \
   std::span<const ::kestrum::data::KeySpec<Name>> Name::keyTable() { return Name##Keys::table; }
-#define KESTRUM_DEFINE_KEY_TABLE(Name, KEYS)                                                                      \
-  KESTRUM_DEFINE_KEY_TABLE_ONLY(Name, KEYS)                                                                       \
-  void Name::readKeys(const ::kestrum::data::KeyContext& c) { ::kestrum::data::readKeys(*this, c, keyTable()); }  \
+#define KESTRUM_DEFINE_KEY_TABLE(Name, KEYS)                                                                     \
+  KESTRUM_DEFINE_KEY_TABLE_ONLY(Name, KEYS)                                                                      \
+  void Name::readKeys(const ::kestrum::data::KeyContext& c) { ::kestrum::data::readKeys(*this, c, keyTable()); } \
   void Name::writeKeys(::kestrum::data::JsonWriter& w) const { ::kestrum::data::writeKeys(*this, w, keyTable()); }
 
 // --- list-macro plumbing ------------------------------------------------------
@@ -222,49 +230,64 @@ std::vector<KeyRow> keyRows(std::span<const KeySpec<R>> table) {
 #define KESTRUM_DECL_ENUMZ(field, Type, members, def, icase) Type field = def;
 #define KESTRUM_DECL_ENUMS(field, members, icase) std::vector<int> field;
 
-#define KESTRUM_KEY_IO(field)                                                                          \
-  [](Record& r, const ::kestrum::data::KeyContext& c, const ::kestrum::data::KeySpec<Record>& k) {     \
-    ::kestrum::data::readKey(r.field, c, k);                                                           \
-  },                                                                                                   \
+#define KESTRUM_KEY_IO(field)                                                                      \
+  [](Record& r, const ::kestrum::data::KeyContext& c, const ::kestrum::data::KeySpec<Record>& k) { \
+    ::kestrum::data::readKey(r.field, c, k);                                                       \
+  },                                                                                               \
       [](const Record& r, ::kestrum::data::JsonWriter& w) { ::kestrum::data::writeValue(w, r.field); }
 
 #define KESTRUM_KEY_SPEC(kind, key, field, ...) KESTRUM_SPEC_##kind(key, field, __VA_ARGS__),
-#define KESTRUM_SPEC_ROW(key, field, kind, number, text, lo, hi, members, icase, aliases, yes, readFor) \
-  ::kestrum::data::KeySpec<Record> {                                                          \
-    key, #field, ::kestrum::data::KeyKind::kind, number, text, lo, hi, members, icase, aliases, yes, readFor, KESTRUM_KEY_IO(field) \
+#define KESTRUM_SPEC_ROW(key, field, kind, number, text, lo, hi, members, icase, aliases, yes, readFor)       \
+  ::kestrum::data::KeySpec<Record> {                                                                          \
+    key, #field, ::kestrum::data::KeyKind::kind, number, text, lo, hi, members, icase, aliases, yes, readFor, \
+        KESTRUM_KEY_IO(field)                                                                                 \
   }
-#define KESTRUM_SPEC_NUM(key, field, def) \
-  KESTRUM_SPEC_ROW(key, field, Number, def, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, 0, ::kestrum::data::kAllTypes)
-#define KESTRUM_SPEC_NUMC(key, field, def, lo, hi) KESTRUM_SPEC_ROW(key, field, Number, def, {}, lo, hi, {}, false, {}, 0, ::kestrum::data::kAllTypes)
-#define KESTRUM_SPEC_INT(key, field, def) \
-  KESTRUM_SPEC_ROW(key, field, Integer, def, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, 0, ::kestrum::data::kAllTypes)
-#define KESTRUM_SPEC_INTC(key, field, def, lo, hi) KESTRUM_SPEC_ROW(key, field, Integer, def, {}, lo, hi, {}, false, {}, 0, ::kestrum::data::kAllTypes)
-#define KESTRUM_SPEC_FIX(key, field, def) \
-  KESTRUM_SPEC_ROW(key, field, Fixed, def, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, 0, ::kestrum::data::kAllTypes)
-#define KESTRUM_SPEC_FLAG(key, field, yesFor) \
-  KESTRUM_SPEC_ROW(key, field, Flag, 0, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, yesFor, ::kestrum::data::kAllTypes)
-#define KESTRUM_SPEC_FLAGO(key, field, yesFor, readFor) \
-  KESTRUM_SPEC_ROW(key, field, Flag, 0, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, yesFor, readFor)
-#define KESTRUM_SPEC_FLAGN(key, field, unused) \
-  KESTRUM_SPEC_ROW(key, field, InvertedFlag, 0, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, 0, ::kestrum::data::kAllTypes)
-#define KESTRUM_SPEC_TEXT(key, field, def) \
-  KESTRUM_SPEC_ROW(key, field, Text, 0, def, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, 0, ::kestrum::data::kAllTypes)
-#define KESTRUM_SPEC_NAME(key, field, unused) \
-  KESTRUM_SPEC_ROW(key, field, Name, 0, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, 0, ::kestrum::data::kAllTypes)
-#define KESTRUM_SPEC_LIST(key, field, unused) \
-  KESTRUM_SPEC_ROW(key, field, List, 0, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, 0, ::kestrum::data::kAllTypes)
-#define KESTRUM_SPEC_NUMS(key, field, unused) \
-  KESTRUM_SPEC_ROW(key, field, NumberList, 0, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, 0, ::kestrum::data::kAllTypes)
-#define KESTRUM_SPEC_ENUM(key, field, Type, members, def, icase)                                                 \
+#define KESTRUM_SPEC_NUM(key, field, def)                                                                           \
+  KESTRUM_SPEC_ROW(key, field, Number, def, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, 0, \
+                   ::kestrum::data::kAllTypes)
+#define KESTRUM_SPEC_NUMC(key, field, def, lo, hi) \
+  KESTRUM_SPEC_ROW(key, field, Number, def, {}, lo, hi, {}, false, {}, 0, ::kestrum::data::kAllTypes)
+#define KESTRUM_SPEC_INT(key, field, def)                                                                            \
+  KESTRUM_SPEC_ROW(key, field, Integer, def, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, 0, \
+                   ::kestrum::data::kAllTypes)
+#define KESTRUM_SPEC_INTC(key, field, def, lo, hi) \
+  KESTRUM_SPEC_ROW(key, field, Integer, def, {}, lo, hi, {}, false, {}, 0, ::kestrum::data::kAllTypes)
+#define KESTRUM_SPEC_FIX(key, field, def)                                                                          \
+  KESTRUM_SPEC_ROW(key, field, Fixed, def, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, 0, \
+                   ::kestrum::data::kAllTypes)
+#define KESTRUM_SPEC_FLAG(key, field, yesFor)                                                                        \
+  KESTRUM_SPEC_ROW(key, field, Flag, 0, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, yesFor, \
+                   ::kestrum::data::kAllTypes)
+#define KESTRUM_SPEC_FLAGO(key, field, yesFor, readFor)                                                              \
+  KESTRUM_SPEC_ROW(key, field, Flag, 0, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, yesFor, \
+                   readFor)
+#define KESTRUM_SPEC_FLAGN(key, field, unused)                                                                       \
+  KESTRUM_SPEC_ROW(key, field, InvertedFlag, 0, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, \
+                   0, ::kestrum::data::kAllTypes)
+#define KESTRUM_SPEC_TEXT(key, field, def)                                                                       \
+  KESTRUM_SPEC_ROW(key, field, Text, 0, def, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, 0, \
+                   ::kestrum::data::kAllTypes)
+#define KESTRUM_SPEC_NAME(key, field, unused)                                                                   \
+  KESTRUM_SPEC_ROW(key, field, Name, 0, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, 0, \
+                   ::kestrum::data::kAllTypes)
+#define KESTRUM_SPEC_LIST(key, field, unused)                                                                   \
+  KESTRUM_SPEC_ROW(key, field, List, 0, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, 0, \
+                   ::kestrum::data::kAllTypes)
+#define KESTRUM_SPEC_NUMS(key, field, unused)                                                                         \
+  KESTRUM_SPEC_ROW(key, field, NumberList, 0, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, 0, \
+                   ::kestrum::data::kAllTypes)
+#define KESTRUM_SPEC_ENUM(key, field, Type, members, def, icase)                                                  \
   KESTRUM_SPEC_ROW(key, field, Enum, static_cast<int>(def), {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, \
                    members, icase, {}, 0, ::kestrum::data::kAllTypes)
-#define KESTRUM_SPEC_ENUMN(key, field, Type, members, def)                                                              \
-  KESTRUM_SPEC_ROW(key, field, EnumNumeric, static_cast<int>(def), {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, \
-                   members, false, {}, 0, ::kestrum::data::kAllTypes)
-#define KESTRUM_SPEC_ENUMS(key, field, members, icase) \
-  KESTRUM_SPEC_ROW(key, field, EnumList, 0, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, members, icase, {}, 0, ::kestrum::data::kAllTypes)
-#define KESTRUM_SPEC_FTEXT(key, field, def) \
-  KESTRUM_SPEC_ROW(key, field, FallbackText, 0, def, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, 0, ::kestrum::data::kAllTypes)
+#define KESTRUM_SPEC_ENUMN(key, field, Type, members, def)                                      \
+  KESTRUM_SPEC_ROW(key, field, EnumNumeric, static_cast<int>(def), {}, ::kestrum::data::kNoMin, \
+                   ::kestrum::data::kNoMax, members, false, {}, 0, ::kestrum::data::kAllTypes)
+#define KESTRUM_SPEC_ENUMS(key, field, members, icase)                                                                \
+  KESTRUM_SPEC_ROW(key, field, EnumList, 0, {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, members, icase, {}, \
+                   0, ::kestrum::data::kAllTypes)
+#define KESTRUM_SPEC_FTEXT(key, field, def)                                                                           \
+  KESTRUM_SPEC_ROW(key, field, FallbackText, 0, def, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, {}, false, {}, \
+                   0, ::kestrum::data::kAllTypes)
 #define KESTRUM_SPEC_ENUMZ(key, field, Type, members, def, icase)                                                 \
   KESTRUM_SPEC_ROW(key, field, Enum, static_cast<int>(def), {}, ::kestrum::data::kNoMin, ::kestrum::data::kNoMax, \
                    members, icase, ::kestrum::data::kMovementZoneAliases, 0, ::kestrum::data::kAllTypes)

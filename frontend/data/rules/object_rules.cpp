@@ -20,8 +20,9 @@ bool isNoneName(std::string_view text) {
 }
 
 std::string_view keyKindName(KeyKind kind) {
-  static constexpr std::string_view names[] = {"number", "integer", "fixed", "flag", "text",     "name",
-                                               "fallbackText", "list", "numberList", "enum", "enumNumeric", "enumList", "invertedFlag"};
+  static constexpr std::string_view names[] = {"number",      "integer",      "fixed",       "flag",       "text",
+                                               "name",        "fallbackText", "list",        "numberList", "enum",
+                                               "enumNumeric", "enumList",     "invertedFlag"};
   return names[static_cast<int>(kind)];
 }
 

@@ -39,8 +39,8 @@ std::vector<NumberedEntry> numberedEntries(const IniSection& section) {
   return out;
 }
 
-constexpr std::string_view kBuiltInArmors[] = {"none",  "flak",  "plate", "light",    "medium",   "heavy",
-                                               "wood",  "steel", "concrete", "special_1", "special_2"};
+constexpr std::string_view kBuiltInArmors[] = {"none", "flak",  "plate",    "light",     "medium",   "heavy",
+                                               "wood", "steel", "concrete", "special_1", "special_2"};
 
 }  // namespace
 
@@ -172,8 +172,8 @@ CountryRegistry CountryRegistry::fromIni(const IniFile& rules, const SideRegistr
     c.tooltip = loose::text(section, "MenuText.Status", loose::text(section, "UITooltip", ""));
     c.presentation = loose::text(section, "Presentation", "");
     c.flag = fileName(loose::text(section, "File.Flag", loose::text(section, "Flag", "")));
-    c.loadScreen = fileName(loose::text(
-        section, "File.LoadScreen", loose::text(section, "LoadingScreen", loose::text(section, "LoadScreen", ""))));
+    c.loadScreen = fileName(loose::text(section, "File.LoadScreen",
+                                        loose::text(section, "LoadingScreen", loose::text(section, "LoadScreen", ""))));
     c.loadScreenPalette = fileName(
         loose::text(section, "File.LoadScreenPAL",
                     loose::text(section, "LoadingScreenPalette", loose::text(section, "LoadScreenPalette", ""))));
@@ -189,7 +189,8 @@ CountryRegistry CountryRegistry::fromIni(const IniFile& rules, const SideRegistr
 }
 
 const CountryDefinition* CountryRegistry::find(std::string_view name) const {
-  if (const int* id = byName_.find(ini_text::foldCase(name, encoding_))) return &countries_[static_cast<std::size_t>(*id)];
+  if (const int* id = byName_.find(ini_text::foldCase(name, encoding_)))
+    return &countries_[static_cast<std::size_t>(*id)];
   return nullptr;
 }
 
@@ -227,7 +228,8 @@ ArmorRegistry ArmorRegistry::fromIni(const IniFile& rules) {
     const std::string name(trim(e.key));
     if (name.empty()) continue;
     const int id = registry.registerArmor(name);
-    auto& armor = registry.types_[static_cast<std::size_t>(*registry.byName_.find(ini_text::foldCase(name, registry.encoding_)))];
+    auto& armor =
+        registry.types_[static_cast<std::size_t>(*registry.byName_.find(ini_text::foldCase(name, registry.encoding_)))];
     (void)id;
     const std::string value = loose::text(*section, e.key, "");
     if (auto versus = loose::number(value)) {
@@ -238,9 +240,11 @@ ArmorRegistry ArmorRegistry::fromIni(const IniFile& rules) {
   }
   // Parents may be declared after their children: resolve once all are known.
   for (const auto& p : pending) {
-    if (auto parent = registry.find(p.parent)) registry.types_[static_cast<std::size_t>(p.position)].inheritsFrom = *parent;
-    else logWarning("[AresArmor] Armour \"" + registry.types_[static_cast<std::size_t>(p.position)].name +
-                    "\" inherits from an unknown armour \"" + p.parent + "\"; using versus 1.");
+    if (auto parent = registry.find(p.parent))
+      registry.types_[static_cast<std::size_t>(p.position)].inheritsFrom = *parent;
+    else
+      logWarning("[AresArmor] Armour \"" + registry.types_[static_cast<std::size_t>(p.position)].name +
+                 "\" inherits from an unknown armour \"" + p.parent + "\"; using versus 1.");
   }
   return registry;
 }
@@ -256,7 +260,8 @@ int ArmorRegistry::registerArmor(std::string_view name) {
 }
 
 std::optional<int> ArmorRegistry::find(std::string_view name) const {
-  if (const int* at = byName_.find(ini_text::foldCase(trim(name), encoding_))) return types_[static_cast<std::size_t>(*at)].id;
+  if (const int* at = byName_.find(ini_text::foldCase(trim(name), encoding_)))
+    return types_[static_cast<std::size_t>(*at)].id;
   return std::nullopt;
 }
 

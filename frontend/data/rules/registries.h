@@ -41,9 +41,9 @@ class TypeRegistry {
 void readTypeList(const IniSection& section, TypeRegistry& registry);
 
 struct SideDefinition {
-  int id = 0;        // position in the registry
-  int order = 0;     // position among the [Sides] entries
-  int index = 0;     // the key number, else the position
+  int id = 0;     // position in the registry
+  int order = 0;  // position among the [Sides] entries
+  int index = 0;  // the key number, else the position
   std::string name;
   std::optional<SideType> legacySide;
   std::string uiName, defaultCountry, presentation;
@@ -70,8 +70,8 @@ class SideRegistry {
 // A country as the registry reads it (loosely: a number that is not finite
 // gives the default; flags accept yes/true/1/on and no/false/0/off).
 struct CountryDefinition {
-  int id = 0;           // position in definition order
-  int keyNumber = 0;    // the number of its [Countries] key
+  int id = 0;         // position in definition order
+  int keyNumber = 0;  // the number of its [Countries] key
   std::string name;
   std::string side = "Civilian";
   bool unknownSide = false;  // `side` is not in the side registry
@@ -97,7 +97,7 @@ class CountryRegistry {
 
 struct ArmorType {
   int id = 0;
-  std::string name;              // as written
+  std::string name;  // as written
   double defaultVersus = 1;
   std::optional<int> inheritsFrom;  // the armor whose versus value this one takes
 };

@@ -79,7 +79,8 @@ void Rules::readTypeLists() {
       {"Animations", &animationTypes},   {"VoxelAnims", &voxelAnimTypes},   {"OverlayTypes", &overlayTypes},
   };
   for (const auto& [section, registry] : lists) readTypeList(requiredSection(section), *registry);
-  for (std::size_t id = 0; id < overlayTypes.size(); ++id) overlayIdsByType.set(overlayTypes.names()[id], static_cast<int>(id));
+  for (std::size_t id = 0; id < overlayTypes.size(); ++id)
+    overlayIdsByType.set(overlayTypes.names()[id], static_cast<int>(id));
   animationNames.insert(animationTypes.names().begin(), animationTypes.names().end());
 
   colors = readColors(requiredSection("Colors"));
@@ -115,7 +116,8 @@ void Rules::addRecord(RulesMap<R>& map, ObjectType type, const std::string& name
 
 void Rules::createObjectRecords() {
   auto each = [&](auto& map, ObjectType type, const TypeRegistry& registry) {
-    for (std::size_t id = 0; id < registry.size(); ++id) addRecord(map, type, registry.names()[id], static_cast<int>(id));
+    for (std::size_t id = 0; id < registry.size(); ++id)
+      addRecord(map, type, registry.names()[id], static_cast<int>(id));
   };
   each(buildingRules, ObjectType::Building, buildingTypes);
   each(infantryRules, ObjectType::Infantry, infantryTypes);
@@ -260,7 +262,8 @@ const ObjectRules& Rules::getObject(std::string_view name, ObjectType type) cons
 
 const TechnoRules* Rules::findTechno(std::string_view name, ObjectType type) const {
   if (!isTechnoType(type)) return nullptr;
-  if (const auto* record = allObjectRules(type).find(std::string(name))) return static_cast<const TechnoRules*>(*record);
+  if (const auto* record = allObjectRules(type).find(std::string(name)))
+    return static_cast<const TechnoRules*>(*record);
   return nullptr;
 }
 
@@ -289,7 +292,8 @@ const TechnoRules& Rules::getTechnoByInternalId(double id, ObjectType type) cons
 }
 
 const TechnoRules& Rules::getTechnoByIndex(double id) const {
-  if (id < 0 || std::floor(id) != id || !std::isfinite(id)) throw RulesError("Invalid techno type ID \"" + numberText(id) + "\"");
+  if (id < 0 || std::floor(id) != id || !std::isfinite(id))
+    throw RulesError("Invalid techno type ID \"" + numberText(id) + "\"");
   // Walk the registries, not the rules maps: a record added later by
   // ensureMapObjectDefaults still takes its registry position.
   double rest = id;
@@ -369,7 +373,8 @@ const LandRules& Rules::getLandRules(LandType type) const {
 }
 
 const TiberiumRules& Rules::getTiberium(double id) const {
-  const std::string* name = isIndex(id, tiberiumTypes.size()) ? tiberiumTypes.nameOf(static_cast<std::int64_t>(id)) : nullptr;
+  const std::string* name =
+      isIndex(id, tiberiumTypes.size()) ? tiberiumTypes.nameOf(static_cast<std::int64_t>(id)) : nullptr;
   if (name)
     if (const auto* record = tiberiumRules.find(*name)) return **record;
   throw RulesError("Unknown tiberium type " + numberText(id));
@@ -400,7 +405,8 @@ const WeaponRules& Rules::getWeapon(std::string_view name) const {
 }
 
 const WeaponRules& Rules::getWeaponByInternalId(double id) const {
-  const std::string* name = isIndex(id, weaponTypes.size()) ? weaponTypes.nameOf(static_cast<std::int64_t>(id)) : nullptr;
+  const std::string* name =
+      isIndex(id, weaponTypes.size()) ? weaponTypes.nameOf(static_cast<std::int64_t>(id)) : nullptr;
   if (!name) throw RulesError("Weapon with internal ID \"" + numberText(id) + "\" not found");
   return getWeapon(*name);
 }
@@ -422,8 +428,8 @@ const WarheadRules& Rules::getWarhead(std::string_view name) const {
     if (shown++ == 20) break;
     sample += (sample.empty() ? "" : ", ") + w->name;
   }
-  logWarning("[Diag] Unknown warhead \"" + std::string(name) + "\". hasSection=false. Known warheads (sample): " + sample +
-             " ... total=" + std::to_string(warheadRules.size()));
+  logWarning("[Diag] Unknown warhead \"" + std::string(name) + "\". hasSection=false. Known warheads (sample): " +
+             sample + " ... total=" + std::to_string(warheadRules.size()));
   throw RulesError("Unknown warhead " + std::string(name));
 }
 
@@ -449,15 +455,32 @@ bool Rules::ensureMapObjectDefaults(std::string_view rawName, ObjectType type) {
   if (hasObject(name, type)) return true;
   const TypeRegistry* registry = nullptr;
   switch (type) {
-    case ObjectType::Building: registry = &buildingTypes; break;
-    case ObjectType::Infantry: registry = &infantryTypes; break;
-    case ObjectType::Vehicle: registry = &vehicleTypes; break;
-    case ObjectType::Aircraft: registry = &aircraftTypes; break;
-    case ObjectType::Terrain: registry = &terrainTypes; break;
-    case ObjectType::Overlay: registry = &overlayTypes; break;
-    case ObjectType::Smudge: registry = &smudgeTypes; break;
-    case ObjectType::VoxelAnim: registry = &voxelAnimTypes; break;
-    default: return false;
+    case ObjectType::Building:
+      registry = &buildingTypes;
+      break;
+    case ObjectType::Infantry:
+      registry = &infantryTypes;
+      break;
+    case ObjectType::Vehicle:
+      registry = &vehicleTypes;
+      break;
+    case ObjectType::Aircraft:
+      registry = &aircraftTypes;
+      break;
+    case ObjectType::Terrain:
+      registry = &terrainTypes;
+      break;
+    case ObjectType::Overlay:
+      registry = &overlayTypes;
+      break;
+    case ObjectType::Smudge:
+      registry = &smudgeTypes;
+      break;
+    case ObjectType::VoxelAnim:
+      registry = &voxelAnimTypes;
+      break;
+    default:
+      return false;
   }
   const auto id = registry->idOf(name);
   if (!id) return false;
@@ -466,14 +489,30 @@ bool Rules::ensureMapObjectDefaults(std::string_view rawName, ObjectType type) {
   if (!section.has("TechLevel")) section.set("TechLevel", std::string("-1"));
   if (!section.has("Insignificant")) section.set("Insignificant", std::string("yes"));
   switch (type) {
-    case ObjectType::Building: addRecord(buildingRules, type, name, *id); break;
-    case ObjectType::Infantry: addRecord(infantryRules, type, name, *id); break;
-    case ObjectType::Vehicle: addRecord(vehicleRules, type, name, *id); break;
-    case ObjectType::Aircraft: addRecord(aircraftRules, type, name, *id); break;
-    case ObjectType::Terrain: addRecord(terrainRules, type, name, *id); break;
-    case ObjectType::Overlay: addRecord(overlayRules, type, name, *id); break;
-    case ObjectType::Smudge: addRecord(smudgeRules, type, name, *id); break;
-    default: addRecord(voxelAnimRules, type, name, *id); break;
+    case ObjectType::Building:
+      addRecord(buildingRules, type, name, *id);
+      break;
+    case ObjectType::Infantry:
+      addRecord(infantryRules, type, name, *id);
+      break;
+    case ObjectType::Vehicle:
+      addRecord(vehicleRules, type, name, *id);
+      break;
+    case ObjectType::Aircraft:
+      addRecord(aircraftRules, type, name, *id);
+      break;
+    case ObjectType::Terrain:
+      addRecord(terrainRules, type, name, *id);
+      break;
+    case ObjectType::Overlay:
+      addRecord(overlayRules, type, name, *id);
+      break;
+    case ObjectType::Smudge:
+      addRecord(smudgeRules, type, name, *id);
+      break;
+    default:
+      addRecord(voxelAnimRules, type, name, *id);
+      break;
   }
   return hasObject(name, type);
 }

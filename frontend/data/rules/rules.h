@@ -67,8 +67,8 @@ class Rules {
   mutable RulesMap<WarheadRules> warheadRules;  // keyed by lower-cased name; others with a section are added on demand
   RulesMap<TiberiumRules> tiberiumRules;
   RulesMap<SuperWeaponRules> superWeaponRules;
-  RulesMap<CountryRules> countryRules;  // keyed by lower-cased name
-  OrderedMap<int, std::string> countryTypes;        // key number -> name
+  RulesMap<CountryRules> countryRules;                 // keyed by lower-cased name
+  OrderedMap<int, std::string> countryTypes;           // key number -> name
   OrderedMap<std::string, int> countryNetworkIndices;  // name -> network index
   OrderedMap<std::string, int> overlayIdsByType;
   std::set<std::string> animationNames;  // the names of animationTypes

@@ -16,8 +16,8 @@ std::vector<std::string> lines(const std::vector<std::string>& names) {
 
 const std::vector<std::string_view>& ruleListKinds() {
   static const std::vector<std::string_view> kinds = {
-      "buildings", "infantry",  "vehicles",  "aircraft",  "terrain",      "smudges",   "animations", "voxelanims",
-      "overlays",  "warheads",  "tiberiums", "superweapons", "countries", "weapons", "sides",      "armors"};
+      "buildings", "infantry", "vehicles",  "aircraft",     "terrain",   "smudges", "animations", "voxelanims",
+      "overlays",  "warheads", "tiberiums", "superweapons", "countries", "weapons", "sides",      "armors"};
   return kinds;
 }
 

@@ -9,8 +9,8 @@
 namespace kestrum::data {
 namespace {
 
-constexpr std::string_view kObjectTypeNames[] = {"None",    "Aircraft",  "Building",  "Infantry",
-                                                 "Overlay", "Smudge",    "Terrain",   "Vehicle",
+constexpr std::string_view kObjectTypeNames[] = {"None",      "Aircraft",   "Building",  "Infantry",
+                                                 "Overlay",   "Smudge",     "Terrain",   "Vehicle",
                                                  "Animation", "Projectile", "VoxelAnim", "Debris"};
 
 struct LocomotorId {
@@ -34,8 +34,9 @@ constexpr LocomotorId kLocomotors[] = {
 };
 
 constexpr std::string_view kPowerupNames[] = {
-    "Armor", "Firepower", "HealBase", "Money",   "Reveal",   "Speed",     "Veteran", "Unit",   "Invulnerability", "IonStorm",
-    "Gas",   "Tiberium",  "Pod",      "Cloak",   "Darkness", "Explosion", "ICBM",    "Napalm", "Squad"};
+    "Armor",    "Firepower",       "HealBase", "Money",  "Reveal",   "Speed", "Veteran",
+    "Unit",     "Invulnerability", "IonStorm", "Gas",    "Tiberium", "Pod",   "Cloak",
+    "Darkness", "Explosion",       "ICBM",     "Napalm", "Squad"};
 
 std::string trimmedLower(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -52,12 +53,12 @@ const IniEnumMember kLandTypeMembers[11] = {{"Clear", 0}, {"Road", 1},     {"Roc
 const IniEnumMember kSpeedTypeMembers[8] = {{"Foot", 0},  {"Track", 1},      {"Wheel", 2},      {"Hover", 3},
                                             {"Float", 4}, {"FloatBeach", 5}, {"Amphibious", 6}, {"Winged", 7}};
 const IniEnumMember kBuildCatMembers[4] = {{"Combat", 0}, {"Tech", 1}, {"Resource", 2}, {"Power", 3}};
-const IniEnumMember kFactoryTypeMembers[6] = {{"None", 0},          {"BuildingType", 1},  {"InfantryType", 2},
-                                              {"UnitType", 3},      {"NavalUnitType", 4}, {"AircraftType", 5}};
-const IniEnumMember kMovementZoneMembers[12] = {
-    {"Amphibious", 0}, {"AmphibiousCrusher", 1}, {"AmphibiousDestroyer", 2}, {"Crusher", 3},
-    {"CrusherAll", 4}, {"Destroyer", 5},         {"Fly", 6},                 {"Infantry", 7},
-    {"InfantryDestroyer", 8}, {"Normal", 9},     {"Subterranean", 10},       {"Water", 11}};
+const IniEnumMember kFactoryTypeMembers[6] = {{"None", 0},     {"BuildingType", 1},  {"InfantryType", 2},
+                                              {"UnitType", 3}, {"NavalUnitType", 4}, {"AircraftType", 5}};
+const IniEnumMember kMovementZoneMembers[12] = {{"Amphibious", 0}, {"AmphibiousCrusher", 1}, {"AmphibiousDestroyer", 2},
+                                                {"Crusher", 3},    {"CrusherAll", 4},        {"Destroyer", 5},
+                                                {"Fly", 6},        {"Infantry", 7},          {"InfantryDestroyer", 8},
+                                                {"Normal", 9},     {"Subterranean", 10},     {"Water", 11}};
 const IniEnumAlias kMovementZoneAliases[1] = {{"Subterannean", "Subterranean"}};
 const IniEnumMember kVhpScanMembers[3] = {{"None", 0}, {"Normal", 1}, {"Strong", 2}};
 const IniEnumMember kPipColorMembers[5] = {{"Green", 0}, {"Yellow", 1}, {"White", 2}, {"Red", 3}, {"Blue", 4}};
@@ -67,9 +68,10 @@ const IniEnumMember kNavalTargetingMembers[8] = {{"UnderwaterNever", 0}, {"Under
                                                  {"SealSpecial", 4},     {"NavalAll", 5},
                                                  {"NavalNone", 6},       {"NavalPrimary", 7}};
 const IniEnumMember kVeteranAbilityMembers[17] = {
-    {"FASTER", 0},  {"STRONGER", 1}, {"FIREPOWER", 2}, {"SCATTER", 3},         {"ROF", 4},      {"SIGHT", 5},
-    {"SELF_HEAL", 6}, {"CLOAK", 7},  {"EXPLODES", 8},  {"RADAR_INVISIBLE", 9}, {"SENSORS", 10}, {"FEARLESS", 11},
-    {"C4", 12},     {"GUARD_AREA", 13}, {"CRUSHER", 14}, {"EMPIMMUNE", 15},     {"PSIONICSIMMUNE", 16}};
+    {"FASTER", 0},     {"STRONGER", 1},       {"FIREPOWER", 2}, {"SCATTER", 3},     {"ROF", 4},
+    {"SIGHT", 5},      {"SELF_HEAL", 6},      {"CLOAK", 7},     {"EXPLODES", 8},    {"RADAR_INVISIBLE", 9},
+    {"SENSORS", 10},   {"FEARLESS", 11},      {"C4", 12},       {"GUARD_AREA", 13}, {"CRUSHER", 14},
+    {"EMPIMMUNE", 15}, {"PSIONICSIMMUNE", 16}};
 
 std::string_view objectTypeName(ObjectType type) {
   const auto i = static_cast<std::size_t>(type);
@@ -107,8 +109,10 @@ double speedFactor(LocomotorType type) {
     case LocomotorType::Vehicle:
     case LocomotorType::Chrono:
     case LocomotorType::Tunnel:
-    case LocomotorType::Mech: return 65;
-    default: return 100;
+    case LocomotorType::Mech:
+      return 65;
+    default:
+      return 100;
   }
 }
 

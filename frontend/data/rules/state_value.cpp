@@ -122,14 +122,30 @@ class Parser {
       if (at_ >= t_.size()) fail();
       const char e = t_[at_++];
       switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           if (at_ + 4 > t_.size()) fail();
           char32_t unit = 0;
@@ -145,7 +161,8 @@ class Parser {
           appendCodePoint(out, unit >= 0xD800 && unit <= 0xDFFF ? U'\uFFFD' : unit);
           break;
         }
-        default: fail();
+        default:
+          fail();
       }
     }
   }
@@ -160,7 +177,8 @@ void write(JsonWriter& w, const StateValue& v) {
       [&](const auto& x) {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, std::nullptr_t>) w.null();
-        else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, double> || std::is_same_v<T, std::string>) w.value(x);
+        else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, double> || std::is_same_v<T, std::string>)
+          w.value(x);
         else if constexpr (std::is_same_v<T, StateValue::Array>) {
           w.beginArray();
           for (const auto& item : x) write(w, item);

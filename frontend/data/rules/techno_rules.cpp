@@ -67,12 +67,20 @@ void TechnoRules::deriveMovement(const IniSection& section) {
 
   if (locomotorType != LocomotorType::Statue && !section.has("SpeedType")) {
     switch (locomotorType) {
-      case LocomotorType::Infantry: speedType = SpeedType::Foot; break;
-      case LocomotorType::Ship: speedType = SpeedType::Float; break;
-      case LocomotorType::Hover: speedType = SpeedType::Hover; break;
+      case LocomotorType::Infantry:
+        speedType = SpeedType::Foot;
+        break;
+      case LocomotorType::Ship:
+        speedType = SpeedType::Float;
+        break;
+      case LocomotorType::Hover:
+        speedType = SpeedType::Hover;
+        break;
       case LocomotorType::Jumpjet:
       case LocomotorType::Aircraft:
-      case LocomotorType::Missile: speedType = SpeedType::Winged; break;
+      case LocomotorType::Missile:
+        speedType = SpeedType::Winged;
+        break;
       default:
         if (type == ObjectType::Aircraft || consideredAircraft) speedType = SpeedType::Winged;
         else if (type == ObjectType::Vehicle) speedType = crusher ? SpeedType::Track : SpeedType::Wheel;
@@ -101,14 +109,15 @@ void TechnoRules::deriveDefaults(const IniSection& section) {
     if (!section.has("IsCow")) isCow = name == "COW";
     if (!section.has("IsDesolator")) isDesolator = name == "DESO";
   }
-  if (!section.has("CanBeReversed") && type != ObjectType::Infantry && type != ObjectType::Vehicle) canBeReversed = false;
+  if (!section.has("CanBeReversed") && type != ObjectType::Infantry && type != ObjectType::Vehicle)
+    canBeReversed = false;
 
   if (!section.has("ImmuneToEMP")) {
     if (isBuilding) {
       const bool consumer = powered && power < 0;
-      immuneToEMP = !(consumer || radar || spySat || !superWeapon.empty() || !superWeapon2.empty() ||
-                      !superWeapons.empty() || !undeploysInto.empty() || !powersUnit.empty() || gapGenerator ||
-                      sensors || sensorArray || laserFencePost);
+      immuneToEMP =
+          !(consumer || radar || spySat || !superWeapon.empty() || !superWeapon2.empty() || !superWeapons.empty() ||
+            !undeploysInto.empty() || !powersUnit.empty() || gapGenerator || sensors || sensorArray || laserFencePost);
     } else if (type == ObjectType::Infantry) {
       immuneToEMP = !cyborg;
     } else {
@@ -126,7 +135,8 @@ void TechnoRules::deriveDefaults(const IniSection& section) {
   for (const auto& op : operators) {
     if (equalsIgnoreCase(trimmed(op), "_ANY_")) anyOperator = true;
   }
-  std::erase_if(operators, [](const std::string& op) { return trimmed(op).empty() || equalsIgnoreCase(trimmed(op), "_ANY_"); });
+  std::erase_if(operators,
+                [](const std::string& op) { return trimmed(op).empty() || equalsIgnoreCase(trimmed(op), "_ANY_"); });
   deployer = deployer || isSimpleDeployer;
   // An elite unit keeps what it gained as a veteran.
   for (const int a : veteranAbilities)

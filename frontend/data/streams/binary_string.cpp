@@ -78,8 +78,8 @@ std::vector<std::uint8_t> binaryStringToUint8Array(std::u16string_view binary) {
     const char16_t unit = binary[i];
     if (unit > 0xFF) {
       std::string character = utf16ToUtf8(binary.substr(i, 1));
-      logWarning("Invalid character in binaryStringToUint8Array at index " + std::to_string(i) + ": \"" +
-                 character + "\" (code " + std::to_string(static_cast<unsigned>(unit)) + ")");
+      logWarning("Invalid character in binaryStringToUint8Array at index " + std::to_string(i) + ": \"" + character +
+                 "\" (code " + std::to_string(static_cast<unsigned>(unit)) + ")");
     }
     out[i] = static_cast<std::uint8_t>(unit & 0xFF);
   }

@@ -85,9 +85,7 @@ const SharedBuffer& DataStream::buffer() {
   return buffer_;
 }
 
-std::span<const std::uint8_t> DataStream::bytes() const {
-  return {buffer_->data() + byteOffset_, byteLength_};
-}
+std::span<const std::uint8_t> DataStream::bytes() const { return {buffer_->data() + byteOffset_, byteLength_}; }
 
 std::span<std::uint8_t> DataStream::mutableBytes() { return {buffer_->data() + byteOffset_, byteLength_}; }
 
@@ -319,8 +317,7 @@ std::string DataStream::readUCS2String(std::optional<std::size_t> count, std::op
   return utf16ToUtf8(std::u16string(units.begin(), units.end()));
 }
 
-void DataStream::writeUCS2String(std::string_view text, std::optional<Endianness> e,
-                                 std::optional<std::size_t> count) {
+void DataStream::writeUCS2String(std::string_view text, std::optional<Endianness> e, std::optional<std::size_t> count) {
   const std::u16string units = utf8ToUtf16(text);
   const std::size_t total = count.value_or(units.size());
   for (std::size_t i = 0; i < total; ++i) writeUint16(i < units.size() ? units[i] : 0, e);

@@ -57,8 +57,7 @@ class DataStreamReadError : public std::out_of_range {
 class DataStreamOverflowError : public std::runtime_error {
  public:
   DataStreamOverflowError()
-      : std::runtime_error(
-            "DataStream buffer overflow: dynamicSize is false and operation exceeds buffer limit.") {}
+      : std::runtime_error("DataStream buffer overflow: dynamicSize is false and operation exceeds buffer limit.") {}
 };
 
 // A typed view of stream bytes in host order. Elements are loaded and stored
@@ -188,8 +187,7 @@ class DataStream {
   // "ASCII": each UTF-16 unit's low byte; with a length, cut or zero-padded to
   // exactly that many bytes. Any other encoding ("utf-8"): the UTF-8 bytes (of
   // the first `length` UTF-16 units when a length is given).
-  void writeString(std::string_view text, std::string_view encoding = "ASCII",
-                   std::optional<std::size_t> length = {});
+  void writeString(std::string_view text, std::string_view encoding = "ASCII", std::optional<std::size_t> length = {});
   // Without a length: up to the first zero byte, which is consumed unless the
   // data ended first. With a length: up to the first zero within the field; the
   // cursor moves past the whole field.
@@ -198,8 +196,7 @@ class DataStream {
   // 16-bit code units (default count: as many as remain).
   std::string readUCS2String(std::optional<std::size_t> count = {}, std::optional<Endianness> e = {});
   // Writes the text's UTF-16 units (at most `count`), then zero units up to count.
-  void writeUCS2String(std::string_view text, std::optional<Endianness> e = {},
-                       std::optional<std::size_t> count = {});
+  void writeUCS2String(std::string_view text, std::optional<Endianness> e = {}, std::optional<std::size_t> count = {});
   // An unsigned 16-bit byte length (stream order) and that many UTF-8 bytes.
   std::string readUtf8WithLen();
   // Throws std::length_error when the UTF-8 text is longer than 65535 bytes.
@@ -211,7 +208,7 @@ class DataStream {
 
  private:
   const std::uint8_t* readPointer(std::size_t width) const;  // checks bounds
-  std::uint8_t* writePointer(std::size_t width);              // makes room
+  std::uint8_t* writePointer(std::size_t width);             // makes room
   void trim();
   std::size_t elementCount(std::optional<std::size_t> count, std::size_t width) const;
   Endianness order(std::optional<Endianness> e) const { return e.value_or(endianness_); }

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "base/log.h"
-#include "data/streams/binary_string.h"
 #include "base/hash/crc32.h"
+#include "base/log.h"
 #include "base/text/upper_case.h"
 #include "base/text/utf.h"
+#include "data/streams/binary_string.h"
 
 namespace kestrum::data {
 namespace {

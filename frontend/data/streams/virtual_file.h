@@ -24,8 +24,7 @@ namespace kestrum::data {
 
 class VirtualFile {
  public:
-  VirtualFile(DataStream fileStream, std::string name)
-      : stream(std::move(fileStream)), filename(std::move(name)) {}
+  VirtualFile(DataStream fileStream, std::string name) : stream(std::move(fileStream)), filename(std::move(name)) {}
 
   // Reads a whole file; the name defaults to the file's own. Throws IOError.
   static VirtualFile fromRealFile(const std::filesystem::path& file, std::optional<std::string> name = {});

@@ -77,13 +77,13 @@ std::optional<StringRecord> readString(Cursor& in, const std::string& prefix, co
   if (!identifier) return fail("Not enough data for STR magic of label '" + label + "'. Stopping.");
   const auto length = in.i32();
   if (!length) return fail("Not enough data for string length of label '" + label + "'. Stopping.");
-  if (*length < 0) return fail("Invalid negative string length " + std::to_string(*length) + " of label '" + label +
-                               "'. Stopping parse.");
+  if (*length < 0)
+    return fail("Invalid negative string length " + std::to_string(*length) + " of label '" + label +
+                "'. Stopping parse.");
   const auto textBytes = static_cast<std::size_t>(*length) * 2;
   if (textBytes > in.remaining()) {
-    return fail("String length " + std::to_string(*length) + " of label '" + label +
-                "' would read past EOF. Pos: " + std::to_string(in.position()) +
-                ", Total: " + std::to_string(in.size()) + ". Stopping.");
+    return fail("String length " + std::to_string(*length) + " of label '" + label + "' would read past EOF. Pos: " +
+                std::to_string(in.position()) + ", Total: " + std::to_string(in.size()) + ". Stopping.");
   }
   StringRecord record{decodeText(in.take(textBytes))};
   if (*identifier == kStringWithExtra) {
@@ -92,12 +92,13 @@ std::optional<StringRecord> readString(Cursor& in, const std::string& prefix, co
       // Some shipped files end right after a text, not always the last
       // announced one: the text is whole, so keep it. Whatever labels the
       // header still announces then stop the read as missing.
-      messages.push_back({CsfMessage::Level::Warning,
-                          prefix + "Missing extra length of label '" + label + "' at end of file."});
+      messages.push_back(
+          {CsfMessage::Level::Warning, prefix + "Missing extra length of label '" + label + "' at end of file."});
       return record;
     }
-    if (*extraLength < 0) return fail("Invalid negative extra length " + std::to_string(*extraLength) +
-                                      " of label '" + label + "'. Stopping parse.");
+    if (*extraLength < 0)
+      return fail("Invalid negative extra length " + std::to_string(*extraLength) + " of label '" + label +
+                  "'. Stopping parse.");
     if (static_cast<std::size_t>(*extraLength) > in.remaining()) {
       return fail("Extra length " + std::to_string(*extraLength) + " of label '" + label +
                   "' would read past EOF. Pos: " + std::to_string(in.position()) +
@@ -112,17 +113,28 @@ std::optional<StringRecord> readString(Cursor& in, const std::string& prefix, co
 
 std::optional<std::string_view> isoLocaleOf(std::int32_t language) {
   switch (static_cast<CsfLanguage>(language)) {
-    case CsfLanguage::EnglishUS: return "en-US";
-    case CsfLanguage::EnglishUK: return "en-GB";
-    case CsfLanguage::German: return "de-DE";
-    case CsfLanguage::French: return "fr-FR";
-    case CsfLanguage::Spanish: return "es-ES";
-    case CsfLanguage::Italian: return "it-IT";
-    case CsfLanguage::Japanese: return "ja-JP";
-    case CsfLanguage::Korean: return "ko-KR";
-    case CsfLanguage::ChineseCN: return "zh-CN";
-    case CsfLanguage::ChineseTW: return "zh-TW";
-    default: return std::nullopt;
+    case CsfLanguage::EnglishUS:
+      return "en-US";
+    case CsfLanguage::EnglishUK:
+      return "en-GB";
+    case CsfLanguage::German:
+      return "de-DE";
+    case CsfLanguage::French:
+      return "fr-FR";
+    case CsfLanguage::Spanish:
+      return "es-ES";
+    case CsfLanguage::Italian:
+      return "it-IT";
+    case CsfLanguage::Japanese:
+      return "ja-JP";
+    case CsfLanguage::Korean:
+      return "ko-KR";
+    case CsfLanguage::ChineseCN:
+      return "zh-CN";
+    case CsfLanguage::ChineseTW:
+      return "zh-TW";
+    default:
+      return std::nullopt;
   }
 }
 

@@ -41,8 +41,7 @@ std::string normaliseText(std::string_view text) {
 // spells the label ("straße:y") find it, and keeps the game's labels and the
 // locale tables' keys (written in any case) one key space.
 std::string foldKey(std::string_view key) {
-  const bool ascii =
-      std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const bool ascii = std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   return ascii ? asciiLower(key) : toLowerCaseJs(toUpperCaseJs(key));
 }
 

@@ -50,8 +50,20 @@ std::optional<Placeholder> parsePlaceholder(std::string_view format, std::size_t
   }
   if (i >= format.size()) return std::nullopt;
   switch (format[i]) {
-    case 's': case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c':
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
+    case 's':
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o':
+    case 'c':
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
       placeholder.conversion = format[i];
       pos = i + 1;
       return placeholder;
@@ -113,7 +125,13 @@ std::string printNumber(const Placeholder& placeholder, double value) {
   if (placeholder.precision >= 0) fmt += "." + std::to_string(placeholder.precision);
   char buffer[4500];
   switch (placeholder.conversion) {
-    case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c': {
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o':
+    case 'c': {
       // Integers as the page truncates them, clamped to the 64-bit range (a
       // double out of range must never be cast).
       double t = std::isfinite(value) ? std::trunc(value) : 0.0;

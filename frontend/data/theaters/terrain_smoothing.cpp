@@ -13,7 +13,10 @@ constexpr std::array<std::array<std::int32_t, 2>, 4> kOffsets = {{{0, -1}, {1, 0
 
 // For ramp types 1..4: the neighbour that counts 1 and the one that counts 2.
 constexpr std::array<std::array<Direction, 2>, 4> kRampNeighbours = {{
-    {TopLeft, BottomRight}, {TopRight, BottomLeft}, {BottomRight, TopLeft}, {BottomLeft, TopRight},
+    {TopLeft, BottomRight},
+    {TopRight, BottomLeft},
+    {BottomRight, TopLeft},
+    {BottomLeft, TopRight},
 }};
 
 struct Grid {

@@ -11,12 +11,12 @@ struct TerrainLand {
 };
 
 constexpr TerrainLand kTerrainLand[] = {
-    {TerrainType::Default, LandType::Clear},   {TerrainType::Tunnel, LandType::Cliff},
+    {TerrainType::Default, LandType::Clear},     {TerrainType::Tunnel, LandType::Cliff},
     {TerrainType::Railroad, LandType::Railroad}, {TerrainType::Rock1, LandType::Rock},
-    {TerrainType::Rock2, LandType::Rock},      {TerrainType::Water, LandType::Water},
-    {TerrainType::Shore, LandType::Beach},     {TerrainType::Pavement, LandType::Road},
-    {TerrainType::Dirt, LandType::Road},       {TerrainType::Clear, LandType::Clear},
-    {TerrainType::Rough, LandType::Rough},     {TerrainType::Cliff, LandType::Cliff},
+    {TerrainType::Rock2, LandType::Rock},        {TerrainType::Water, LandType::Water},
+    {TerrainType::Shore, LandType::Beach},       {TerrainType::Pavement, LandType::Road},
+    {TerrainType::Dirt, LandType::Road},         {TerrainType::Clear, LandType::Clear},
+    {TerrainType::Rough, LandType::Rough},       {TerrainType::Cliff, LandType::Cliff},
 };
 
 }  // namespace

@@ -10,8 +10,18 @@
 namespace kestrum::data::theaters {
 
 enum class TerrainType : std::uint8_t {
-  Default = 0, Tunnel = 5, Railroad = 6, Rock1 = 7, Rock2 = 8, Water = 9, Shore = 10, Pavement = 11, Dirt = 12,
-  Clear = 13, Rough = 14, Cliff = 15,
+  Default = 0,
+  Tunnel = 5,
+  Railroad = 6,
+  Rock1 = 7,
+  Rock2 = 8,
+  Water = 9,
+  Shore = 10,
+  Pavement = 11,
+  Dirt = 12,
+  Clear = 13,
+  Rough = 14,
+  Cliff = 15,
 };
 
 // Throws std::invalid_argument "Unknown terrain type <n>".

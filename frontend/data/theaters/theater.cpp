@@ -76,11 +76,16 @@ std::shared_ptr<Theater> Theater::create(const TheaterSettings& settings, const 
 
 std::shared_ptr<const images::Palette> Theater::getPalette(PaletteType type, std::string_view customName) const {
   switch (type) {
-    case PaletteType::Anim: return anim_;
-    case PaletteType::Overlay: return overlay_;
-    case PaletteType::Unit: return unit_;
-    case PaletteType::Custom: break;
-    default: return iso_;
+    case PaletteType::Anim:
+      return anim_;
+    case PaletteType::Overlay:
+      return overlay_;
+    case PaletteType::Unit:
+      return unit_;
+    case PaletteType::Custom:
+      break;
+    default:
+      return iso_;
   }
   if (trimmed(customName).empty()) throw TheaterError("Custom palette name required for PaletteType.Custom");
   const auto candidates = customPaletteCandidates(customName, settings_.extension);

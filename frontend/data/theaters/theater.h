@@ -65,7 +65,6 @@ class Theater {
   Theater(const TheaterSettings& settings, const IniFile& theaterIni) : settings_(settings), tileSets_(theaterIni) {}
 
  private:
-
   TheaterSettings settings_;
   TileSets tileSets_;
   PaletteLookup palettes_;

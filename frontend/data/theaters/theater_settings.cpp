@@ -13,22 +13,23 @@ struct TypeName {
 };
 
 constexpr TypeName kTypeNames[] = {
-    {TheaterType::None, "None"},     {TheaterType::Temperate, "Temperate"}, {TheaterType::Urban, "Urban"},
-    {TheaterType::Snow, "Snow"},     {TheaterType::Lunar, "Lunar"},         {TheaterType::Desert, "Desert"},
+    {TheaterType::None, "None"},         {TheaterType::Temperate, "Temperate"},
+    {TheaterType::Urban, "Urban"},       {TheaterType::Snow, "Snow"},
+    {TheaterType::Lunar, "Lunar"},       {TheaterType::Desert, "Desert"},
     {TheaterType::NewUrban, "NewUrban"}, {TheaterType::All, "All"},
 };
 
 TheaterSettings row(TheaterType type, std::string ini, std::vector<std::string> mixes, std::string extension,
                     char letter, std::string iso, std::string unit, std::string overlay, std::string lib) {
-  return {type, std::move(ini), std::move(mixes), std::move(extension), letter,
+  return {type,           std::move(ini),  std::move(mixes),   std::move(extension), letter,
           std::move(iso), std::move(unit), std::move(overlay), std::move(lib)};
 }
 
 const std::vector<TheaterSettings> kRa2 = {
-    row(TheaterType::Temperate, "temperat.ini", {"isotemp.mix", "temperat.mix", "tem.mix"}, ".tem", 'T',
-        "isotem.pal", "unittem.pal", "temperat.pal", "libtem.pal"),
-    row(TheaterType::Snow, "snow.ini", {"isosnow.mix", "snow.mix", "sno.mix"}, ".sno", 'A', "isosno.pal",
-        "unitsno.pal", "snow.pal", "libsno.pal"),
+    row(TheaterType::Temperate, "temperat.ini", {"isotemp.mix", "temperat.mix", "tem.mix"}, ".tem", 'T', "isotem.pal",
+        "unittem.pal", "temperat.pal", "libtem.pal"),
+    row(TheaterType::Snow, "snow.ini", {"isosnow.mix", "snow.mix", "sno.mix"}, ".sno", 'A', "isosno.pal", "unitsno.pal",
+        "snow.pal", "libsno.pal"),
     row(TheaterType::Urban, "urban.ini", {"isourb.mix", "urb.mix", "urban.mix"}, ".urb", 'U', "isourb.pal",
         "uniturb.pal", "urban.pal", "liburb.pal"),
 };

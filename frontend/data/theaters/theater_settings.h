@@ -18,7 +18,14 @@ namespace kestrum::data::theaters {
 
 // Bit values, so that a set of theaters fits one mask (All).
 enum class TheaterType : std::uint8_t {
-  None = 0, Temperate = 1, Urban = 2, Snow = 4, Lunar = 8, Desert = 16, NewUrban = 32, All = 63,
+  None = 0,
+  Temperate = 1,
+  Urban = 2,
+  Snow = 4,
+  Lunar = 8,
+  Desert = 16,
+  NewUrban = 32,
+  All = 63,
 };
 
 std::string_view theaterTypeName(TheaterType type);  // "Temperate", "NewUrban", ...

@@ -18,25 +18,45 @@ struct GeneralKey {
 };
 
 constexpr GeneralKey kGeneralKeys[] = {
-    {"BridgeSet", 0},          {"WoodBridgeSet", 0},      {"CliffSet", 0},           {"WaterCliffs", 0},
-    {"DestroyableCliffs", 0},  {"RoughTile", 0},          {"SandTile", 0},           {"GreenTile", 0},
-    {"PaveTile", 0},           {"ClearToRoughLat", 0},    {"ClearToSandLat", 0},     {"ClearToGreenLat", 0},
-    {"ClearToPaveLat", 0},     {"MiscPaveTile", 0},       {"ShorePieces", 0},        {"WaterBridge", 0},
-    {"PavedRoads", 0},         {"Medians", 71},           {"RampBase", 0},           {"RampSmooth", 0},
-    {"BridgeTopLeft1", 0},     {"BridgeTopLeft2", 0},     {"BridgeBottomRight1", 0}, {"BridgeBottomRight2", 0},
-    {"BridgeTopRight1", 0},    {"BridgeTopRight2", 0},    {"BridgeBottomLeft1", 0},  {"BridgeBottomLeft2", 0},
-    {"BridgeMiddle1", 0},      {"BridgeMiddle2", 0},
+    {"BridgeSet", 0},         {"WoodBridgeSet", 0},   {"CliffSet", 0},           {"WaterCliffs", 0},
+    {"DestroyableCliffs", 0}, {"RoughTile", 0},       {"SandTile", 0},           {"GreenTile", 0},
+    {"PaveTile", 0},          {"ClearToRoughLat", 0}, {"ClearToSandLat", 0},     {"ClearToGreenLat", 0},
+    {"ClearToPaveLat", 0},    {"MiscPaveTile", 0},    {"ShorePieces", 0},        {"WaterBridge", 0},
+    {"PavedRoads", 0},        {"Medians", 71},        {"RampBase", 0},           {"RampSmooth", 0},
+    {"BridgeTopLeft1", 0},    {"BridgeTopLeft2", 0},  {"BridgeBottomRight1", 0}, {"BridgeBottomRight2", 0},
+    {"BridgeTopRight1", 0},   {"BridgeTopRight2", 0}, {"BridgeBottomLeft1", 0},  {"BridgeBottomLeft2", 0},
+    {"BridgeMiddle1", 0},     {"BridgeMiddle2", 0},
 };
 
 enum Slot : std::size_t {
-  kBridgeSet, kWoodBridgeSet, kCliffSet, kWaterCliffs, kDestroyableCliffs, kRoughTile, kSandTile, kGreenTile,
-  kPaveTile, kClearToRoughLat, kClearToSandLat, kClearToGreenLat, kClearToPaveLat, kMiscPaveTile, kShorePieces,
-  kWaterBridge, kPavedRoads, kMedians, kRampBase, kRampSmooth, kBridgeTopLeft1,
+  kBridgeSet,
+  kWoodBridgeSet,
+  kCliffSet,
+  kWaterCliffs,
+  kDestroyableCliffs,
+  kRoughTile,
+  kSandTile,
+  kGreenTile,
+  kPaveTile,
+  kClearToRoughLat,
+  kClearToSandLat,
+  kClearToGreenLat,
+  kClearToPaveLat,
+  kMiscPaveTile,
+  kShorePieces,
+  kWaterBridge,
+  kPavedRoads,
+  kMedians,
+  kRampBase,
+  kRampSmooth,
+  kBridgeTopLeft1,
 };
 
 // LAT sets and their CLAT sets, pairwise.
 constexpr std::pair<Slot, Slot> kLatPairs[] = {
-    {kRoughTile, kClearToRoughLat}, {kSandTile, kClearToSandLat}, {kGreenTile, kClearToGreenLat},
+    {kRoughTile, kClearToRoughLat},
+    {kSandTile, kClearToSandLat},
+    {kGreenTile, kClearToGreenLat},
     {kPaveTile, kClearToPaveLat},
 };
 
@@ -49,9 +69,9 @@ constexpr std::pair<Slot, Slot> kUnconnected[] = {
 // Head types in the order of the key pairs from BridgeTopLeft1: TopLeft1/2,
 // BottomRight1/2, TopRight1/2, BottomLeft1/2, then Middle1 and Middle2 alone.
 constexpr HighBridgeHeadType kHeadOfKey[] = {
-    HighBridgeHeadType::TopLeft,    HighBridgeHeadType::TopLeft,    HighBridgeHeadType::BottomRight,
-    HighBridgeHeadType::BottomRight, HighBridgeHeadType::TopRight,  HighBridgeHeadType::TopRight,
-    HighBridgeHeadType::BottomLeft, HighBridgeHeadType::BottomLeft, HighBridgeHeadType::MiddleTlBr,
+    HighBridgeHeadType::TopLeft,     HighBridgeHeadType::TopLeft,    HighBridgeHeadType::BottomRight,
+    HighBridgeHeadType::BottomRight, HighBridgeHeadType::TopRight,   HighBridgeHeadType::TopRight,
+    HighBridgeHeadType::BottomLeft,  HighBridgeHeadType::BottomLeft, HighBridgeHeadType::MiddleTlBr,
     HighBridgeHeadType::MiddleTrBl,
 };
 
@@ -148,9 +168,9 @@ void TileSets::readAnimations(const IniFile& ini) {
           logWarning("Missing anim \"" + animKey + "\" for tileset " + set.setName);
           continue;
         }
-        entry.animation = TileSetAnim{section.getString(animKey), intValue(section, prefix + "AttachesTo", 0),
-                                      intValue(section, prefix + "XOffset", 0),
-                                      intValue(section, prefix + "YOffset", 0)};
+        entry.animation =
+            TileSetAnim{section.getString(animKey), intValue(section, prefix + "AttachesTo", 0),
+                        intValue(section, prefix + "XOffset", 0), intValue(section, prefix + "YOffset", 0)};
       }
     }
   }
@@ -271,11 +291,16 @@ std::optional<HighBridgeHeadType> TileSets::getHighBridgeHeadType(std::int32_t t
 
 HighBridgeHeadType TileSets::getOppositeHighBridgeHeadType(HighBridgeHeadType type) {
   switch (type) {
-    case HighBridgeHeadType::TopLeft: return HighBridgeHeadType::BottomRight;
-    case HighBridgeHeadType::BottomRight: return HighBridgeHeadType::TopLeft;
-    case HighBridgeHeadType::TopRight: return HighBridgeHeadType::BottomLeft;
-    case HighBridgeHeadType::BottomLeft: return HighBridgeHeadType::TopRight;
-    default: throw TileSetsError("Middle bridge heads can't have opposites");
+    case HighBridgeHeadType::TopLeft:
+      return HighBridgeHeadType::BottomRight;
+    case HighBridgeHeadType::BottomRight:
+      return HighBridgeHeadType::TopLeft;
+    case HighBridgeHeadType::TopRight:
+      return HighBridgeHeadType::BottomLeft;
+    case HighBridgeHeadType::BottomLeft:
+      return HighBridgeHeadType::TopRight;
+    default:
+      throw TileSetsError("Middle bridge heads can't have opposites");
   }
 }
 

@@ -46,15 +46,15 @@ class TileSetsError : public std::runtime_error {
 using RandomSource = std::function<std::int32_t(std::int32_t min, std::int32_t max)>;
 
 struct TileSetAnim {
-  std::string name;      // Tile<nn>Anim
+  std::string name;          // Tile<nn>Anim
   std::int32_t subTile = 0;  // Tile<nn>AttachesTo
   std::int32_t offsetX = 0;  // Tile<nn>XOffset
   std::int32_t offsetY = 0;  // Tile<nn>YOffset
 };
 
 struct TileSetEntry {
-  std::int32_t owner = 0;  // the set number
-  std::int32_t index = 0;  // in the set, 0-based
+  std::int32_t owner = 0;                             // the set number
+  std::int32_t index = 0;                             // in the set, 0-based
   std::vector<std::shared_ptr<const TmpFile>> files;  // main file, then variants
   std::optional<TileSetAnim> animation;
 
@@ -70,7 +70,14 @@ struct TileSet {
   std::vector<TileSetEntry> entries;
 };
 
-enum class HighBridgeHeadType : std::uint8_t { TopLeft = 0, BottomRight = 1, TopRight = 2, BottomLeft = 3, MiddleTlBr = 4, MiddleTrBl = 5 };
+enum class HighBridgeHeadType : std::uint8_t {
+  TopLeft = 0,
+  BottomRight = 1,
+  TopRight = 2,
+  BottomLeft = 3,
+  MiddleTlBr = 4,
+  MiddleTrBl = 5
+};
 
 class TileSets {
  public:

@@ -33,7 +33,8 @@ class Canvas {
     if (index == 0) return;
     const std::int64_t cx = x - box_.left, cy = y - box_.top;
     if (cx < 0 || cy < 0 || cx >= image_.width || cy >= image_.height) return;
-    const auto at = (static_cast<std::size_t>(cy) * static_cast<std::size_t>(image_.width) + static_cast<std::size_t>(cx)) * 4;
+    const auto at =
+        (static_cast<std::size_t>(cy) * static_cast<std::size_t>(image_.width) + static_cast<std::size_t>(cx)) * 4;
     const images::Rgb c = palette_.getColor(index);
     image_.pixels[at] = c.r, image_.pixels[at + 1] = c.g, image_.pixels[at + 2] = c.b, image_.pixels[at + 3] = 255;
   }

@@ -57,7 +57,9 @@ class LazyResourceCollection : public LazyResourceCollectionBase {
   bool has(std::string_view name) const {
     return cache_.find(name) != cache_.end() || (vfs_ && vfs_->fileExists(name));
   }
-  void set(std::string_view name, std::shared_ptr<T> value) { cache_.insert_or_assign(std::string(name), std::move(value)); }
+  void set(std::string_view name, std::shared_ptr<T> value) {
+    cache_.insert_or_assign(std::string(name), std::move(value));
+  }
   void clear(std::string_view name) {
     if (auto it = cache_.find(name); it != cache_.end()) cache_.erase(it);
   }

@@ -24,13 +24,20 @@ bool isPatchArchiveName(std::string_view lower) {
 
 std::string_view resourceLayerName(ResourceLayer layer) {
   switch (layer) {
-    case ResourceLayer::BaseGame: return "BaseGame";
-    case ResourceLayer::Expansion: return "Expansion";
-    case ResourceLayer::ExtensionRuntime: return "ExtensionRuntime";
-    case ResourceLayer::ModCore: return "ModCore";
-    case ResourceLayer::ModPatch: return "ModPatch";
-    case ResourceLayer::LooseOverride: return "LooseOverride";
-    case ResourceLayer::MapOverride: return "MapOverride";
+    case ResourceLayer::BaseGame:
+      return "BaseGame";
+    case ResourceLayer::Expansion:
+      return "Expansion";
+    case ResourceLayer::ExtensionRuntime:
+      return "ExtensionRuntime";
+    case ResourceLayer::ModCore:
+      return "ModCore";
+    case ResourceLayer::ModPatch:
+      return "ModPatch";
+    case ResourceLayer::LooseOverride:
+      return "LooseOverride";
+    case ResourceLayer::MapOverride:
+      return "MapOverride";
   }
   return "BaseGame";
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "base/log.h"
 #include "base/game_path.h"
+#include "base/log.h"
 
 namespace kestrum::data {
 

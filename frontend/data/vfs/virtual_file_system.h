@@ -55,7 +55,7 @@ struct AddArchiveOptions {
 };
 
 struct ResolveResult {
-  std::string name;            // normalised
+  std::string name;  // normalised
   bool found = false;
   std::optional<ArchiveDescriptor> winner;
   std::vector<ArchiveDescriptor> shadowed;  // in archive order
@@ -64,11 +64,11 @@ struct ResolveResult {
 struct RfsResolveResult {
   std::string name;
   bool found = false;
-  bool loose = false;               // served by a loose file of the real file system
-  std::string loosePath;            // its path when loose
-  std::size_t directoryIndex = 0;   // its directory when loose
+  bool loose = false;                   // served by a loose file of the real file system
+  std::string loosePath;                // its path when loose
+  std::size_t directoryIndex = 0;       // its directory when loose
   std::vector<std::string> provenance;  // the loose path, or the winning archive's provenance
-  ResolveResult vfs;                // the virtual file system's view of the name
+  ResolveResult vfs;                    // the virtual file system's view of the name
 };
 
 struct ExtraMixOptions {

@@ -18,17 +18,17 @@ bool isCampaignArchiveName(std::string_view name) {
   std::string_view stem = std::string_view(lower).substr(0, lower.size() - 4);
   while (!stem.empty() && stem.back() >= '0' && stem.back() <= '9') stem.remove_suffix(1);
   static const std::vector<std::string> stems = {
-      "movie",     "movies",     "mov",        "movmd",     "movmo",        "campaign",   "campaignmd",
-      "campaignmo", "campaigns", "campaignsmd", "campaignsmo", "mission",    "missionmd",  "missionmo",
-      "missions",  "missionsmd", "missionsmo", "battle",    "battlemd",     "battlemo",   "battles",
-      "battlesmd", "battlesmo",  "battledata", "battleclient"};
+      "movie",      "movies",     "mov",         "movmd",       "movmo",    "campaign",  "campaignmd",
+      "campaignmo", "campaigns",  "campaignsmd", "campaignsmo", "mission",  "missionmd", "missionmo",
+      "missions",   "missionsmd", "missionsmo",  "battle",      "battlemd", "battlemo",  "battles",
+      "battlesmd",  "battlesmo",  "battledata",  "battleclient"};
   for (const auto& s : stems)
     if (stem == s) return true;
   return false;
 }
 
 CampaignArchiveResult VirtualFileSystem::loadCampaignArchives(const ContentProfile& profile,
-                                                             const std::vector<std::string>& requestedNames) {
+                                                              const std::vector<std::string>& requestedNames) {
   CampaignArchiveResult result;
   std::vector<std::string> candidates;
   std::set<std::string> seenCandidates;
@@ -40,16 +40,15 @@ CampaignArchiveResult VirtualFileSystem::loadCampaignArchives(const ContentProfi
       bool safe = false;
       try {
         safe = endsWithIgnoreCase(name, ".mix") && normalizeGamePath(name).find('/') == std::string::npos;
-      } catch (const InvalidGamePathError&) {
-      }
+      } catch (const InvalidGamePathError&) {}
       if (safe) addCandidate(name);
       else result.skipped.push_back(name);
     }
   } else {
     for (const auto& name : profile.campaignArchiveNames) addCandidate(name);
-    static const char* stems[] = {"campaign",  "campaignmd", "campaignmo", "mission",  "missionmd",
-                                  "missionmo", "missions",   "missionsmd", "missionsmo", "movie",
-                                  "movies",    "mov",        "movmd",      "movmo",    "battle",
+    static const char* stems[] = {"campaign",  "campaignmd", "campaignmo", "mission",     "missionmd",
+                                  "missionmo", "missions",   "missionsmd", "missionsmo",  "movie",
+                                  "movies",    "mov",        "movmd",      "movmo",       "battle",
                                   "battlemd",  "battlemo",   "battledata", "battleclient"};
     static const int numbers[] = {0, 1, 2, 3, 10, 15, 42, 98, 99};
     for (const char* stem : stems) {
@@ -78,8 +77,8 @@ CampaignArchiveResult VirtualFileSystem::loadCampaignArchives(const ContentProfi
       metadata.profile = profile.id;
       metadata.campaignOnly = isCampaignArchiveName(name);
       // Campaign archives sit at ModPatch whichever directory they come from.
-      bool mounted = mountRfsCopies(name, profile, ResourceLayer::ModPatch, *metadata.campaignOnly) ||
-                     addMixFile(name, metadata);
+      bool mounted =
+          mountRfsCopies(name, profile, ResourceLayer::ModPatch, *metadata.campaignOnly) || addMixFile(name, metadata);
       if (mounted) {
         mountedAny = true;
         for (const auto& a : archives_)
@@ -115,9 +114,12 @@ CampaignArchiveResult VirtualFileSystem::loadCampaignArchives(const ContentProfi
     }
   }
 
-  auto byName = [](const ArchiveDescriptor& a, const ArchiveDescriptor& b) { return lessIgnoreCase(a.filename, b.filename); };
+  auto byName = [](const ArchiveDescriptor& a, const ArchiveDescriptor& b) {
+    return lessIgnoreCase(a.filename, b.filename);
+  };
   std::stable_sort(result.loaded.begin(), result.loaded.end(), byName);
-  std::stable_sort(result.skipped.begin(), result.skipped.end(), [](const auto& a, const auto& b) { return lessIgnoreCase(a, b); });
+  std::stable_sort(result.skipped.begin(), result.skipped.end(),
+                   [](const auto& a, const auto& b) { return lessIgnoreCase(a, b); });
   return result;
 }
 

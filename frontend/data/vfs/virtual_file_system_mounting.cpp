@@ -22,9 +22,9 @@ namespace {
 
 const std::vector<std::string>& retailBaseNames() {
   static const std::vector<std::string> names = {
-      "language.mix", "langmd.mix",  "ra2.mix",     "ra2md.mix",    "multi.mix",  "multimd.mix", "cache.mix",
-      "cachemd.mix",  "load.mix",    "loadmd.mix",  "local.mix",    "localmd.mix", "neutral.mix", "ntrlmd.mix",
-      "audio.mix",    "audiomd.mix", "conquer.mix", "conqmd.mix",   "generic.mix", "genermd.mix", "isogen.mix",
+      "language.mix", "langmd.mix",  "ra2.mix",     "ra2md.mix",  "multi.mix",   "multimd.mix", "cache.mix",
+      "cachemd.mix",  "load.mix",    "loadmd.mix",  "local.mix",  "localmd.mix", "neutral.mix", "ntrlmd.mix",
+      "audio.mix",    "audiomd.mix", "conquer.mix", "conqmd.mix", "generic.mix", "genermd.mix", "isogen.mix",
       "isogenmd.mix", "cameo.mix",   "cameomd.mix", "cameotk.mix"};
   return names;
 }

@@ -4,7 +4,10 @@ export { FileNotFoundError, NoStorageError, StorageQuotaError } from '../storage
 export { InvalidArchiveError, ArchiveExtractionError } from '../pickers/errors';
 
 export class ChecksumError extends Error {
-  constructor(message: string, readonly fileName?: string) {
+  constructor(
+    message: string,
+    readonly fileName?: string,
+  ) {
     super(message);
     this.name = 'ChecksumError';
   }
@@ -19,7 +22,10 @@ export class NoWebAssemblyError extends Error {
 
 // A URL download that failed before any byte arrived.
 export class ArchiveDownloadError extends Error {
-  constructor(readonly url: string, options?: { cause?: unknown }) {
+  constructor(
+    readonly url: string,
+    options?: { cause?: unknown },
+  ) {
     super(`Failed to download archive from "${url}"`, options);
     this.name = 'ArchiveDownloadError';
   }

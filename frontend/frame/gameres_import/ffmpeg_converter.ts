@@ -25,7 +25,9 @@ export function mp3Arguments(input: string, output: string): string[] {
   return ['-i', input, '-vn', '-ar', '22050', '-q:a', '5', output];
 }
 
-export async function createFfmpegConverter(urls: FfmpegUrls = ffmpegUrls()): Promise<AudioConverter & { terminate(): void }> {
+export async function createFfmpegConverter(
+  urls: FfmpegUrls = ffmpegUrls(),
+): Promise<AudioConverter & { terminate(): void }> {
   const ffmpeg = new FFmpeg();
   await ffmpeg.load({ classWorkerURL: urls.worker, coreURL: urls.core, wasmURL: urls.wasm });
   return {

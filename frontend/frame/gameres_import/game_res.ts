@@ -34,7 +34,11 @@ export interface GameResEnvironment {
   desktopHost: boolean;
   nativeShell: boolean;
   profile: ContentProfileInfo;
-  config: { gameResHttpBaseUrl?: string | undefined; gameResArchiveUrl?: string | undefined; gameresBaseUrl?: string | undefined };
+  config: {
+    gameResHttpBaseUrl?: string | undefined;
+    gameResArchiveUrl?: string | undefined;
+    gameresBaseUrl?: string | undefined;
+  };
   // The installed mod the content selection names, if any.
   selectedMod?: string;
   openStorage(): Promise<RealFileSystemDir | undefined>;
@@ -67,7 +71,11 @@ export class GameRes {
 
   constructor(private readonly env: GameResEnvironment) {}
 
-  async init(saved: GameResConfig | undefined, onLoadError: ErrorHandler, onImportError: ErrorHandler): Promise<GameResOutcome> {
+  async init(
+    saved: GameResConfig | undefined,
+    onLoadError: ErrorHandler,
+    onImportError: ErrorHandler,
+  ): Promise<GameResOutcome> {
     const { env } = this;
     this.storage = await this.openStorage();
     if (this.storage && env.config.gameResHttpBaseUrl) await this.readServedInstallation(env.config.gameResHttpBaseUrl);
@@ -148,7 +156,8 @@ export class GameRes {
     }
     // The user's maps folder is read where it exists; a boot without game
     // files writes nothing into storage.
-    if (await storage.containsEntry(StorageFolder.maps)) log.info(`${TAG} User maps are read from "${StorageFolder.maps}"`);
+    if (await storage.containsEntry(StorageFolder.maps))
+      log.info(`${TAG} User maps are read from "${StorageFolder.maps}"`);
   }
 
   get mod(): string | undefined {
@@ -159,7 +168,10 @@ export class GameRes {
   private async setSplash(): Promise<void> {
     const storage = this.storage;
     if (!storage) return;
-    const candidates = [...(this.activeMod ? [`${StorageFolder.mods}/${this.activeMod}/${StorageFile.splashImage}`] : []), StorageFile.splashImage];
+    const candidates = [
+      ...(this.activeMod ? [`${StorageFolder.mods}/${this.activeMod}/${StorageFile.splashImage}`] : []),
+      StorageFile.splashImage,
+    ];
     for (const path of candidates) {
       try {
         const file = await storage.getRawFile(path);
@@ -177,7 +189,9 @@ export class GameRes {
     if (source.source === GameResSourceType.Cdn) return this.loadFromDownloadSource(source);
     const storage = this.storage;
     if (!storage) throw new NoStorageError('No available storage adapters for local/archive resources.');
-    const resources = await this.env.load(storage, { lenientChecksums: this.activeMod !== undefined || this.servedFiles !== undefined });
+    const resources = await this.env.load(storage, {
+      lenientChecksums: this.activeMod !== undefined || this.servedFiles !== undefined,
+    });
     if (!this.splashUrl) await this.makeSplash(storage);
     return resources;
   }
@@ -265,12 +279,20 @@ export class GameRes {
   // A content source is staged in the cache first (streaming each file), so
   // the importer reads it as a folder of page storage however the source
   // delivers its files; the staging folder goes with the source.
-  private async importContentSource(storage: RealFileSystemDir, source: ContentSource, onProgress: ImportProgress): Promise<void> {
+  private async importContentSource(
+    storage: RealFileSystemDir,
+    source: ContentSource,
+    onProgress: ImportProgress,
+  ): Promise<void> {
     const folder = `${StorageFolder.cache}/game-content-import-${this.env.randomId()}`;
     try {
       const staging = await storage.getOrCreateDirectory(folder);
       for (const file of source.files) await staging.writeFile(await source.readFile(file.path), file.path);
-      const staged = await stagedSource(staging, source.files.map((file) => file.path), source.name);
+      const staged = await stagedSource(
+        staging,
+        source.files.map((file) => file.path),
+        source.name,
+      );
       await this.env.importer.import({ kind: 'folder', source: staged }, storage, onProgress);
     } finally {
       try {
@@ -283,7 +305,8 @@ export class GameRes {
   }
 
   private async onlyTauntsMissing(error: unknown): Promise<boolean> {
-    if (!(error instanceof FileNotFoundError) || lookupKey(error.fileName ?? '') !== 'taunts' || !this.storage) return false;
+    if (!(error instanceof FileNotFoundError) || lookupKey(error.fileName ?? '') !== 'taunts' || !this.storage)
+      return false;
     if (missingRequiredFiles(this.env.profile, await this.storage.getEntries()).length > 0) return false;
     await this.storage.getOrCreateDirectory(StorageFolder.taunts);
     return true;

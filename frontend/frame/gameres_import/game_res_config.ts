@@ -26,4 +26,3 @@ export function parseGameResConfig(text: string): GameResConfig {
   const url = comma < 0 ? '' : decodeURIComponent(text.slice(comma + 1));
   return url ? { source, cdnUrl: url } : { source };
 }
-

@@ -3,7 +3,14 @@
 // itself, by its message. A failed archive download replaces the whole text.
 import type { TextSource } from '../load_errors';
 
-const NETWORK_MESSAGES = ['XHR error', 'Failed to fetch', 'CompileError: WebAssembly', 'SystemJS', 'NetworkError', 'Load failed'];
+const NETWORK_MESSAGES = [
+  'XHR error',
+  'Failed to fetch',
+  'CompileError: WebAssembly',
+  'SystemJS',
+  'NetworkError',
+  'Load failed',
+];
 const MEMORY = /memory|allocation/i;
 
 function nameOf(error: unknown): string {
@@ -33,14 +40,16 @@ function causeText(error: unknown): string {
 function detailOf(error: unknown, strings: TextSource): string | undefined {
   const name = nameOf(error);
   const message = messageOf(error);
-  if (name === 'FileNotFoundError' || name === 'NotFoundError') return strings.get('ts:import_file_not_found', member(error, ['fileName', 'filename', 'file', 'path']));
+  if (name === 'FileNotFoundError' || name === 'NotFoundError')
+    return strings.get('ts:import_file_not_found', member(error, ['fileName', 'filename', 'file', 'path']));
   if (name === 'InvalidArchiveError') return strings.get('ts:import_invalid_archive');
   if (name === 'ArchiveExtractionError') {
     return strings.get(MEMORY.test(causeText(error)) ? 'ts:import_out_of_memory' : 'ts:import_archive_extract_failed');
   }
   if (name === 'NoWebAssemblyError') return strings.get('ts:import_no_web_assembly');
   if (name === 'ChecksumError') return strings.get('ts:import_checksum_mismatch', member(error, ['fileName']));
-  if (name === 'DownloadError' || NETWORK_MESSAGES.some((text) => message.includes(text))) return strings.get('ts:downloadfailed');
+  if (name === 'DownloadError' || NETWORK_MESSAGES.some((text) => message.includes(text)))
+    return strings.get('ts:downloadfailed');
   if (name === 'NoStorageError') return strings.get('ts:import_no_storage');
   if (MEMORY.test(message) || error instanceof RangeError) return strings.get('ts:import_out_of_memory');
   if (name === 'StorageQuotaError' || name === 'QuotaExceededError') return strings.get('ts:storage_quota_exceeded');
@@ -53,5 +62,7 @@ export function importErrorText(error: unknown, strings: TextSource): { text: st
   }
   const heading = strings.get('ts:import_failed');
   const detail = detailOf(error, strings);
-  return detail === undefined ? { text: heading, explained: false } : { text: `${heading}\n\n${detail}`, explained: true };
+  return detail === undefined
+    ? { text: heading, explained: false }
+    : { text: `${heading}\n\n${detail}`, explained: true };
 }

@@ -17,7 +17,13 @@ import { DownloadError } from '../resource_loading/download_error';
 import { StorageFolder } from '../storage/storage_layout';
 import { ArchiveDownloadError, ArchiveExtractionError, FileNotFoundError, NoWebAssemblyError } from './errors';
 import { importMixFile, type MixImportContext } from './mix_import';
-import { BASE_REQUIRED_FILES, detectContentProfile, PROFILE_LOOSE_FILES, PROFILE_MAP_FOLDERS, type ContentProfileId } from './profiles';
+import {
+  BASE_REQUIRED_FILES,
+  detectContentProfile,
+  PROFILE_LOOSE_FILES,
+  PROFILE_MAP_FOLDERS,
+  type ContentProfileId,
+} from './profiles';
 
 const TAG = '[GameResImporter]';
 const MIB = 1024 * 1024;
@@ -53,7 +59,13 @@ async function readAll(stream: ReadableStream<Uint8Array>): Promise<Uint8Array> 
 }
 
 function globToRegExp(pattern: string): RegExp {
-  return new RegExp(`^${pattern.replace(/[.+^${}()|[\]\\]/g, '\\$&').replace(/\*/g, '.*').replace(/\?/g, '.')}$`, 'i');
+  return new RegExp(
+    `^${pattern
+      .replace(/[.+^${}()|[\]\\]/g, '\\$&')
+      .replace(/\*/g, '.*')
+      .replace(/\?/g, '.')}$`,
+    'i',
+  );
 }
 
 // The storage name of a file extracted at the top of the working folder: a
@@ -99,16 +111,24 @@ export class GameResImporter {
 
   // --- folder path ---
 
-  private async importFolder(source: ContentSource, target: RealFileSystemDir, context: MixImportContext, onProgress: ImportProgress): Promise<void> {
+  private async importFolder(
+    source: ContentSource,
+    target: RealFileSystemDir,
+    context: MixImportContext,
+    onProgress: ImportProgress,
+  ): Promise<void> {
     const top = new Map<string, string>();
     for (const file of source.files) {
       if (!file.path.includes('/') && !top.has(lookupKey(file.path))) top.set(lookupKey(file.path), file.path);
     }
-    const mixNames = [...new Set([...BASE_REQUIRED_FILES, ...[...top.keys()].filter((name) => name.endsWith('.mix'))])].sort();
+    const mixNames = [
+      ...new Set([...BASE_REQUIRED_FILES, ...[...top.keys()].filter((name) => name.endsWith('.mix'))]),
+    ].sort();
     for (const name of mixNames) {
       const stored = top.get(name);
       if (!stored) {
-        if (BASE_REQUIRED_FILES.includes(name)) throw new FileNotFoundError(`File "${name}" not found`, { fileName: name });
+        if (BASE_REQUIRED_FILES.includes(name))
+          throw new FileNotFoundError(`File "${name}" not found`, { fileName: name });
         log.warn(`${TAG} "${name}" is not in the folder; skipped`);
         continue;
       }
@@ -136,14 +156,18 @@ export class GameResImporter {
       const prefix = `${lookupKey(folder)}/`;
       for (const file of source.files) {
         const key = gamePathKey(file.path);
-        if (key.startsWith(prefix) && key.endsWith('.map')) await target.writeFile(await source.readFile(file.path), key);
+        if (key.startsWith(prefix) && key.endsWith('.map'))
+          await target.writeFile(await source.readFile(file.path), key);
       }
     }
 
     const taunts = source.files.filter((file) => gamePathKey(file.path).startsWith('taunts/'));
     for (const file of taunts) {
       try {
-        await target.writeFile(await source.readFile(file.path), `${StorageFolder.taunts}/${lookupKey(file.path.slice(file.path.indexOf('/') + 1))}`);
+        await target.writeFile(
+          await source.readFile(file.path),
+          `${StorageFolder.taunts}/${lookupKey(file.path.slice(file.path.indexOf('/') + 1))}`,
+        );
       } catch (error) {
         log.warn(`${TAG} Taunt "${file.path}" could not be copied`, error);
       }
@@ -171,7 +195,10 @@ export class GameResImporter {
       if (error instanceof Error && /fetch|load|network|404/i.test(error.message)) {
         throw new DownloadError('Failed to load 7z-wasm module', { cause: error });
       }
-      throw new IOError(`The archive reader failed to start: ${error instanceof Error ? error.message : String(error)}`, { cause: error });
+      throw new IOError(
+        `The archive reader failed to start: ${error instanceof Error ? error.message : String(error)}`,
+        { cause: error },
+      );
     }
     try {
       const { name, bytes } = await this.archiveBytes(source, onProgress);
@@ -194,7 +221,9 @@ export class GameResImporter {
         await wait(100);
         this.extract(reader, archivePath, pattern);
         const matcher = globToRegExp(pattern);
-        const names = (fs.readdir(WORK_DIR) as string[]).filter((entry) => entry !== '.' && entry !== '..' && matcher.test(entry));
+        const names = (fs.readdir(WORK_DIR) as string[]).filter(
+          (entry) => entry !== '.' && entry !== '..' && matcher.test(entry),
+        );
         for (const entry of names.sort()) {
           const key = topLevelName(entry);
           if (!key) {
@@ -241,9 +270,13 @@ export class GameResImporter {
       log.warn(`${TAG} Extracting "${pattern}": nothing or not everything matched`);
       return;
     }
-    const detail = [...run.stderr, ...run.stdout, run.exception instanceof Error ? run.exception.message : ''].join('\n');
+    const detail = [...run.stderr, ...run.stdout, run.exception instanceof Error ? run.exception.message : ''].join(
+      '\n',
+    );
     if (/memory|alloc/i.test(detail)) throw new RangeError(`Out of memory while extracting "${pattern}"`);
-    throw new ArchiveExtractionError(`Extracting "${pattern}" failed (exit code ${run.code}): ${detail.trim()}`, { cause: run.exception });
+    throw new ArchiveExtractionError(`Extracting "${pattern}" failed (exit code ${run.code}): ${detail.trim()}`, {
+      cause: run.exception,
+    });
   }
 
   private async extractTaunts(reader: SevenZipReader, archivePath: string, target: RealFileSystemDir): Promise<void> {
@@ -256,7 +289,10 @@ export class GameResImporter {
           const name = topLevelName(entry);
           if (!name?.endsWith('.wav')) continue;
           try {
-            await target.writeFile(fs.readFile(`${WORK_DIR}/${folder}/${entry}`) as Uint8Array, `${StorageFolder.taunts}/${name}`);
+            await target.writeFile(
+              fs.readFile(`${WORK_DIR}/${folder}/${entry}`) as Uint8Array,
+              `${StorageFolder.taunts}/${name}`,
+            );
           } catch (error) {
             log.warn(`${TAG} Taunt "${entry}" could not be copied`, error);
           }
@@ -283,7 +319,14 @@ export class GameResImporter {
       const bytes = await download(source.url, (loaded, total) => {
         received = loaded;
         if (total) {
-          onProgress(texts.get('ts:downloadingpgsize', (loaded / MIB).toFixed(1), (total / MIB).toFixed(1), Math.floor((loaded / total) * 100)));
+          onProgress(
+            texts.get(
+              'ts:downloadingpgsize',
+              (loaded / MIB).toFixed(1),
+              (total / MIB).toFixed(1),
+              Math.floor((loaded / total) * 100),
+            ),
+          );
         } else {
           onProgress(texts.get('ts:downloadingpgunkn', (loaded / MIB).toFixed(1)));
         }
@@ -295,4 +338,3 @@ export class GameResImporter {
     }
   }
 }
-

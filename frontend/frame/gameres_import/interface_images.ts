@@ -11,8 +11,18 @@ const ICON_SIZE = 24;
 
 // The 24-pixel icon strip, in this order.
 export const ICON_STRIP = [
-  'wouref.pcx', 'wodref.pcx', 'wouact.pcx', 'wodact.pcx', 'dnarrowr.pcx', 'dnarrowp.pcx',
-  'uparrowr.pcx', 'uparrowp.pcx', 'sbgript.pcx', 'sbgripm.pcx', 'sbgripb.pcx', 'trakgrip.pcx',
+  'wouref.pcx',
+  'wodref.pcx',
+  'wouact.pcx',
+  'wodact.pcx',
+  'dnarrowr.pcx',
+  'dnarrowp.pcx',
+  'uparrowr.pcx',
+  'uparrowp.pcx',
+  'sbgript.pcx',
+  'sbgripm.pcx',
+  'sbgripb.pcx',
+  'trakgrip.pcx',
 ] as const;
 
 const PCX_VARIABLES: ReadonlyArray<[string, string]> = [

@@ -19,8 +19,17 @@ const TAG = '[GameRes]';
 
 // Fetched from "/res/" and mounted together as "engine-resources".
 export const ENGINE_RESOURCE_FILES = [
-  'rulestk.ini', 'arttk.ini', 'mpmodestk.ini', 'mpfreeforallmd.ini', 'missions.pkt', 'nodogengikills.ini',
-  'ui.ini', 'settings.png', 'info.png', 'creditstk.txt', 'menulogo.png',
+  'rulestk.ini',
+  'arttk.ini',
+  'mpmodestk.ini',
+  'mpfreeforallmd.ini',
+  'missions.pkt',
+  'nodogengikills.ini',
+  'ui.ini',
+  'settings.png',
+  'info.png',
+  'creditstk.txt',
+  'menulogo.png',
 ] as const;
 
 export interface EngineFile {
@@ -80,7 +89,10 @@ export async function loadGameResources(options: LoadOptions): Promise<LoadedRes
   const { storage, profile } = options;
   const root = await PageStorageDirectory.open(storage, { skipFolders: NON_GAME_ROOT_FOLDERS, handOver: true });
   const paths = root.listFiles().map((file) => file.path);
-  const missing = missingRequiredFiles(profile, paths.filter((path) => !path.includes('/')));
+  const missing = missingRequiredFiles(
+    profile,
+    paths.filter((path) => !path.includes('/')),
+  );
   if (missing.length > 0) {
     throw new FileNotFoundError(requiredFilesMessage(profile, missing), { fileName: missing[0]! });
   }
@@ -116,7 +128,11 @@ async function emptyDownloadCache(storage: RealFileSystemDir): Promise<void> {
 
 // The menus' style sheets read their pictures from these variables: the
 // menu logo is a PNG of ours, the rest is made from the game's pictures.
-function publishInterfaceImages(root: HTMLElement, engineFiles: readonly EngineFile[], make?: InterfaceImageMaker): string[] {
+function publishInterfaceImages(
+  root: HTMLElement,
+  engineFiles: readonly EngineFile[],
+  make?: InterfaceImageMaker,
+): string[] {
   const published: string[] = [];
   const logo = engineFiles.find((file) => lookupKey(file.name) === 'menulogo.png');
   if (logo && typeof URL.createObjectURL === 'function') {

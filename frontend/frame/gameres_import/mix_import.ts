@@ -14,8 +14,22 @@ const TAG = '[GameResImporter]';
 // The tracks each theme archive holds; only the retail theme archive has an entry.
 export const MUSIC_DATABASE: Readonly<Record<string, readonly string[]>> = {
   'theme.mix': [
-    '200meter.wav', 'blowitup.wav', 'burn.wav', 'destroy.wav', 'eaglehun.wav', 'fortific.wav', 'grinder.wav', 'hm2.wav',
-    'indeep.wav', 'industro.wav', 'jank.wav', 'motorize.wav', 'power.wav', 'ra2-opt.wav', 'ra2-sco.wav', 'tension.wav',
+    '200meter.wav',
+    'blowitup.wav',
+    'burn.wav',
+    'destroy.wav',
+    'eaglehun.wav',
+    'fortific.wav',
+    'grinder.wav',
+    'hm2.wav',
+    'indeep.wav',
+    'industro.wav',
+    'jank.wav',
+    'motorize.wav',
+    'power.wav',
+    'ra2-opt.wav',
+    'ra2-sco.wav',
+    'tension.wav',
   ],
 };
 

@@ -45,7 +45,10 @@ function waitForBox(doc: Document, text: string, fatal: boolean, buttonText: str
   });
 }
 
-async function download(url: string, onProgress: (loaded: number, total: number | undefined) => void): Promise<Uint8Array> {
+async function download(
+  url: string,
+  onProgress: (loaded: number, total: number | undefined) => void,
+): Promise<Uint8Array> {
   const response = await fetch(url);
   if (!response.ok || !response.body) throw new Error(`Failed to fetch ${url} (${response.status})`);
   const total = Number(response.headers.get('content-length')) || undefined;
@@ -68,7 +71,11 @@ async function download(url: string, onProgress: (loaded: number, total: number 
   return bytes;
 }
 
-export async function runGameResourcePhase(app: Application, saved: GameResConfig | undefined, deps: PhaseDependencies): Promise<GameResourceOutcome> {
+export async function runGameResourcePhase(
+  app: Application,
+  saved: GameResConfig | undefined,
+  deps: PhaseDependencies,
+): Promise<GameResourceOutcome> {
   const { win, doc, shell, splash } = deps;
   const engine = app.engine;
   const strings = app.strings;
@@ -84,11 +91,18 @@ export async function runGameResourcePhase(app: Application, saved: GameResConfi
         overlay.show(strings.get('ts:gameres_import_scanning'));
         try {
           const imported = await shell.pickAndImportGameDirectory((progress) => {
-            const p = progress as { copiedBytes?: number; totalBytes?: number; copiedFiles?: number; totalFiles?: number } | undefined;
+            const p = progress as
+              { copiedBytes?: number; totalBytes?: number; copiedFiles?: number; totalFiles?: number } | undefined;
             const mib = (bytes: number | undefined) => ((bytes ?? 0) / 1048576).toFixed(1);
             overlay.show(
               p?.totalBytes
-                ? strings.get('ts:gameres_import_progress', mib(p.copiedBytes), mib(p.totalBytes), p.copiedFiles ?? 0, p.totalFiles ?? 0)
+                ? strings.get(
+                    'ts:gameres_import_progress',
+                    mib(p.copiedBytes),
+                    mib(p.totalBytes),
+                    p.copiedFiles ?? 0,
+                    p.totalFiles ?? 0,
+                  )
                 : strings.get('ts:gameres_import_progress_unknown', mib(p?.copiedBytes), p?.copiedFiles ?? 0),
             );
           });
@@ -102,7 +116,8 @@ export async function runGameResourcePhase(app: Application, saved: GameResConfi
           return 'handled';
         } catch (error) {
           overlay.remove();
-          const message = error instanceof Error && error.message ? error.message : strings.get('ts:gameres_import_failed_default');
+          const message =
+            error instanceof Error && error.message ? error.message : strings.get('ts:gameres_import_failed_default');
           await waitForBox(doc, message, false, ok);
           return 'handled';
         }
@@ -111,7 +126,10 @@ export async function runGameResourcePhase(app: Application, saved: GameResConfi
       return source ? { kind: 'source', source } : undefined;
     },
     selectArchive: async () => {
-      const [file] = await pickWithHiddenInput(win as unknown as PickerWindow, { multiple: false, accept: GAME_ARCHIVE_ACCEPT });
+      const [file] = await pickWithHiddenInput(win as unknown as PickerWindow, {
+        multiple: false,
+        accept: GAME_ARCHIVE_ACCEPT,
+      });
       return file ? { kind: 'file', file } : undefined;
     },
     alert: (text) => void waitForBox(doc, text, false, ok),
@@ -144,7 +162,8 @@ export async function runGameResourcePhase(app: Application, saved: GameResConfi
     profile,
     config: app.config,
     ...(deps.selectedMod ? { selectedMod: deps.selectedMod } : {}),
-    openStorage: async () => (await openPageStorage(browserEnvironment(), (key, path) => splash.setText(strings.get(key, path)))).dir,
+    openStorage: async () =>
+      (await openPageStorage(browserEnvironment(), (key, path) => splash.setText(strings.get(key, path)))).dir,
     fetch: (url, init) => win.fetch(url, init),
     box: {
       promptForGameRes: (url, closable) => {
@@ -173,9 +192,12 @@ export async function runGameResourcePhase(app: Application, saved: GameResConfi
     setSplashBackground: (url) => splash.setBackground(url),
     makeSplash: async () => {
       const [shp, pal] = engine.readMountedFiles(['glsl.shp', 'gls.pal']);
-      return shp && pal ? pageSplashRenderer(engine, doc)(shp, pal) as Promise<Blob> : undefined;
+      return shp && pal ? (pageSplashRenderer(engine, doc)(shp, pal) as Promise<Blob>) : undefined;
     },
-    randomId: () => (typeof globalThis.crypto?.randomUUID === 'function' ? crypto.randomUUID() : `${Date.now()}-${Math.random().toString(36).slice(2)}`),
+    randomId: () =>
+      typeof globalThis.crypto?.randomUUID === 'function'
+        ? crypto.randomUUID()
+        : `${Date.now()}-${Math.random().toString(36).slice(2)}`,
   });
 
   try {

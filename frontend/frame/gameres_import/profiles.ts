@@ -85,7 +85,10 @@ export function detectContentProfile(paths: readonly string[]): ContentProfileId
   const isMo = keys.some((key) => {
     const name = baseName(key);
     if (MO_FILE.some((pattern) => pattern.test(name))) return true;
-    return key.split('/').slice(0, -1).some((folder) => MO_FOLDER.test(folder));
+    return key
+      .split('/')
+      .slice(0, -1)
+      .some((folder) => MO_FOLDER.test(folder));
   });
   if (isMo) return 'mental-omega';
   if (keys.some((key) => YR_FILE.some((pattern) => pattern.test(baseName(key))))) return 'yr';

@@ -80,11 +80,15 @@ export function fingerprintText(manifest: GameResourceManifest): string {
     .map((file) => ({ path: file.path, size: file.size }))
     .sort((a, b) => a.path.localeCompare(b.path) || a.size - b.size);
   // Member order is part of the text: version, generation (when present), files.
-  const record = manifest.generation !== undefined ? { version: 1, generation: manifest.generation, files } : { version: 1, files };
+  const record =
+    manifest.generation !== undefined ? { version: 1, generation: manifest.generation, files } : { version: 1, files };
   return JSON.stringify(record);
 }
 
-export async function seedFingerprint(manifest: GameResourceManifest, sha256?: SeedEnvironment['sha256']): Promise<string> {
+export async function seedFingerprint(
+  manifest: GameResourceManifest,
+  sha256?: SeedEnvironment['sha256'],
+): Promise<string> {
   const text = fingerprintText(manifest);
   if (!sha256) return `plain:${text}`;
   const digest = new Uint8Array(await sha256(new TextEncoder().encode(text)));
@@ -97,13 +101,20 @@ export function seedProgressText(done: number, total: number): string {
 
 // Where the host's store can be read: the desktop host's scheme, or the
 // folders a native shell serves next to the page.
-export function seedCandidateMounts(options: { desktopHost: boolean; nativeShell: boolean; gameResBaseUrl: string }): string[] {
+export function seedCandidateMounts(options: {
+  desktopHost: boolean;
+  nativeShell: boolean;
+  gameResBaseUrl: string;
+}): string[] {
   if (options.desktopHost) return [options.gameResBaseUrl];
   if (options.nativeShell) return ['/gameres', '/gameres-bundle'];
   return [];
 }
 
-async function findMount(env: SeedEnvironment, mounts: readonly string[]): Promise<{ mount: string; manifest: GameResourceManifest } | undefined> {
+async function findMount(
+  env: SeedEnvironment,
+  mounts: readonly string[],
+): Promise<{ mount: string; manifest: GameResourceManifest } | undefined> {
   for (const mount of mounts) {
     const response = await env.fetch(`${mount}/manifest.json`, { cache: 'no-store' });
     if (response.status === 404) continue;
@@ -172,7 +183,9 @@ export async function seedFromHost(env: SeedEnvironment, mounts: readonly string
   }
   const missingRequired = BASE_REQUIRED_FILES.filter((name) => !listed.has(name));
   if (missingRequired.length > 0) {
-    log.warn(`${TAG} Game-resource import is incomplete (missing ${missingRequired.join(', ')}); the game-resource dialog stays available`);
+    log.warn(
+      `${TAG} Game-resource import is incomplete (missing ${missingRequired.join(', ')}); the game-resource dialog stays available`,
+    );
     env.localStorage?.removeItem(StorageKey.GameRes);
   } else {
     log.info(`${TAG} Base game resources are available from ${mount}`);

@@ -5,6 +5,9 @@ import type { EngineClasses } from '../../engine/engine_module';
 import { renderSpriteSheet, toPngBlob } from '../../engine/images';
 import type { SplashRenderer } from './mix_import';
 
-export function pageSplashRenderer(engine: Pick<EngineClasses, 'ImageDecoder'>, doc: Document = document): SplashRenderer {
+export function pageSplashRenderer(
+  engine: Pick<EngineClasses, 'ImageDecoder'>,
+  doc: Document = document,
+): SplashRenderer {
   return (shp, pal) => toPngBlob(renderSpriteSheet(engine, shp, pal, 'glsl.shp'), doc);
 }

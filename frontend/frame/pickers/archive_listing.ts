@@ -37,7 +37,10 @@ interface RawEntry {
 }
 
 function isRootFolder(path: string): boolean {
-  return path.replace(/\\/g, '/').split('/').every((segment) => segment === '' || segment === '.');
+  return path
+    .replace(/\\/g, '/')
+    .split('/')
+    .every((segment) => segment === '' || segment === '.');
 }
 
 function compareEntries(a: { key: string; rawPath: string }, b: { key: string; rawPath: string }): number {
@@ -135,4 +138,3 @@ export function stripTopFolder(path: string, top: string | undefined): string {
   if (top === undefined) return path;
   return path.slice(path.indexOf('/') + 1);
 }
-

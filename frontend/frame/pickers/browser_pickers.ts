@@ -98,7 +98,11 @@ export async function pickArchives(
   }
   if (files.length === 0) return undefined;
   const name = files.length === 1 ? files[0]!.name : 'imported-content';
-  const picked = pickedFilesSource('archives', name, files.map((file) => ({ path: file.name, file })));
+  const picked = pickedFilesSource(
+    'archives',
+    name,
+    files.map((file) => ({ path: file.name, file })),
+  );
   return unpackArchives(picked, options.onProgress, options.unpack);
 }
 

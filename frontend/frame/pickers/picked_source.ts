@@ -10,7 +10,11 @@ export interface PickedFile {
   file: Blob;
 }
 
-export function pickedFilesSource(kind: ContentSourceKind, name: string | undefined, picked: readonly PickedFile[]): ContentSource {
+export function pickedFilesSource(
+  kind: ContentSourceKind,
+  name: string | undefined,
+  picked: readonly PickedFile[],
+): ContentSource {
   const byKey = new Map<string, { path: string; file: Blob }>();
   const files: ContentSourceFile[] = [];
   for (const entry of picked) {

@@ -176,7 +176,7 @@ export class SevenZipReader {
     } catch {
       // a reader that aborted has no usable file system left
     }
-    const code = typeof returned === 'number' ? returned : this.exitCode ?? (exception === undefined ? 0 : 1);
+    const code = typeof returned === 'number' ? returned : (this.exitCode ?? (exception === undefined ? 0 : 1));
     const run: SevenZipRun = { code, stdout: this.stdout, stderr: this.stderr };
     if (exception !== undefined) run.exception = exception;
     return run;

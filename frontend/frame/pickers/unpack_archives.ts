@@ -72,7 +72,9 @@ function extensionOf(path: string): string {
 function planArchives(source: ContentSource): PlannedArchive[] {
   if (source.kind !== 'archives') throw new InvalidArchiveError('The selected content is not an archive source');
   if (source.files.length === 0) throw new InvalidArchiveError('The selected archive source contains no files');
-  const sorted = [...source.files].sort((a, b) => compareText(lookupKey(a.path), lookupKey(b.path)) || compareText(a.path, b.path));
+  const sorted = [...source.files].sort(
+    (a, b) => compareText(lookupKey(a.path), lookupKey(b.path)) || compareText(a.path, b.path),
+  );
   const byKey = new Map<string, string>();
   const planned: PlannedArchive[] = [];
   for (const file of sorted) {
@@ -86,7 +88,8 @@ function planArchives(source: ContentSource): PlannedArchive[] {
     const other = byKey.get(key);
     if (other !== undefined) throw new InvalidArchiveError(`Duplicate archive path "${file.path}" and "${other}"`);
     byKey.set(key, file.path);
-    if (!Number.isInteger(file.size) || file.size < 0) throw new InvalidArchiveError(`Archive has an invalid size: "${file.path}"`);
+    if (!Number.isInteger(file.size) || file.size < 0)
+      throw new InvalidArchiveError(`Archive has an invalid size: "${file.path}"`);
     const extension = extensionOf(normalized);
     if (!(ARCHIVE_EXTENSIONS as readonly string[]).includes(extension)) {
       throw new InvalidArchiveError(`Unsupported archive format: "${file.path}"`);
@@ -222,7 +225,8 @@ class ArchiveUnpacker {
     const run = this.reader.run(['x', '-ssc-', '-aos', input], output);
     if (run.code === 0 && run.exception === undefined) return;
     const error = sevenZipError(run);
-    if (isOutOfMemory(error, run)) throw new RangeError(`Archive extraction ran out of memory for "${p}"`, { cause: error });
+    if (isOutOfMemory(error, run))
+      throw new RangeError(`Archive extraction ran out of memory for "${p}"`, { cause: error });
     throw new ArchiveExtractionError(`Archive extraction failed for "${p}"`, { cause: error });
   }
 
@@ -232,7 +236,10 @@ class ArchiveUnpacker {
     const fs = this.reader.fs;
     const found: string[] = [];
     const visit = (dir: string, prefix: string) => {
-      const names = fs.readdir(dir).filter((n) => n !== '.' && n !== '..').sort(compareText);
+      const names = fs
+        .readdir(dir)
+        .filter((n) => n !== '.' && n !== '..')
+        .sort(compareText);
       for (const name of names) {
         const relative = prefix ? `${prefix}/${name}` : name;
         const full = `${dir}/${name}`;
@@ -255,7 +262,8 @@ class ArchiveUnpacker {
   private readExtracted(output: string, listing: ArchiveListing, p: string): UnpackedFile[] {
     const fs = this.reader.fs;
     const extracted = this.walk(output);
-    if (extracted.length === 0) throw new ArchiveExtractionError(`Archive extraction produced no readable files for "${p}"`);
+    if (extracted.length === 0)
+      throw new ArchiveExtractionError(`Archive extraction produced no readable files for "${p}"`);
     const top = commonTopFolder(listing);
     const listed = new Map(listing.files.map((f) => [f.key, f]));
     const produced = new Set<string>();
@@ -265,8 +273,10 @@ class ArchiveUnpacker {
       .sort((a, b) => compareText(a.key, b.key) || compareText(a.path, b.path));
     const files: UnpackedFile[] = [];
     for (const entry of ordered) {
-      if (!listed.has(entry.key)) throw new Error(`Archive extraction produced an unexpected file "${entry.path}" in "${p}"`);
-      if (produced.has(entry.key)) throw new Error(`Archive extraction produced a duplicate path "${entry.path}" in "${p}"`);
+      if (!listed.has(entry.key))
+        throw new Error(`Archive extraction produced an unexpected file "${entry.path}" in "${p}"`);
+      if (produced.has(entry.key))
+        throw new Error(`Archive extraction produced a duplicate path "${entry.path}" in "${p}"`);
       produced.add(entry.key);
       const size = fs.stat(entry.full).size;
       if (!Number.isInteger(size) || size < 0) throw new Error(`Extracted file has an invalid size: "${entry.path}"`);
@@ -311,10 +321,15 @@ class ArchiveUnpacker {
     }
     for (const { key, file } of keyed) {
       const same = earlierFiles.get(key);
-      if (same) throw new ArchiveExtractionError(`Archive path collision "${file.path}" appears in "${same.archive}" and "${p}"`);
+      if (same)
+        throw new ArchiveExtractionError(
+          `Archive path collision "${file.path}" appears in "${same.archive}" and "${p}"`,
+        );
       const folder = earlierFolders.get(key);
       if (folder !== undefined) {
-        throw new ArchiveExtractionError(`Archive path collision "${file.path}" from "${p}" conflicts with directory from "${folder}"`);
+        throw new ArchiveExtractionError(
+          `Archive path collision "${file.path}" from "${p}" conflicts with directory from "${folder}"`,
+        );
       }
       for (const at of ancestors(key, false)) {
         const above = earlierFiles.get(at);
@@ -363,7 +378,9 @@ class ArchiveUnpacker {
 }
 
 function unpackedSource(name: string, files: UnpackedFile[]): ContentSource {
-  const sorted = [...files].sort((a, b) => compareText(lookupKey(a.path), lookupKey(b.path)) || compareText(a.path, b.path));
+  const sorted = [...files].sort(
+    (a, b) => compareText(lookupKey(a.path), lookupKey(b.path)) || compareText(a.path, b.path),
+  );
   let byKey: Map<string, UnpackedFile> | undefined = new Map(sorted.map((f) => [lookupKey(f.path), f]));
   const listed: ContentSourceFile[] = sorted.map((f) => ({ path: f.path, size: f.bytes.byteLength }));
   return {
@@ -392,7 +409,11 @@ function unpackedSource(name: string, files: UnpackedFile[]): ContentSource {
 // kind "archives" held in memory. `source` is disposed in every case; the
 // first failure among unpacking, shutting the reader down and disposing is
 // raised.
-export async function unpackArchives(source: ContentSource, onProgress?: (text: string) => void, options: UnpackOptions = {}): Promise<ContentSource> {
+export async function unpackArchives(
+  source: ContentSource,
+  onProgress?: (text: string) => void,
+  options: UnpackOptions = {},
+): Promise<ContentSource> {
   let result: ContentSource | undefined;
   let failure: { error: unknown } | undefined;
   let reader: SevenZipReader | undefined;
@@ -405,9 +426,15 @@ export async function unpackArchives(source: ContentSource, onProgress?: (text: 
     } catch (cause) {
       throw new ArchiveExtractionError('Could not initialize the archive extractor', { cause });
     }
-    const unpacker = new ArchiveUnpacker(reader, source, onProgress, options.maxUnpackedBytes ?? DEFAULT_MAX_UNPACKED_BYTES);
+    const unpacker = new ArchiveUnpacker(
+      reader,
+      source,
+      onProgress,
+      options.maxUnpackedBytes ?? DEFAULT_MAX_UNPACKED_BYTES,
+    );
     for (let i = 0; i < archives.length; i++) await unpacker.unpack(archives[i]!, i, archives.length);
-    if (unpacker.unpacked.length === 0) throw new InvalidArchiveError('The selected archives contain no readable files');
+    if (unpacker.unpacked.length === 0)
+      throw new InvalidArchiveError('The selected archives contain no readable files');
     onProgress?.(`Prepared ${unpacker.unpacked.length} extracted files for import...`);
     const name = source.name || (archives.length === 1 ? archives[0]!.normalized : 'imported-content');
     result = unpackedSource(name, unpacker.unpacked);

@@ -51,7 +51,10 @@ function isAppSchemeHttpHost(url: string): boolean {
 
 export function looksLikeHtml(bytes: Uint8Array): boolean {
   const head = new TextDecoder('utf-8', { ignoreBOM: false }).decode(bytes.subarray(0, 512));
-  const text = head.replace(/^\uFEFF/, '').trimStart().toLowerCase();
+  const text = head
+    .replace(/^\uFEFF/, '')
+    .trimStart()
+    .toLowerCase();
   return HTML_STARTS.some((start) => text.startsWith(start));
 }
 

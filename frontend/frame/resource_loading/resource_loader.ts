@@ -71,7 +71,12 @@ export class ResourceLoader {
     return ABSOLUTE_URL.test(src) ? src : this.baseUrl + src;
   }
 
-  private async load(type: ResultType, name: string, token?: CancellationToken | null, options: FetchOptions = {}): Promise<unknown> {
+  private async load(
+    type: ResultType,
+    name: string,
+    token?: CancellationToken | null,
+    options: FetchOptions = {},
+  ): Promise<unknown> {
     return this.http.parseResult(type, await this.http.fetchRaw(this.resolve(name), token, options));
   }
 

@@ -7,7 +7,15 @@ import { gamePathKey, normalizeGamePath } from '../game_path';
 import { log } from '../log';
 import { importGameDirectoryInShell } from './mobile';
 import { listedSize, servedModSource } from './served_mod_source';
-import { TAG, encodePath, errorText, type AndroidBridge, type ModSourceKind, type NativeAnswer, type ShellWindow } from './types';
+import {
+  TAG,
+  encodePath,
+  errorText,
+  type AndroidBridge,
+  type ModSourceKind,
+  type NativeAnswer,
+  type ShellWindow,
+} from './types';
 
 function megabytes(bytes: unknown): number {
   const value = Number(bytes);
@@ -70,7 +78,12 @@ function startModPick(android: AndroidBridge, kind: ModSourceKind): boolean | vo
   return android.pickModArchives?.();
 }
 
-function awaitModPick(win: ShellWindow, android: AndroidBridge, kind: ModSourceKind, onProgress?: (text: string) => void): Promise<NativeAnswer> {
+function awaitModPick(
+  win: ShellWindow,
+  android: AndroidBridge,
+  kind: ModSourceKind,
+  onProgress?: (text: string) => void,
+): Promise<NativeAnswer> {
   return new Promise<NativeAnswer>((resolve) => {
     win.__RA2_NATIVE_MOD_IMPORT_CALLBACK__ = (event: Record<string, unknown> | undefined) => {
       if (event?.event === 'progress') {
@@ -127,7 +140,16 @@ export async function pickModSourceOnAndroid(
       byKey.set(key, path);
       files.push({ path, size: listedSize(entry.size) });
     }
-    return servedModSource(win, kind, manifest.name, files, byKey, (stored) => `${base}/${encodePath(stored)}`, 'Native', disposeOnce(release));
+    return servedModSource(
+      win,
+      kind,
+      manifest.name,
+      files,
+      byKey,
+      (stored) => `${base}/${encodePath(stored)}`,
+      'Native',
+      disposeOnce(release),
+    );
   } catch (error) {
     release();
     finishAndroidModImport(android);

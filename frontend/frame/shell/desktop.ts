@@ -17,7 +17,9 @@ export async function importGameDirectoryOnDesktop(host: HostBridge): Promise<bo
   const sourcePath = Array.isArray(chosen) ? chosen[0] : chosen;
   if (!sourcePath) return false;
   const result = (await host.invoke('import_game_directory', { sourcePath })) as ImportResult;
-  log.info(`${TAG} Imported ${result.fileCount} game files (${result.totalBytes} bytes) from the selected desktop folder`);
+  log.info(
+    `${TAG} Imported ${result.fileCount} game files (${result.totalBytes} bytes) from the selected desktop folder`,
+  );
   return true;
 }
 

@@ -22,7 +22,11 @@ export class NativeModDownloads {
 
   // Resolves with where the archive can be read from; `onProgress` gets a
   // percentage when the size is known. The request id lets the caller cancel.
-  start(android: AndroidBridge | undefined, url: string, options: NativeModDownloadOptions = {}): Promise<NativeModDownload> {
+  start(
+    android: AndroidBridge | undefined,
+    url: string,
+    options: NativeModDownloadOptions = {},
+  ): Promise<NativeModDownload> {
     if (!android?.startModDownload) return Promise.reject(new Error('Native mod download is not available'));
     const requestId = `mod-${Date.now()}-${Math.random().toString(36).slice(2, 10)}`;
     this.installCallback();

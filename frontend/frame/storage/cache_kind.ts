@@ -15,7 +15,8 @@ export const CACHE_NAME = 'sandboxed-fs';
 const BASE = 'https://sandboxed-fs.invalid/';
 
 function checkName(name: string): void {
-  if (name === '' || name === '.' || name === '..' || name.includes('/') || name.includes('\\')) throw new TypeError('Name is not allowed.');
+  if (name === '' || name === '.' || name === '..' || name.includes('/') || name.includes('\\'))
+    throw new TypeError('Name is not allowed.');
 }
 
 function folderUrl(segments: string[]): string {
@@ -69,7 +70,8 @@ class CacheDirectory implements StorageDirectoryHandle {
     checkName(name);
     await this.check();
     const path = [...this.segments, name];
-    if (await exists(this.cache, fileUrl(this.segments, name))) throw new DOMException('The path supplied exists, but was not an entry of requested type.', 'TypeMismatchError');
+    if (await exists(this.cache, fileUrl(this.segments, name)))
+      throw new DOMException('The path supplied exists, but was not an entry of requested type.', 'TypeMismatchError');
     if (!(await exists(this.cache, folderUrl(path)))) {
       if (!options.create) throw notFoundError();
       await this.cache.put(folderUrl(path), new Response(''));
@@ -80,7 +82,8 @@ class CacheDirectory implements StorageDirectoryHandle {
   async getFileHandle(name: string, options: { create?: boolean } = {}): Promise<StorageFileHandle> {
     checkName(name);
     await this.check();
-    if (await exists(this.cache, folderUrl([...this.segments, name]))) throw new DOMException('The path supplied exists, but was not an entry of requested type.', 'TypeMismatchError');
+    if (await exists(this.cache, folderUrl([...this.segments, name])))
+      throw new DOMException('The path supplied exists, but was not an entry of requested type.', 'TypeMismatchError');
     const url = fileUrl(this.segments, name);
     if (!(await exists(this.cache, url))) {
       if (!options.create) throw notFoundError();
@@ -96,7 +99,8 @@ class CacheDirectory implements StorageDirectoryHandle {
     const folder = folderUrl([...this.segments, name]);
     if (!(await exists(this.cache, folder))) throw notFoundError();
     const inside = (await this.cache.keys()).filter((r) => r.url.startsWith(folder) && r.url !== folder);
-    if (inside.length > 0 && !options.recursive) throw new DOMException('The directory is not empty.', 'InvalidModificationError');
+    if (inside.length > 0 && !options.recursive)
+      throw new DOMException('The directory is not empty.', 'InvalidModificationError');
     for (const req of inside) await this.cache.delete(req);
     await this.cache.delete(folder);
   }
@@ -104,7 +108,12 @@ class CacheDirectory implements StorageDirectoryHandle {
   async *entries(): AsyncIterableIterator<[string, StorageHandle]> {
     await this.check();
     for (const [name, isFile] of await children(this.cache, this.segments)) {
-      yield [name, isFile ? new CacheFile(this.cache, fileUrl(this.segments, name), name) : new CacheDirectory(this.cache, [...this.segments, name], name)];
+      yield [
+        name,
+        isFile
+          ? new CacheFile(this.cache, fileUrl(this.segments, name), name)
+          : new CacheDirectory(this.cache, [...this.segments, name], name),
+      ];
     }
   }
 }

@@ -48,7 +48,8 @@ function errorName(error: unknown): string {
 }
 
 function errorMessage(error: unknown): string {
-  if (error && typeof error === 'object' && 'message' in error && typeof error.message === 'string') return error.message;
+  if (error && typeof error === 'object' && 'message' in error && typeof error.message === 'string')
+    return error.message;
   return String(error);
 }
 
@@ -65,8 +66,14 @@ export function isNotFoundError(error: unknown): boolean {
 function isNameError(error: unknown): boolean {
   const name = errorName(error);
   const message = errorMessage(error);
-  return (name === 'TypeError' || name === 'InvalidCharacterError' || name === 'InvalidModificationError' || name === 'SyntaxError')
-    && /name/i.test(message) && /(not allowed|invalid|illegal)/i.test(message);
+  return (
+    (name === 'TypeError' ||
+      name === 'InvalidCharacterError' ||
+      name === 'InvalidModificationError' ||
+      name === 'SyntaxError') &&
+    /name/i.test(message) &&
+    /(not allowed|invalid|illegal)/i.test(message)
+  );
 }
 
 function isOwnError(error: unknown): boolean {

@@ -35,7 +35,10 @@ export type StorageHandle = StorageFileHandle | StorageDirectoryHandle;
 // What the storage kinds written here raise for an entry that is not there,
 // as the browser's own file system words it.
 export function notFoundError(): DOMException {
-  return new DOMException('A requested file or directory could not be found at the time an operation was processed.', 'NotFoundError');
+  return new DOMException(
+    'A requested file or directory could not be found at the time an operation was processed.',
+    'NotFoundError',
+  );
 }
 
 // A writable that collects the data in memory and hands it to `store` on

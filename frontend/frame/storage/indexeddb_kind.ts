@@ -82,7 +82,11 @@ export async function deleteDatabase(name: string): Promise<void> {
 
 // Runs `body` in one readwrite (or readonly) transaction and waits for it to
 // commit.
-async function inTransaction<T>(db: IDBDatabase, mode: IDBTransactionMode, body: (store: IDBObjectStore) => Promise<T>): Promise<T> {
+async function inTransaction<T>(
+  db: IDBDatabase,
+  mode: IDBTransactionMode,
+  body: (store: IDBObjectStore) => Promise<T>,
+): Promise<T> {
   const tx = db.transaction(STORE, mode);
   const finished = done(tx);
   let result: T;
@@ -110,7 +114,8 @@ async function folder(store: IDBObjectStore, id: number): Promise<FolderRecord> 
 async function collect(store: IDBObjectStore, id: number, into: number[]): Promise<void> {
   into.push(id);
   const record: unknown = await request(store.get(id));
-  if (record instanceof Map) for (const [childId] of (record as FolderRecord).values()) await collect(store, childId, into);
+  if (record instanceof Map)
+    for (const [childId] of (record as FolderRecord).values()) await collect(store, childId, into);
 }
 
 class DatabaseDirectory implements StorageDirectoryHandle {
@@ -173,7 +178,8 @@ class DatabaseDirectory implements StorageDirectoryHandle {
 }
 
 function checkName(name: string): void {
-  if (name === '' || name === '.' || name === '..' || name.includes('/') || name.includes('\\')) throw new TypeError('Name is not allowed.');
+  if (name === '' || name === '.' || name === '..' || name.includes('/') || name.includes('\\'))
+    throw new TypeError('Name is not allowed.');
 }
 
 class DatabaseFile implements StorageFileHandle {

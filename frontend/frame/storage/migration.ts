@@ -38,7 +38,11 @@ export function estimateAllowsMigration(estimate: { usage?: number; quota?: numb
   return estimate.usage <= (estimate.quota - ESTIMATE_RESERVE) / 2;
 }
 
-export async function migrateToNative(native: OpenedStorage, env: StorageEnvironment, onProgress?: MigrationProgress): Promise<MigrationOutcome> {
+export async function migrateToNative(
+  native: OpenedStorage,
+  env: StorageEnvironment,
+  onProgress?: MigrationProgress,
+): Promise<MigrationOutcome> {
   const { prefs, log } = env;
   if (prefs.getItem(MIGRATION_PENDING_KEY) !== undefined) {
     log.warn('A previous migration to native storage was interrupted; starting it again.');
@@ -81,7 +85,9 @@ export async function migrateToNative(native: OpenedStorage, env: StorageEnviron
     await copyTree(fallback.root, new RealFileSystemDir(native.root, true), '', onProgress);
   } catch (error) {
     log.error('Migration to native storage failed.', error);
-    await clearStorage(native.root).catch((e: unknown) => log.warn('Native storage could not be emptied after the failed migration.', e));
+    await clearStorage(native.root).catch((e: unknown) =>
+      log.warn('Native storage could not be emptied after the failed migration.', e),
+    );
     return { use: 'fallback', fallback, error };
   } finally {
     prefs.removeItem(MIGRATION_PENDING_KEY);
@@ -101,7 +107,12 @@ function cleanName(name: string): string {
   return name.replace(/\u200f/g, '');
 }
 
-async function copyTree(from: StorageDirectoryHandle, to: RealFileSystemDir, prefix: string, onProgress?: MigrationProgress): Promise<void> {
+async function copyTree(
+  from: StorageDirectoryHandle,
+  to: RealFileSystemDir,
+  prefix: string,
+  onProgress?: MigrationProgress,
+): Promise<void> {
   for await (const [name, handle] of from.entries()) {
     const target = prefix + cleanName(name);
     onProgress?.(MIGRATING_FILE_MESSAGE, target);

@@ -60,7 +60,8 @@ async function browserCheck(kind: StorageKind, root: StorageDirectoryHandle, env
   try {
     const handle = await root.getFileHandle(BROWSER_CHECK_FILE, { create: true });
     created = true;
-    if (typeof handle.createWritable !== 'function') throw new UnusableStorage('createWritable is not supported on this file handle.');
+    if (typeof handle.createWritable !== 'function')
+      throw new UnusableStorage('createWritable is not supported on this file handle.');
     const writable = await handle.createWritable();
     try {
       await writable.write(new TextEncoder().encode('ok'));
@@ -70,7 +71,8 @@ async function browserCheck(kind: StorageKind, root: StorageDirectoryHandle, env
       throw error;
     }
     const file = await handle.getFile();
-    if (file.name !== handle.name) env.log.warn(`Browser check: the file handle is named "${handle.name}" but its file "${file.name}".`);
+    if (file.name !== handle.name)
+      env.log.warn(`Browser check: the file handle is named "${handle.name}" but its file "${file.name}".`);
     created = false;
     await root.removeEntry(BROWSER_CHECK_FILE);
   } catch (error) {

@@ -110,7 +110,13 @@ export class PageStorageDirectory implements EngineRealFileSystemDir {
   ) {}
 
   static async open(dir: RealFileSystemDir, options: OpenOptions = {}): Promise<PageStorageDirectory> {
-    const shared: SharedState = { handOver: options.handOver ?? false, files: new Map(), folders: new Set(), bytes: new Map(), pending: new Map() };
+    const shared: SharedState = {
+      handOver: options.handOver ?? false,
+      files: new Map(),
+      folders: new Set(),
+      bytes: new Map(),
+      pending: new Map(),
+    };
     const paths = await dir.getEntriesRecursive(options.skipFolders ?? []);
     // Parts appear as the one file they make up, under the spelling of the
     // first part's name (RealFileSystemDir joins them on reading); a part
@@ -119,7 +125,8 @@ export class PageStorageDirectory implements EngineRealFileSystemDir {
     for (const path of paths) {
       const slash = path.lastIndexOf('/');
       const whole = wholeFileName(path.slice(slash + 1));
-      if (whole?.index === 0) firstParts.set(lookupKey(path.slice(0, slash + 1) + whole.name), path.slice(0, slash + 1) + whole.name);
+      if (whole?.index === 0)
+        firstParts.set(lookupKey(path.slice(0, slash + 1) + whole.name), path.slice(0, slash + 1) + whole.name);
     }
     const wanted = new Set<string>();
     for (const path of paths) {
@@ -162,10 +169,13 @@ export class PageStorageDirectory implements EngineRealFileSystemDir {
     const bytes = this.shared.bytes.get(this.prefix + path);
     if (!bytes) throw new IOError(`File "${path}" was not loaded from storage before it was read`);
     if (offset < 0 || offset + out.length > listed.size) {
-      throw new IOError(`File "${path}" is shorter than asked (${listed.size} bytes; ${out.length} asked at ${offset})`);
+      throw new IOError(
+        `File "${path}" is shorter than asked (${listed.size} bytes; ${out.length} asked at ${offset})`,
+      );
     }
     out.set(bytes.subarray(offset, offset + out.length));
-    if (this.shared.handOver && !keep && offset === 0 && out.length === listed.size) this.shared.bytes.delete(this.prefix + path);
+    if (this.shared.handOver && !keep && offset === 0 && out.length === listed.size)
+      this.shared.bytes.delete(this.prefix + path);
   }
 
   // A direct sub-folder, matched without regard to case as the engine's
@@ -193,7 +203,11 @@ export class PageStorageDirectory implements EngineRealFileSystemDir {
     }
     if (!found) return null;
     const stored = found.slice(this.prefix.length);
-    return new PageStorageDirectory(this.directoryName ? `${this.directoryName}/${stored}` : stored, this.shared, `${found}/`);
+    return new PageStorageDirectory(
+      this.directoryName ? `${this.directoryName}/${stored}` : stored,
+      this.shared,
+      `${found}/`,
+    );
   }
 
   // Reads the named files into memory (each once); resolves when all are in.
@@ -245,7 +259,10 @@ export class PageStorageDirectory implements EngineRealFileSystemDir {
 
   private listed(path: string): Listed {
     const listed = this.shared.files.get(this.prefix + path);
-    if (!listed) throw new FileNotFoundError(`File "${path}" not found in directory "${this.directoryName || '/'}"`, { fileName: path });
+    if (!listed)
+      throw new FileNotFoundError(`File "${path}" not found in directory "${this.directoryName || '/'}"`, {
+        fileName: path,
+      });
     return listed;
   }
 }

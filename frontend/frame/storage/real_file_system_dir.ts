@@ -52,7 +52,8 @@ export interface StoredFile {
 // with a file name and its bytes (the engine's virtual files).
 // A ReadableStream is written chunk by chunk as it arrives, so a file fetched
 // from the host never has to be held whole in memory.
-export type WritableSource = File | Blob | Uint8Array | ArrayBuffer | ReadableStream<Uint8Array> | { filename: string; getBytes(): Uint8Array };
+export type WritableSource =
+  File | Blob | Uint8Array | ArrayBuffer | ReadableStream<Uint8Array> | { filename: string; getBytes(): Uint8Array };
 
 interface FolderState {
   handle?: StorageDirectoryHandle;
@@ -130,7 +131,10 @@ function partsOf(listing: ListedEntry[], caseSensitive: boolean): Map<string, Pa
   }
   const parts = new Map<string, PartEntry[]>();
   for (const [key, byIndex] of found) {
-    parts.set(key, [...byIndex].sort((x, y) => x[0] - y[0]).map(([index, name]) => ({ name, index })));
+    parts.set(
+      key,
+      [...byIndex].sort((x, y) => x[0] - y[0]).map(([index, name]) => ({ name, index })),
+    );
   }
   return parts;
 }
@@ -330,19 +334,28 @@ export class RealFileSystemDir {
     if (parts.length > 0) {
       file = await this.joinParts(folder, parts, leaf);
     } else {
-      const entry = exactName ? await this.exactEntry(folder.path, folder.handle, leaf) : await this.lookup(folder.path, folder.handle, leaf);
+      const entry = exactName
+        ? await this.exactEntry(folder.path, folder.handle, leaf)
+        : await this.lookup(folder.path, folder.handle, leaf);
       if (!entry || entry.kind !== 'file') {
-        throw new FileNotFoundError(`File "${leaf}" not found in directory "${displayFolder(folder.path)}"`, { fileName: path });
+        throw new FileNotFoundError(`File "${leaf}" not found in directory "${displayFolder(folder.path)}"`, {
+          fileName: path,
+        });
       }
       const where = joinPath(folder.path, entry.name);
       try {
         const handle = await this.fileHandle(folder.handle, folder.path, entry.name);
         file = await handle.getFile();
       } catch (error) {
-        throw mapStorageError(error, `File "${where}" could not be read`, `File "${leaf}" not found in directory "${displayFolder(folder.path)}"`);
+        throw mapStorageError(
+          error,
+          `File "${where}" could not be read`,
+          `File "${leaf}" not found in directory "${displayFolder(folder.path)}"`,
+        );
       }
     }
-    if (contentType !== undefined) return new File([file], file.name, { type: contentType, lastModified: file.lastModified });
+    if (contentType !== undefined)
+      return new File([file], file.name, { type: contentType, lastModified: file.lastModified });
     return file;
   }
 
@@ -371,10 +384,14 @@ export class RealFileSystemDir {
     const key = lookupKey(leaf);
     const before = await this.listing(folder.path, folder.handle);
     const exact = await this.exactEntry(folder.path, folder.handle, leaf);
-    if (exact?.kind === 'directory') throw new IOError(`File "${where}" could not be written (a directory of that name exists)`);
+    if (exact?.kind === 'directory')
+      throw new IOError(`File "${where}" could not be written (a directory of that name exists)`);
     // In case-sensitive mode other spellings are other files.
-    const namesakes = this.caseSensitive ? [] : before.filter((e) => e.kind === 'file' && e.name !== leaf && e.key === key).map((e) => e.name);
-    const staleParts = (await this.derived(folder.path, folder.handle)).parts!.get(this.caseSensitive ? leaf : key) ?? [];
+    const namesakes = this.caseSensitive
+      ? []
+      : before.filter((e) => e.kind === 'file' && e.name !== leaf && e.key === key).map((e) => e.name);
+    const staleParts =
+      (await this.derived(folder.path, folder.handle)).parts!.get(this.caseSensitive ? leaf : key) ?? [];
     let handle: StorageFileHandle;
     try {
       handle = await folder.handle.getFileHandle(leaf, { create: true });
@@ -423,7 +440,8 @@ export class RealFileSystemDir {
     // onto one of them (nothing of the exact name was there, none was made).
     const distinct = created || exact !== undefined;
     const stale = [...(distinct ? namesakes : []), ...staleParts.map((p) => p.name)];
-    for (const name of stale) await this.removeEntry(folder, name, false, `File "${joinPath(folder.path, name)}" could not be deleted`);
+    for (const name of stale)
+      await this.removeEntry(folder, name, false, `File "${joinPath(folder.path, name)}" could not be deleted`);
   }
 
   async deleteFile(path: string, exactName = false): Promise<void> {
@@ -431,7 +449,9 @@ export class RealFileSystemDir {
     const leaf = segments.pop()!;
     const folder = await this.walkFolders(segments, false);
     if (!folder) return;
-    const entry = exactName ? await this.exactEntry(folder.path, folder.handle, leaf) : await this.lookup(folder.path, folder.handle, leaf);
+    const entry = exactName
+      ? await this.exactEntry(folder.path, folder.handle, leaf)
+      : await this.lookup(folder.path, folder.handle, leaf);
     const names = (await this.findParts(folder.path, folder.handle, leaf)).map((p) => p.name);
     if (entry?.kind === 'file') names.unshift(entry.name);
     for (const name of names) {
@@ -490,9 +510,14 @@ export class RealFileSystemDir {
     if (state.listing) return state.listing;
     const listing: ListedEntry[] = [];
     try {
-      for await (const [name, child] of handle.entries()) listing.push({ name, kind: (child as StorageHandle).kind, key: lookupKey(name) });
+      for await (const [name, child] of handle.entries())
+        listing.push({ name, kind: (child as StorageHandle).kind, key: lookupKey(name) });
     } catch (error) {
-      throw mapStorageError(error, `Directory "${displayFolder(path)}" could not be listed`, `Directory "${displayFolder(path)}" not found`);
+      throw mapStorageError(
+        error,
+        `Directory "${displayFolder(path)}" could not be listed`,
+        `Directory "${displayFolder(path)}" not found`,
+      );
     }
     state.listing = listing;
     return listing;
@@ -515,7 +540,11 @@ export class RealFileSystemDir {
     return state;
   }
 
-  private async exactEntry(path: string, handle: StorageDirectoryHandle, name: string): Promise<IndexEntry | undefined> {
+  private async exactEntry(
+    path: string,
+    handle: StorageDirectoryHandle,
+    name: string,
+  ): Promise<IndexEntry | undefined> {
     return (await this.derived(path, handle)).byName!.get(name);
   }
 
@@ -524,7 +553,11 @@ export class RealFileSystemDir {
     return (await this.derived(path, handle)).byKey!.get(lookupKey(name));
   }
 
-  private async folderHandle(parent: StorageDirectoryHandle, path: string, name: string): Promise<StorageDirectoryHandle> {
+  private async folderHandle(
+    parent: StorageDirectoryHandle,
+    path: string,
+    name: string,
+  ): Promise<StorageDirectoryHandle> {
     const known = this.cache.state(path);
     if (known.handle) return known.handle;
     try {
@@ -536,21 +569,35 @@ export class RealFileSystemDir {
     return known.handle;
   }
 
-  private async fileHandle(folder: StorageDirectoryHandle, folderPath: string, name: string): Promise<StorageFileHandle> {
+  private async fileHandle(
+    folder: StorageDirectoryHandle,
+    folderPath: string,
+    name: string,
+  ): Promise<StorageFileHandle> {
     try {
       return await folder.getFileHandle(name);
     } catch (error) {
-      throw mapStorageError(error, `File "${joinPath(folderPath, name)}" could not be opened`, `File "${name}" not found in directory "${displayFolder(folderPath)}"`);
+      throw mapStorageError(
+        error,
+        `File "${joinPath(folderPath, name)}" could not be opened`,
+        `File "${name}" not found in directory "${displayFolder(folderPath)}"`,
+      );
     }
   }
 
   // Folders along `segments`, or undefined when one is missing (or is a file).
-  private async walkFolders(segments: string[], create: boolean): Promise<{ path: string; handle: StorageDirectoryHandle; missing?: string } | undefined> {
+  private async walkFolders(
+    segments: string[],
+    create: boolean,
+  ): Promise<{ path: string; handle: StorageDirectoryHandle; missing?: string } | undefined> {
     const found = await this.walk(segments, create);
     return found.missing === undefined ? found : undefined;
   }
 
-  private async walk(segments: string[], create: boolean): Promise<{ path: string; handle: StorageDirectoryHandle; missing?: string }> {
+  private async walk(
+    segments: string[],
+    create: boolean,
+  ): Promise<{ path: string; handle: StorageDirectoryHandle; missing?: string }> {
     let path = this.path;
     let handle = this.handle;
     for (const segment of segments) {
@@ -578,16 +625,22 @@ export class RealFileSystemDir {
     return { path, handle };
   }
 
-  private async requireFolders(segments: string[], asked: string): Promise<{ path: string; handle: StorageDirectoryHandle }> {
+  private async requireFolders(
+    segments: string[],
+    asked: string,
+  ): Promise<{ path: string; handle: StorageDirectoryHandle }> {
     const found = await this.walk(segments, false);
-    if (found.missing !== undefined) throw new FileNotFoundError(`Directory "${found.missing}" not found (path "${asked}")`, { fileName: asked });
+    if (found.missing !== undefined)
+      throw new FileNotFoundError(`Directory "${found.missing}" not found (path "${asked}")`, { fileName: asked });
     return found;
   }
 
   private async createFolders(segments: string[]): Promise<{ path: string; handle: StorageDirectoryHandle }> {
     const found = await this.walk(segments, true);
     if (found.missing !== undefined) {
-      throw new IOError(`Directory "${joinPath(found.path, found.missing)}" could not be created (a file of that name exists)`);
+      throw new IOError(
+        `Directory "${joinPath(found.path, found.missing)}" could not be created (a file of that name exists)`,
+      );
     }
     return found;
   }
@@ -596,12 +649,19 @@ export class RealFileSystemDir {
     return (await this.derived(path, handle)).parts!.get(this.caseSensitive ? leaf : lookupKey(leaf)) ?? [];
   }
 
-  private async joinParts(folder: { path: string; handle: StorageDirectoryHandle }, parts: PartEntry[], leaf: string): Promise<File> {
+  private async joinParts(
+    folder: { path: string; handle: StorageDirectoryHandle },
+    parts: PartEntry[],
+    leaf: string,
+  ): Promise<File> {
     const blobs: File[] = [];
     for (let i = 0; i < parts.length; i++) {
       const part = parts[i]!;
       // A gap would silently shift every byte after it.
-      if (part.index !== i) throw new IOError(`File "${joinPath(folder.path, leaf)}" could not be read (part ${String(i).padStart(3, '0')} is missing)`);
+      if (part.index !== i)
+        throw new IOError(
+          `File "${joinPath(folder.path, leaf)}" could not be read (part ${String(i).padStart(3, '0')} is missing)`,
+        );
       const where = joinPath(folder.path, part.name);
       try {
         blobs.push(await (await this.fileHandle(folder.handle, folder.path, part.name)).getFile());
@@ -612,7 +672,12 @@ export class RealFileSystemDir {
     return new File(blobs, leaf, { lastModified: Math.max(...blobs.map((b) => b.lastModified)) });
   }
 
-  private async removeEntry(folder: { path: string; handle: StorageDirectoryHandle }, name: string, recursive: boolean, what: string): Promise<void> {
+  private async removeEntry(
+    folder: { path: string; handle: StorageDirectoryHandle },
+    name: string,
+    recursive: boolean,
+    what: string,
+  ): Promise<void> {
     try {
       await folder.handle.removeEntry(name, recursive ? { recursive: true } : undefined);
     } catch (error) {

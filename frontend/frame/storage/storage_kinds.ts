@@ -37,8 +37,10 @@ export interface StorageLog {
 
 export const consoleLog: StorageLog = {
   info: (message) => console.info(`[Storage] ${message}`),
-  warn: (message, error) => (error === undefined ? console.warn(`[Storage] ${message}`) : console.warn(`[Storage] ${message}`, error)),
-  error: (message, error) => (error === undefined ? console.error(`[Storage] ${message}`) : console.error(`[Storage] ${message}`, error)),
+  warn: (message, error) =>
+    error === undefined ? console.warn(`[Storage] ${message}`) : console.warn(`[Storage] ${message}`, error),
+  error: (message, error) =>
+    error === undefined ? console.error(`[Storage] ${message}`) : console.error(`[Storage] ${message}`, error),
 };
 
 function nativeKind(): StorageKind {
@@ -77,7 +79,10 @@ export function browserEnvironment(): StorageEnvironment {
   return {
     kinds: [nativeKind(), databaseKind(), cacheKind()],
     prefs: new LocalPrefs(),
-    estimate: typeof navigator !== 'undefined' && typeof navigator.storage?.estimate === 'function' ? () => navigator.storage.estimate() : undefined,
+    estimate:
+      typeof navigator !== 'undefined' && typeof navigator.storage?.estimate === 'function'
+        ? () => navigator.storage.estimate()
+        : undefined,
     reload: () => location.reload(),
     log: consoleLog,
   };

@@ -161,7 +161,7 @@ double roundReciprocal(const BigUint& v, long long scale) {
   const long long e2 = scale - (n - 1 + kQuotientBits);
   const long long top = e2 + kQuotientBits - 1;
   const long long kept = top >= -1022 ? 53 : top + 1075;  // significant bits a double holds there
-  if (kept < 0) return 0;  // below half the smallest subnormal
+  if (kept < 0) return 0;                                 // below half the smallest subnormal
   const int drop = kQuotientBits - static_cast<int>(kept);
   std::uint64_t mantissa = drop >= 64 ? 0 : q >> drop;
   const bool half = (q >> (drop - 1)) & 1;
@@ -238,7 +238,8 @@ double asin(double x) {
     std::size_t hi = kQuarter;
     while (lo < hi) {  // first entry >= x
       const std::size_t mid = (lo + hi) / 2;
-      if (entry(mid) < x) lo = mid + 1; else hi = mid;
+      if (entry(mid) < x) lo = mid + 1;
+      else hi = mid;
     }
     if (lo > 0 && entry(lo) != x && x - entry(lo - 1) <= entry(lo) - x) --lo;
     return static_cast<double>(lo) * kSineStep;
@@ -248,7 +249,8 @@ double asin(double x) {
   std::size_t hi = 3 * kQuarter;
   while (lo < hi) {  // first entry <= x
     const std::size_t mid = (lo + hi) / 2;
-    if (entry(mid) > x) lo = mid + 1; else hi = mid;
+    if (entry(mid) > x) lo = mid + 1;
+    else hi = mid;
   }
   if (lo > 2 * kQuarter && entry(lo) != x && entry(lo - 1) - x <= x - entry(lo)) --lo;
   return -(static_cast<double>(lo - 2 * kQuarter) * kSineStep);

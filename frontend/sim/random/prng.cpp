@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/js_number.h"
 #include "base/hash/crc32.h"
-#include "base/text/utf.h"
 #include "base/hash/fnv.h"
+#include "base/js_number.h"
+#include "base/text/utf.h"
 
 namespace kestrum::sim {
 namespace {
@@ -69,9 +69,7 @@ double Prng::generateRandom() {
   return r;
 }
 
-double Prng::generateRandomInt(double min, double max) {
-  return std::floor(generateRandom() * (max - min + 1)) + min;
-}
+double Prng::generateRandomInt(double min, double max) { return std::floor(generateRandom() * (max - min + 1)) + min; }
 
 PrngState Prng::captureState() const {
   PrngState s;
@@ -93,7 +91,8 @@ void Prng::restoreState(const PrngState& s) {
   if (s.state.size() != static_cast<std::size_t>(kN)) reject("Invalid PRNG state: state must contain 624 words");
   for (int i = 0; i < kN; ++i) {
     const double w = s.state[i];
-    if (!kestrum::isSafeInteger(w) || w < 0 || w > 4294967295.0) reject("Invalid PRNG state: word " + std::to_string(i));
+    if (!kestrum::isSafeInteger(w) || w < 0 || w > 4294967295.0)
+      reject("Invalid PRNG state: word " + std::to_string(i));
   }
   if (s.lastRandom && !std::isfinite(*s.lastRandom)) reject("Invalid PRNG state: lastRandom");
   for (int i = 0; i < kN; ++i) mt_[i] = static_cast<std::uint32_t>(s.state[i]);

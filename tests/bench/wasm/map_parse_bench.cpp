@@ -49,8 +49,8 @@ int main() {
   const double parse = bestMs([&] { sink = sink + MapFile::fromString(text).overlays.size(); }, trials);
   const double base64 = bestMs(
       [&] {
-        sink = sink + base64ToBytes(tilesText).size() + base64ToBytes(overlayText).size() +
-               base64ToBytes(dataText).size();
+        sink =
+            sink + base64ToBytes(tilesText).size() + base64ToBytes(overlayText).size() + base64ToBytes(dataText).size();
       },
       trials);
   const double lzo = bestMs([&] { sink = sink + decodePackedBlocks(tiles, PackCodec::Lzo, tileBytes).size(); }, trials);

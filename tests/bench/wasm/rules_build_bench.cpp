@@ -41,11 +41,21 @@ int main() {
             rules.aircraftTypes.size();
   }
   constexpr int kTrials = 15;
-  const double parseMs = bestMilliseconds([&] { IniFile parsed = IniFile::fromText(text); (void)parsed; }, kTrials);
+  const double parseMs = bestMilliseconds(
+      [&] {
+        IniFile parsed = IniFile::fromText(text);
+        (void)parsed;
+      },
+      kTrials);
   double buildMs = 1e300;
   for (int i = 0; i < kTrials; ++i) {
     IniFile copy = ini.clone();
-    const double ms = bestMilliseconds([&] { const Rules rules(std::move(copy)); (void)rules; }, 1);
+    const double ms = bestMilliseconds(
+        [&] {
+          const Rules rules(std::move(copy));
+          (void)rules;
+        },
+        1);
     if (ms < buildMs) buildMs = ms;
   }
 

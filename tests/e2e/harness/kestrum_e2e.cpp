@@ -26,8 +26,8 @@
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -148,9 +148,11 @@ bool pageGone(const Evaluation& evaluation, JSCValue* value, GError* error) {
 void runScript(Run* run, WebKitWebView* view) {
   // The result is turned into JSON text inside the page: handing an object
   // across to the host loses the order of its members.
-  const std::string wrapped = "const __kestrumLoad = " + std::to_string(run->loads) + ";\n"
-                              "const __kestrumResult = await (async () => {\n" + run->script +
-                              "\n})();\nreturn __kestrumResult === undefined ? 'null' : JSON.stringify(__kestrumResult);";
+  const std::string wrapped =
+      "const __kestrumLoad = " + std::to_string(run->loads) +
+      ";\n"
+      "const __kestrumResult = await (async () => {\n" +
+      run->script + "\n})();\nreturn __kestrumResult === undefined ? 'null' : JSON.stringify(__kestrumResult);";
   webkit_web_view_call_async_javascript_function(
       view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {

@@ -5,7 +5,8 @@ import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { repoRoot, tempDir } from './harness.mjs';
 
-export const gamegenBinary = process.env.KESTRUM_GAMEGEN_BIN ?? join(repoRoot, 'build', 'native', 'bin', 'kestrum-gamegen');
+export const gamegenBinary =
+  process.env.KESTRUM_GAMEGEN_BIN ?? join(repoRoot, 'build', 'native', 'bin', 'kestrum-gamegen');
 
 export function generatedGame(extraArgs = []) {
   if (!existsSync(gamegenBinary)) throw new Error(`missing ${gamegenBinary}: build the native preset first`);

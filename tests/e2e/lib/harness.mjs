@@ -44,9 +44,10 @@ export function runHost({ script, snapshot, dataHome, env = {}, timeout = 60, fd
       return;
     }
     const xvfbArgs = ['-a', '-s', '-screen 0 1920x1080x24', e2eBinary, ...args];
-    const [command, commandArgs] = fdLimit === undefined
-      ? ['xvfb-run', xvfbArgs]
-      : ['sh', ['-c', `ulimit -n ${Number(fdLimit)} && exec "$0" "$@"`, 'xvfb-run', ...xvfbArgs]];
+    const [command, commandArgs] =
+      fdLimit === undefined
+        ? ['xvfb-run', xvfbArgs]
+        : ['sh', ['-c', `ulimit -n ${Number(fdLimit)} && exec "$0" "$@"`, 'xvfb-run', ...xvfbArgs]];
     const child = spawn(command, commandArgs, {
       env: { ...process.env, XDG_DATA_HOME: home, ...env },
       stdio: ['ignore', 'pipe', 'pipe'],

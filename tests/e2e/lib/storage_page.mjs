@@ -42,7 +42,12 @@ export async function pageScript(body) {
     ${body}`;
 }
 
-const TYPES = { '.mjs': 'text/javascript', '.js': 'text/javascript', '.wasm': 'application/wasm', '.html': 'text/html' };
+const TYPES = {
+  '.mjs': 'text/javascript',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm',
+  '.html': 'text/html',
+};
 
 // A blank page on 127.0.0.1 (a secure context, as storage needs), and the
 // files of `staticDir` (a built front end, for the engine module) beside it.
@@ -69,8 +74,13 @@ export function serve(staticDir) {
 export async function inChromium(userDataDir, server, script) {
   const { chromium } = await import('playwright-core');
   const args = [
-    '--disable-gpu', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+    '--disable-gpu',
+    '--use-angle=swiftshader',
+    '--enable-unsafe-swiftshader',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--no-first-run',
   ];
   const context = await chromium.launchPersistentContext(userDataDir, {
     executablePath: CHROMIUM,
@@ -86,4 +96,3 @@ export async function inChromium(userDataDir, server, script) {
     await context.close();
   }
 }
-

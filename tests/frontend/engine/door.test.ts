@@ -23,11 +23,17 @@ test('bindings answer with the envelope; the door gives the value', () => {
     value: '[{"name":"__ROOT__","entries":[]},{"name":"A","entries":[{"key":"b","value":"c"}]}]',
   });
   const door = openEngineDoor(module);
-  assert.deepEqual(door.parseIni('[A]\nb=c'), [{ name: '__ROOT__', entries: [] }, { name: 'A', entries: [{ key: 'b', value: 'c' }] }]);
+  assert.deepEqual(door.parseIni('[A]\nb=c'), [
+    { name: '__ROOT__', entries: [] },
+    { name: 'A', entries: [{ key: 'b', value: 'c' }] },
+  ]);
   assert.equal(door.productName(), 'Kestrum');
   assert.equal(door.serializeIni({ A: { b: 'c' } }), '[A]\r\nb=c\r\n');
   const table = new module.StringTable();
-  assert.deepEqual(table.setValue('k', 'v', 'nowhere'), { ok: false, error: { name: 'Error', message: 'Unknown string layer: nowhere' } });
+  assert.deepEqual(table.setValue('k', 'v', 'nowhere'), {
+    ok: false,
+    error: { name: 'Error', message: 'Unknown string layer: nowhere' },
+  });
   table.delete();
 });
 
@@ -59,5 +65,7 @@ test('a failure becomes the error class the engine named', () => {
 
 test('a module without one of the declared bindings is refused when the door opens', () => {
   const { parseIni: _dropped, ...partial } = nodeEngineModule();
-  assert.throws(() => openEngineDoor(partial as unknown as EngineModule), { message: 'The engine module has no binding "parseIni"' });
+  assert.throws(() => openEngineDoor(partial as unknown as EngineModule), {
+    message: 'The engine module has no binding "parseIni"',
+  });
 });

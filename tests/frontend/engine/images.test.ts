@@ -43,12 +43,16 @@ test('a sprite sheet puts each frame at its offset, index 0 transparent, and is 
   const decoder = new ImageDecoder(engine);
   try {
     const frame = decoder.shpFrame(sprite(), palette(), 0, 't.shp');
-    decoder.shpSheet(new Uint8Array(sprite()), new Uint8Array(768), 't.shp');  // reuses the engine's buffer
+    decoder.shpSheet(new Uint8Array(sprite()), new Uint8Array(768), 't.shp'); // reuses the engine's buffer
     assert.deepEqual([frame.width, frame.height], [2, 2]);
     assert.deepEqual(pixelAt(frame.data, 2, 1, 0), [252, 0, 0, 255]);
     assert.deepEqual(decoder.describeShp(sprite(), 't.shp'), {
-      width: 4, height: 3,
-      frames: [{ x: 1, y: 0, width: 2, height: 2, compression: 0 }, { x: 0, y: 0, width: 0, height: 0, compression: 0 }],
+      width: 4,
+      height: 3,
+      frames: [
+        { x: 1, y: 0, width: 2, height: 2, compression: 0 },
+        { x: 0, y: 0, width: 0, height: 0, compression: 0 },
+      ],
     });
   } finally {
     decoder.dispose();
@@ -61,8 +65,14 @@ test('failures carry the engine messages', () => {
     assert.throws(() => decoder.shpFrame(sprite(), palette(), 5, 't.shp'), {
       message: 'Image index out of bounds (file=t.shp, index=5, numImages=2, images.length=2)',
     });
-    assert.throws(() => decoder.pcx(new Uint8Array([1, 2, 3])), (e) => e instanceof PcxError && e.message === 'Not a PCX File');
-    assert.throws(() => decoder.pcx(new Uint8Array([10, 5, 1, 4])), { name: 'PcxError', message: 'Failed to decode PCX data.' });
+    assert.throws(
+      () => decoder.pcx(new Uint8Array([1, 2, 3])),
+      (e) => e instanceof PcxError && e.message === 'Not a PCX File',
+    );
+    assert.throws(() => decoder.pcx(new Uint8Array([10, 5, 1, 4])), {
+      name: 'PcxError',
+      message: 'Failed to decode PCX data.',
+    });
   } finally {
     decoder.dispose();
   }

@@ -25,7 +25,16 @@ import type {
   StorageWritable,
 } from '../../../frontend/frame/storage/handles';
 
-export type MemoryOp = 'write' | 'move' | 'remove' | 'getFile' | 'getFileHandle' | 'getDirectoryHandle' | 'entries' | 'createWritable' | 'close';
+export type MemoryOp =
+  | 'write'
+  | 'move'
+  | 'remove'
+  | 'getFile'
+  | 'getFileHandle'
+  | 'getDirectoryHandle'
+  | 'entries'
+  | 'createWritable'
+  | 'close';
 
 export interface MemoryStorageOptions {
   caseSensitive?: boolean;
@@ -56,16 +65,29 @@ function domError(name: string, message: string): DOMException {
 }
 
 function checkName(name: string): void {
-  if (name === '' || name === '.' || name === '..' || name.includes('/') || name.includes('\\') || name.includes('\0')) {
+  if (
+    name === '' ||
+    name === '.' ||
+    name === '..' ||
+    name.includes('/') ||
+    name.includes('\\') ||
+    name.includes('\0')
+  ) {
     throw new TypeError('Name is not allowed.');
   }
 }
 
 export class MemoryStorage {
-  readonly options: Required<Omit<MemoryStorageOptions, 'failAt' | 'order'>> & Pick<MemoryStorageOptions, 'failAt' | 'order'>;
+  readonly options: Required<Omit<MemoryStorageOptions, 'failAt' | 'order'>> &
+    Pick<MemoryStorageOptions, 'failAt' | 'order'>;
   readonly root: StorageDirectoryHandle;
   // Calls so far; `entries` counts folder listings started.
-  readonly counts: Record<'write' | 'move' | 'remove' | 'entries', number> = { write: 0, move: 0, remove: 0, entries: 0 };
+  readonly counts: Record<'write' | 'move' | 'remove' | 'entries', number> = {
+    write: 0,
+    move: 0,
+    remove: 0,
+    entries: 0,
+  };
   private readonly rootNode: DirNode = { kind: 'directory', children: new Map() };
   private readonly injected = new Map<MemoryOp, unknown>();
   private clock = 1;
@@ -151,7 +173,8 @@ export class MemoryStorage {
     if (op === 'entries') this.counts.entries += 1;
     if (op === 'write' || op === 'move' || op === 'remove') {
       this.counts[op] += 1;
-      if (this.options.failAt?.[op] === this.counts[op]) throw domError('UnknownError', `Simulated failure of ${op} #${this.counts[op]}`);
+      if (this.options.failAt?.[op] === this.counts[op])
+        throw domError('UnknownError', `Simulated failure of ${op} #${this.counts[op]}`);
     }
   }
 
@@ -213,7 +236,11 @@ class MemoryDirectoryHandle implements StorageDirectoryHandle {
 
   node(): DirNode {
     const node = this.resolveNode();
-    if (!node) throw domError('NotFoundError', 'A requested file or directory could not be found at the time an operation was processed.');
+    if (!node)
+      throw domError(
+        'NotFoundError',
+        'A requested file or directory could not be found at the time an operation was processed.',
+      );
     return node;
   }
 
@@ -223,11 +250,16 @@ class MemoryDirectoryHandle implements StorageDirectoryHandle {
     const dir = this.node();
     let found = this.storage.lookup(dir, name);
     if (!found) {
-      if (!options.create) throw domError('NotFoundError', 'A requested file or directory could not be found at the time an operation was processed.');
+      if (!options.create)
+        throw domError(
+          'NotFoundError',
+          'A requested file or directory could not be found at the time an operation was processed.',
+        );
       dir.children.set(name, { kind: 'directory', children: new Map() });
       found = [name, dir.children.get(name)!];
     }
-    if (found[1].kind !== 'directory') throw domError('TypeMismatchError', 'The path supplied exists, but was not an entry of requested type.');
+    if (found[1].kind !== 'directory')
+      throw domError('TypeMismatchError', 'The path supplied exists, but was not an entry of requested type.');
     return this.childDirectory(found[0]);
   }
 
@@ -237,11 +269,16 @@ class MemoryDirectoryHandle implements StorageDirectoryHandle {
     const dir = this.node();
     let found = this.storage.lookup(dir, name);
     if (!found) {
-      if (!options.create) throw domError('NotFoundError', 'A requested file or directory could not be found at the time an operation was processed.');
+      if (!options.create)
+        throw domError(
+          'NotFoundError',
+          'A requested file or directory could not be found at the time an operation was processed.',
+        );
       dir.children.set(name, { kind: 'file', blob: new Blob([]), lastModified: this.storage.tick(), pending: 0 });
       found = [name, dir.children.get(name)!];
     }
-    if (found[1].kind !== 'file') throw domError('TypeMismatchError', 'The path supplied exists, but was not an entry of requested type.');
+    if (found[1].kind !== 'file')
+      throw domError('TypeMismatchError', 'The path supplied exists, but was not an entry of requested type.');
     return this.childFile(found[0]);
   }
 
@@ -250,10 +287,15 @@ class MemoryDirectoryHandle implements StorageDirectoryHandle {
     checkName(name);
     const dir = this.node();
     const found = this.storage.lookup(dir, name);
-    if (!found) throw domError('NotFoundError', 'A requested file or directory could not be found at the time an operation was processed.');
+    if (!found)
+      throw domError(
+        'NotFoundError',
+        'A requested file or directory could not be found at the time an operation was processed.',
+      );
     const [stored, node] = found;
     // As WebKit does: a non-empty folder without recursive says only this.
-    if (node.kind === 'directory' && node.children.size > 0 && !options.recursive) throw domError('UnknownError', 'The operation failed for an unknown transient reason');
+    if (node.kind === 'directory' && node.children.size > 0 && !options.recursive)
+      throw domError('UnknownError', 'The operation failed for an unknown transient reason');
     dir.children.delete(stored);
   }
 
@@ -296,7 +338,11 @@ class MemoryFileHandle implements StorageFileHandle {
 
   node(): FileNode {
     const node = this.parent.node().children.get(this.currentName);
-    if (!node || node.kind !== 'file') throw domError('NotFoundError', 'A requested file or directory could not be found at the time an operation was processed.');
+    if (!node || node.kind !== 'file')
+      throw domError(
+        'NotFoundError',
+        'A requested file or directory could not be found at the time an operation was processed.',
+      );
     return node;
   }
 
@@ -353,13 +399,14 @@ class MemoryFileHandle implements StorageFileHandle {
     this.storage.enter('move');
     const [first, second] = args;
     const target = typeof first === 'string' ? this.parent : (first as MemoryDirectoryHandle);
-    const newName = typeof first === 'string' ? first : (second as string | undefined) ?? this.currentName;
+    const newName = typeof first === 'string' ? first : ((second as string | undefined) ?? this.currentName);
     checkName(newName);
     const node = this.node();
     const targetDir = target.node();
     const clash = this.storage.lookup(targetDir, newName);
     if (clash && clash[1] !== node) {
-      if (clash[1].kind === 'directory') throw domError('InvalidModificationError', 'The object can not be modified in this way.');
+      if (clash[1].kind === 'directory')
+        throw domError('InvalidModificationError', 'The object can not be modified in this way.');
       targetDir.children.delete(clash[0]);
     }
     this.parent.node().children.delete(this.currentName);

@@ -39,7 +39,11 @@ test('the preferred resolution comes from the graphics record of the general opt
     clearLogJournal();
     const storage = memoryStorage(stored === undefined ? {} : { _r_opts_v3: stored });
     assert.deepEqual(readBootOptions(storage), resolution ? { resolution } : {}, stored);
-    assert.equal(logJournal().some((r) => r.level === 'warn'), warned, stored);
+    assert.equal(
+      logJournal().some((r) => r.level === 'warn'),
+      warned,
+      stored,
+    );
   }
 });
 
@@ -48,14 +52,19 @@ test('the saved game-resource source: its text form, what is ignored, what is ke
     ['0', { source: GameResSourceType.Archive }],
     ['2', { source: GameResSourceType.Local }],
     ['1', { source: GameResSourceType.Cdn }],
-    ['1,https%3A%2F%2Fcdn.example%2Fgame%20res%2Fv2%2F', { source: GameResSourceType.Cdn, cdnUrl: 'https://cdn.example/game res/v2/' }],
+    [
+      '1,https%3A%2F%2Fcdn.example%2Fgame%20res%2Fv2%2F',
+      { source: GameResSourceType.Cdn, cdnUrl: 'https://cdn.example/game res/v2/' },
+    ],
   ];
   for (const [text, config] of forms) {
     assert.deepEqual(parseGameResConfig(text), config, text);
     assert.equal(serializeGameResConfig(config), text, text);
   }
   for (const text of ['7', 'x', '{"type":"local"}']) {
-    assert.throws(() => parseGameResConfig(text), { message: `Unknown game res source type number: "${text.split(',')[0]}"` });
+    assert.throws(() => parseGameResConfig(text), {
+      message: `Unknown game res source type number: "${text.split(',')[0]}"`,
+    });
   }
 
   const read = (stored: string, gameresBaseUrl?: string) =>

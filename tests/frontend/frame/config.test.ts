@@ -12,7 +12,10 @@ const general = (entries: Array<[string, string | string[]]>, more: ConfigIni['s
 });
 
 test('every key has its default when config.ini could not be read', () => {
-  for (const config of [AppConfig.empty(), AppConfig.fromIni({ sections: [{ name: 'Sentry', entries: [['dsn', 'x']] }] })]) {
+  for (const config of [
+    AppConfig.empty(),
+    AppConfig.fromIni({ sections: [{ name: 'Sentry', entries: [['dsn', 'x']] }] }),
+  ]) {
     assert.equal(config.loaded, false);
     assert.equal(config.csfFile, 'ra2/general.csf');
     assert.equal(config.engine, 'ra2');
@@ -31,7 +34,13 @@ test('every key has its default when config.ini could not be read', () => {
     assert.equal(config.corsProxyFor('example.com'), undefined);
   }
   // Empty values count as absent.
-  const blank = AppConfig.fromIni(general([['csfFile', '  '], ['engine', ''], ['unrankedQueueEnabled', '']]));
+  const blank = AppConfig.fromIni(
+    general([
+      ['csfFile', '  '],
+      ['engine', ''],
+      ['unrankedQueueEnabled', ''],
+    ]),
+  );
   assert.equal(blank.loaded, true);
   assert.equal(blank.csfFile, 'ra2/general.csf');
   assert.equal(blank.engine, 'ra2');
@@ -40,8 +49,17 @@ test('every key has its default when config.ini could not be read', () => {
 
 test('debugLogging is unset, a switch, or a channel name', () => {
   const cases: Array<[string, boolean | string | undefined]> = [
-    ['', undefined], ['yes', true], ['TRUE', true], ['1', true], ['on', true],
-    ['false', false], ['0', false], ['No', false], ['OFF', false], ['wol', 'wol'], ['Lobby', 'Lobby'],
+    ['', undefined],
+    ['yes', true],
+    ['TRUE', true],
+    ['1', true],
+    ['on', true],
+    ['false', false],
+    ['0', false],
+    ['No', false],
+    ['OFF', false],
+    ['wol', 'wol'],
+    ['Lobby', 'Lobby'],
   ];
   for (const [value, expected] of cases) {
     assert.equal(AppConfig.fromIni(general([['debugLogging', value]])).debugLogging, expected, value);
@@ -50,17 +68,20 @@ test('debugLogging is unset, a switch, or a channel name', () => {
 
 test('the download proxy: exact host, then the longest suffix, then "*"; a list uses its first entry', () => {
   const config = AppConfig.fromIni(
-    general([], [
-      {
-        name: 'CorsProxy',
-        entries: [
-          ['.example.com', 'https://proxy-a/'],
-          ['.cdn.example.com', ['https://proxy-b/', 'https://proxy-c/']],
-          ['files.example.com', 'https://proxy-exact/'],
-          ['*', 'https://proxy-any/'],
-        ],
-      },
-    ]),
+    general(
+      [],
+      [
+        {
+          name: 'CorsProxy',
+          entries: [
+            ['.example.com', 'https://proxy-a/'],
+            ['.cdn.example.com', ['https://proxy-b/', 'https://proxy-c/']],
+            ['files.example.com', 'https://proxy-exact/'],
+            ['*', 'https://proxy-any/'],
+          ],
+        },
+      ],
+    ),
   );
   const cases: Array<[string, string]> = [
     ['files.example.com', 'https://proxy-exact/'],
@@ -73,7 +94,20 @@ test('the download proxy: exact host, then the longest suffix, then "*"; a list 
 });
 
 test('Sentry settings have their defaults', () => {
-  const config = AppConfig.fromIni(general([], [{ name: 'Sentry', entries: [['dsn', 'https://key@errors.example/1'], ['lazyLoad', 'no']] }]));
+  const config = AppConfig.fromIni(
+    general(
+      [],
+      [
+        {
+          name: 'Sentry',
+          entries: [
+            ['dsn', 'https://key@errors.example/1'],
+            ['lazyLoad', 'no'],
+          ],
+        },
+      ],
+    ),
+  );
   assert.deepEqual(config.sentry, { dsn: 'https://key@errors.example/1', defaultIntegrations: false, lazyLoad: false });
 });
 
@@ -87,7 +121,10 @@ test('a config.ini that cannot be fetched or has no [General] logs the fixed mes
     clearLogJournal();
     const config = await loadAppConfig(fetchFile, () => ({ sections: [{ name: 'Other', entries: [['x', '1']] }] }));
     assert.equal(config.loaded, false, what);
-    assert.ok(logJournal().some((r) => r.level === 'error' && r.message.startsWith(CONFIG_LOAD_FAILED)), what);
+    assert.ok(
+      logJournal().some((r) => r.level === 'error' && r.message.startsWith(CONFIG_LOAD_FAILED)),
+      what,
+    );
   }
   const urls: string[] = [];
   const loaded = await loadAppConfig(

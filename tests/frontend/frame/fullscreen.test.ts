@@ -88,7 +88,13 @@ test('when the host cannot tell, the page size against the screen decides', asyn
   assert.equal(fullScreen.isFullScreen(), true);
   win.innerWidth = 1280;
   assert.equal(fullScreen.isFullScreen(), false);
-  assert.ok(logJournal().some((r) => r.level === 'warn' && r.message.startsWith("[nativeShell] The host window's full-screen state is not available")));
+  assert.ok(
+    logJournal().some(
+      (r) =>
+        r.level === 'warn' &&
+        r.message.startsWith("[nativeShell] The host window's full-screen state is not available"),
+    ),
+  );
 });
 
 test('a browser enters document full screen when F11 is released; a native shell is always full screen', async () => {
@@ -105,7 +111,11 @@ test('a browser enters document full screen when F11 is released; a native shell
   await tick();
   assert.deepEqual(requests, ['enter']);
 
-  const native = new FullScreen(new NativeShell(fakeWindow('https://app.local/?shell&platform=android')), pageWindow(10, 10), doc);
+  const native = new FullScreen(
+    new NativeShell(fakeWindow('https://app.local/?shell&platform=android')),
+    pageWindow(10, 10),
+    doc,
+  );
   assert.equal(native.isFullScreen(), true);
   assert.equal(native.isTogglable(), false);
 
@@ -120,7 +130,9 @@ test('a browser enters document full screen when F11 is released; a native shell
       onResized: () => () => undefined,
     },
   } satisfies HostBridge;
-  const both = new NativeShell(fakeWindow('kestrum://localhost/index.html?shell&platform=android', { __KESTRUM_HOST__: bridge }));
+  const both = new NativeShell(
+    fakeWindow('kestrum://localhost/index.html?shell&platform=android', { __KESTRUM_HOST__: bridge }),
+  );
   assert.equal(both.isNativeShell(), true);
   const hosted = new FullScreen(both, pageWindow(10, 10), doc);
   await hosted.init();

@@ -10,11 +10,18 @@ const unescape = (field: string) =>
 
 test('game paths normalise and key as the shared case table says', () => {
   const text = readFileSync(join(repoRoot, 'tests', 'data', 'game_paths.tsv'), 'utf8');
-  const rows = text.split('\n').filter((line) => line !== '' && !line.startsWith('#')).map((line) => line.split('\t').map(unescape));
+  const rows = text
+    .split('\n')
+    .filter((line) => line !== '' && !line.startsWith('#'))
+    .map((line) => line.split('\t').map(unescape));
   assert.ok(rows.length >= 10);
   for (const [input = '', kind, first, second] of rows) {
     if (kind === 'error') {
-      assert.throws(() => normalizeGamePath(input), (e: Error) => e instanceof GamePathError && e.message === first, input);
+      assert.throws(
+        () => normalizeGamePath(input),
+        (e: Error) => e instanceof GamePathError && e.message === first,
+        input,
+      );
       assert.throws(() => gamePathKey(input), GamePathError, input);
     } else {
       assert.equal(kind, 'ok', input);

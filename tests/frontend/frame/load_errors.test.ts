@@ -7,13 +7,19 @@ const named = (name: string, message = '', extra: Record<string, unknown> = {}) 
   Object.assign(new Error(message), { name }, extra);
 
 // Keys come back as "<key>[args]" so the table shows which text was chosen.
-const strings = { get: (key: string, ...args: Array<string | number>) => (args.length ? `${key}[${args.join(',')}]` : key) };
+const strings = {
+  get: (key: string, ...args: Array<string | number>) => (args.length ? `${key}[${args.join(',')}]` : key),
+};
 
 test('load errors choose their detail', () => {
   const base = 'ts:import_load_files_failed';
   const cases: Array<[unknown, string, boolean]> = [
     [named('ChecksumError', 'bad', { fileName: 'ra2.mix' }), `${base}\n\nts:import_checksum_mismatch[ra2.mix]`, false],
-    [named('FileNotFoundError', 'missing', { fileName: 'language.mix' }), `${base}\n\nts:import_file_not_found[language.mix]`, false],
+    [
+      named('FileNotFoundError', 'missing', { fileName: 'language.mix' }),
+      `${base}\n\nts:import_file_not_found[language.mix]`,
+      false,
+    ],
     [named('DownloadError'), `${base}\n\nts:downloadfailed`, false],
     [new TypeError('Failed to fetch'), `${base}\n\nts:downloadfailed`, false],
     [new Error('XHR error 0'), `${base}\n\nts:downloadfailed`, false],

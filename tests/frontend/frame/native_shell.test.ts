@@ -63,7 +63,10 @@ test('scheme URLs depend on how the page itself was served', () => {
 
 test('desktop game folder: cancel calls no command, success logs, host errors pass through unchanged', async () => {
   const cancelled = fakeHost({ pick: null });
-  assert.equal(await new NativeShell(fakeWindow(APP_PAGE, { __KESTRUM_HOST__: cancelled.bridge })).pickAndImportGameDirectory(), false);
+  assert.equal(
+    await new NativeShell(fakeWindow(APP_PAGE, { __KESTRUM_HOST__: cancelled.bridge })).pickAndImportGameDirectory(),
+    false,
+  );
   assert.deepEqual(cancelled.calls, []);
   assert.deepEqual(cancelled.pickerRequests, [
     { directory: true, multiple: false, recursive: true, title: "Select your Red Alert 2 / Yuri's Revenge folder" },
@@ -78,7 +81,9 @@ test('desktop game folder: cancel calls no command, success logs, host errors pa
   assert.deepEqual(progress, []);
   assert.ok(
     logJournal().some(
-      (r) => r.level === 'info' && r.message === '[nativeShell] Imported 12 game files (3456 bytes) from the selected desktop folder',
+      (r) =>
+        r.level === 'info' &&
+        r.message === '[nativeShell] Imported 12 game files (3456 bytes) from the selected desktop folder',
     ),
   );
 
@@ -167,15 +172,27 @@ test('desktop mod source: files, reads, and a dispose that deletes exactly once'
           }
         : null,
   });
-  const win = fakeWindow(APP_PAGE, { __KESTRUM_HOST__: host.bridge }, {
-    'modres://localhost/T-1/Rules/rulesmd.ini': { body: '[General]' },
-    'modres://localhost/T-1/art/Art.ini': { status: 404, body: 'gone' },
-  });
+  const win = fakeWindow(
+    APP_PAGE,
+    { __KESTRUM_HOST__: host.bridge },
+    {
+      'modres://localhost/T-1/Rules/rulesmd.ini': { body: '[General]' },
+      'modres://localhost/T-1/art/Art.ini': { status: 404, body: 'gone' },
+    },
+  );
   const progress: string[] = [];
-  const source = await new NativeShell(win).pickModSource('archives', { multiple: true, onProgress: (t) => progress.push(t) });
+  const source = await new NativeShell(win).pickModSource('archives', {
+    multiple: true,
+    onProgress: (t) => progress.push(t),
+  });
   assert.ok(source);
   assert.deepEqual(host.pickerRequests, [
-    { directory: false, multiple: true, title: 'Select mod ZIP archive(s)', filters: [{ name: 'Mod ZIP archives', extensions: ['zip'] }] },
+    {
+      directory: false,
+      multiple: true,
+      title: 'Select mod ZIP archive(s)',
+      filters: [{ name: 'Mod ZIP archives', extensions: ['zip'] }],
+    },
   ]);
   assert.deepEqual(progress, ['Extracting mod ZIP archive...']);
   assert.deepEqual(host.calls[0], {
@@ -207,12 +224,18 @@ test('desktop mod source: cancel, an empty result and a failed clean-up', async 
   assert.deepEqual(cancelled.calls, []);
 
   for (const result of [{ token: 'T-2', files: [] }, { files: [{ path: 'a.ini', size: 1 }] }, null]) {
-    const empty = fakeHost({ pick: '/mods/folder', answer: (command) => (command === 'import_mod_source' ? result : null) });
+    const empty = fakeHost({
+      pick: '/mods/folder',
+      answer: (command) => (command === 'import_mod_source' ? result : null),
+    });
     await assert.rejects(
       new NativeShell(fakeWindow(APP_PAGE, { __KESTRUM_HOST__: empty.bridge })).pickModSource('directory'),
       { message: 'The desktop mod importer returned no readable files' },
     );
-    assert.deepEqual(empty.calls.map((c) => c.command), ['import_mod_source']);
+    assert.deepEqual(
+      empty.calls.map((c) => c.command),
+      ['import_mod_source'],
+    );
     assert.equal(empty.pickerRequests.length, 1);
   }
 
@@ -224,12 +247,18 @@ test('desktop mod source: cancel, an empty result and a failed clean-up', async 
       return { token: 'T-3', sourceName: 'My Mod', files: [{ path: 'a.ini', size: 1 }] };
     },
   });
-  const source = await new NativeShell(fakeWindow(APP_PAGE, { __KESTRUM_HOST__: stuck.bridge })).pickModSource('directory');
+  const source = await new NativeShell(fakeWindow(APP_PAGE, { __KESTRUM_HOST__: stuck.bridge })).pickModSource(
+    'directory',
+  );
   assert.equal(source?.name, 'My Mod');
   assert.equal(source?.kind, 'directory');
   assert.deepEqual((stuck.pickerRequests[0] as { title: string }).title, 'Select an extracted mod folder');
   await source?.dispose();
-  assert.ok(logJournal().some((r) => r.level === 'warn' && r.message.startsWith('[nativeShell] Could not clean up desktop mod import')));
+  assert.ok(
+    logJournal().some(
+      (r) => r.level === 'warn' && r.message.startsWith('[nativeShell] Could not clean up desktop mod import'),
+    ),
+  );
 });
 
 test('Android mod source: progress texts, manifest checks and release after a failure', async () => {
@@ -237,13 +266,23 @@ test('Android mod source: progress texts, manifest checks and release after a fa
     modCopyProgressText({ copiedBytes: 5 * 1048576, totalBytes: 40 * 1048576, copiedFiles: 3, totalFiles: 10 }),
     'Copying mod files... 5 / 40 MB (3 / 10 files)',
   );
-  assert.equal(modCopyProgressText({ copiedBytes: 1048576, totalBytes: 0, copiedFiles: 2 }), 'Copying mod files... 1 MB (2 files)');
+  assert.equal(
+    modCopyProgressText({ copiedBytes: 1048576, totalBytes: 0, copiedFiles: 2 }),
+    'Copying mod files... 1 MB (2 files)',
+  );
 
   const manifests: Array<{ manifest: { status?: number; body: string }; error?: string }> = [
     { manifest: { status: 500, body: '' }, error: 'Native mod manifest could not be read (500)' },
     { manifest: { body: JSON.stringify({ files: [] }) }, error: 'The selected mod content contains no readable files' },
     {
-      manifest: { body: JSON.stringify({ files: [{ path: 'Art.ini', size: 1 }, { path: 'art.INI', size: 2 }] }) },
+      manifest: {
+        body: JSON.stringify({
+          files: [
+            { path: 'Art.ini', size: 1 },
+            { path: 'art.INI', size: 2 },
+          ],
+        }),
+      },
       error: 'Native mod manifest contains duplicate path: art.INI',
     },
     { manifest: { body: JSON.stringify({ name: 'Mod', files: [{ path: 'sub\\Rules.ini', size: 4 }] }) } },
@@ -251,10 +290,14 @@ test('Android mod source: progress texts, manifest checks and release after a fa
   for (const { manifest, error } of manifests) {
     const deleted: string[] = [];
     let finished = 0;
-    const win = fakeWindow('https://app.local/?shell&platform=android', {}, {
-      '/native-mod-imports/tok/manifest.json': manifest,
-      '/native-mod-imports/tok/sub/Rules.ini': { body: 'rules' },
-    });
+    const win = fakeWindow(
+      'https://app.local/?shell&platform=android',
+      {},
+      {
+        '/native-mod-imports/tok/manifest.json': manifest,
+        '/native-mod-imports/tok/sub/Rules.ini': { body: 'rules' },
+      },
+    );
     const progress: string[] = [];
     win.Ra2Android = {
       pickModDirectory: () => {
@@ -287,7 +330,10 @@ test('Android mod source: progress texts, manifest checks and release after a fa
 });
 
 test('the auto pick disposes the source and finishes the Android import whatever happens', async () => {
-  const host = fakeHost({ pick: '/mods/x.zip', answer: (c) => (c === 'import_mod_source' ? { token: 'T', files: [{ path: 'a', size: 1 }] } : null) });
+  const host = fakeHost({
+    pick: '/mods/x.zip',
+    answer: (c) => (c === 'import_mod_source' ? { token: 'T', files: [{ path: 'a', size: 1 }] } : null),
+  });
   const shell = new NativeShell(fakeWindow(APP_PAGE, { __KESTRUM_HOST__: host.bridge }));
   await assert.rejects(
     shell.withPickedModSource('archives', async () => {
@@ -295,15 +341,22 @@ test('the auto pick disposes the source and finishes the Android import whatever
     }),
     { message: 'install failed' },
   );
-  assert.deepEqual(host.calls.map((c) => c.command), ['import_mod_source', 'delete_mod_import']);
+  assert.deepEqual(
+    host.calls.map((c) => c.command),
+    ['import_mod_source', 'delete_mod_import'],
+  );
   assert.equal((host.pickerRequests[0] as { multiple: boolean }).multiple, true);
 });
 
 test('menu videos come only from a native shell and only for plain .bik names', async () => {
-  const win = fakeWindow('https://app.local/?shell&platform=ios', {}, {
-    [`${IOS_MENU_VIDEO_ROOT}/ra2ts_l.bik?probe=1`]: { status: 404 },
-    [`${IOS_MENU_VIDEO_ROOT}/RA2TS_L.BIK?probe=1`]: { body: '' },
-  });
+  const win = fakeWindow(
+    'https://app.local/?shell&platform=ios',
+    {},
+    {
+      [`${IOS_MENU_VIDEO_ROOT}/ra2ts_l.bik?probe=1`]: { status: 404 },
+      [`${IOS_MENU_VIDEO_ROOT}/RA2TS_L.BIK?probe=1`]: { body: '' },
+    },
+  );
   const shell = new NativeShell(win);
   const names: Array<[string, string | undefined]> = [
     ['ra2ts_l.bik', `${IOS_MENU_VIDEO_ROOT}/ra2ts_l.bik`],
@@ -313,7 +366,10 @@ test('menu videos come only from a native shell and only for plain .bik names', 
     ['ra2 ts.bik', undefined],
   ];
   for (const [name, url] of names) assert.equal(shell.menuVideoUrl(name), url, name);
-  assert.equal(await shell.findMenuVideo(['bad/name.bik', 'ra2ts_l.bik', 'RA2TS_L.BIK']), `${IOS_MENU_VIDEO_ROOT}/RA2TS_L.BIK`);
+  assert.equal(
+    await shell.findMenuVideo(['bad/name.bik', 'ra2ts_l.bik', 'RA2TS_L.BIK']),
+    `${IOS_MENU_VIDEO_ROOT}/RA2TS_L.BIK`,
+  );
   assert.ok(win.fetches.every((f) => f.init?.cache === 'no-store'));
   assert.equal(new NativeShell(fakeWindow(APP_PAGE)).menuVideoUrl('ra2ts_l.bik'), undefined);
 });

@@ -49,7 +49,9 @@ test('every change destroys the current handler first; an unknown route is logge
   win.location.hash = '#/nowhere';
   await router.route();
   assert.deepEqual(events, ['start menu ', 'destroy menu', 'start vxl a', 'destroy vxl']);
-  assert.ok(logJournal().some((r) => r.level === 'warn' && r.message === '[Router] No controller exists for route "/nowhere"'));
+  assert.ok(
+    logJournal().some((r) => r.level === 'warn' && r.message === '[Router] No controller exists for route "/nowhere"'),
+  );
   await router.destroy();
 });
 

@@ -9,7 +9,8 @@ import { clearLogJournal, logJournal } from '../../../frontend/frame/log';
 import { nodeEngine, repoRoot } from './engine_node';
 
 const localeDir = join(repoRoot, 'frontend', 'static', 'res', 'locale');
-const readLocale = (name: string) => JSON.parse(readFileSync(join(localeDir, `${name}.json`), 'utf8')) as Record<string, string>;
+const readLocale = (name: string) =>
+  JSON.parse(readFileSync(join(localeDir, `${name}.json`), 'utf8')) as Record<string, string>;
 
 // Serves the shipped locale files; anything else is missing.
 async function staticFetch(url: string): Promise<Response> {
@@ -24,7 +25,11 @@ async function staticFetch(url: string): Promise<Response> {
 
 test('the engine string table through the page wrapper', () => {
   const strings = new Strings(nodeEngine());
-  strings.fromJson({ 'GUI:LoadingEx': 'Loading...', 'ts:count': '%d of %d (%.1f%%)', 'TS:Name': 'Hello %s', skipped: 5 }, 'application-fallback', 'en-US.json');
+  strings.fromJson(
+    { 'GUI:LoadingEx': 'Loading...', 'ts:count': '%d of %d (%.1f%%)', 'TS:Name': 'Hello %s', skipped: 5 },
+    'application-fallback',
+    'en-US.json',
+  );
   assert.equal(strings.get('gui:loadingex'), 'Loading...');
   assert.equal(strings.get('TS:COUNT', 3, 8, 37.55), '3 of 8 (37.5%)');
   assert.equal(strings.get('ts:name', 1.5), 'Hello 1.5');
@@ -42,8 +47,14 @@ test('the engine string table through the page wrapper', () => {
   const why = strings.explain('GUI:LOADINGEX');
   assert.equal(why.winner?.text, 'Now loading');
   assert.equal(why.winner?.layer, 'runtime');
-  assert.deepEqual(why.shadowed.map((c) => [c.text, c.layer, c.file]), [['Loading...', 'application-fallback', 'en-US.json']]);
-  assert.throws(() => strings.fromCsf(new TextEncoder().encode('<!doctype html>'), 'retail-base'), (e: unknown) => e instanceof CsfFormatError && /^Not a CSF file/.test(e.message));
+  assert.deepEqual(
+    why.shadowed.map((c) => [c.text, c.layer, c.file]),
+    [['Loading...', 'application-fallback', 'en-US.json']],
+  );
+  assert.throws(
+    () => strings.fromCsf(new TextEncoder().encode('<!doctype html>'), 'retail-base'),
+    (e: unknown) => e instanceof CsfFormatError && /^Not a CSF file/.test(e.message),
+  );
   assert.throws(() => strings.setValue('a', 'b', 'nowhere' as never), { message: 'Unknown string layer: nowhere' });
   strings.dispose();
 });
@@ -52,10 +63,17 @@ test('translations: no CSF gives the default language, whose locale file is load
   for (const language of ['en-US', 'zh-CN']) {
     clearLogJournal();
     const strings = new Strings(nodeEngine());
-    const result = await loadTranslations(staticFetch, strings, { csfFile: 'generalmd.csf', defaultLanguage: language });
+    const result = await loadTranslations(staticFetch, strings, {
+      csfFile: 'generalmd.csf',
+      defaultLanguage: language,
+    });
     assert.deepEqual(result, { locale: language, csfLoaded: false, localeLoaded: true });
     assert.equal(strings.get('gui:loadingex'), readLocale(language)['GUI:LoadingEx']);
-    assert.ok(logJournal().some((r) => r.message.startsWith('[Application] Falling back to empty Strings object for CSF part.')));
+    assert.ok(
+      logJournal().some((r) =>
+        r.message.startsWith('[Application] Falling back to empty Strings object for CSF part.'),
+      ),
+    );
     strings.dispose();
   }
   // An unknown locale leaves the keys visible.
@@ -93,7 +111,10 @@ function csf(language: number, labels: Array<[string, string]>): Uint8Array<Arra
 }
 
 test("translations: the CSF's language picks the locale file, whose texts win within the layer", async () => {
-  const file = csf(100, [['GUI:LoadingEx', 'CSF loading'], ['Name:Only', '只在 CSF']]);
+  const file = csf(100, [
+    ['GUI:LoadingEx', 'CSF loading'],
+    ['Name:Only', '只在 CSF'],
+  ]);
   const fetchFile = async (url: string) => (url === '/generalmd.csf' ? new Response(file) : staticFetch(url));
   const strings = new Strings(nodeEngine());
   const result = await loadTranslations(fetchFile, strings, { csfFile: 'generalmd.csf', defaultLanguage: 'en-US' });
@@ -115,9 +136,21 @@ test('the locale files hold the same keys, and the Chinese texts are Chinese', (
     assert.equal(placeholders(chinese[key]!), placeholders(english[key]!), key);
     if (key !== 'GUI:Ok' || chinese[key] !== english[key]) assert.match(chinese[key]!, /[\u4e00-\u9fff]/, key);
   }
-  for (const key of ['gui:loadingex', 'txt_copyright', 'gui:wwbrand', 'ts:disclaimer', 'ts:import_load_files_failed',
-    'ts:import_checksum_mismatch', 'ts:import_file_not_found', 'ts:downloadfailed', 'ts:import_no_storage',
-    'ts:gameinitoom', 'ts:storage_quota_exceeded', 'ts:storage_io_error', 'ts:import_failed']) {
+  for (const key of [
+    'gui:loadingex',
+    'txt_copyright',
+    'gui:wwbrand',
+    'ts:disclaimer',
+    'ts:import_load_files_failed',
+    'ts:import_checksum_mismatch',
+    'ts:import_file_not_found',
+    'ts:downloadfailed',
+    'ts:import_no_storage',
+    'ts:gameinitoom',
+    'ts:storage_quota_exceeded',
+    'ts:storage_io_error',
+    'ts:import_failed',
+  ]) {
     assert.ok(lower.includes(key), key);
   }
 });

@@ -2,9 +2,19 @@
 // the failure texts and the dialog's URL checks.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { checkRetailChecksum, crcText, fileCrc32, RETAIL_CHECKSUMS } from '../../../frontend/frame/gameres_import/checksums';
+import {
+  checkRetailChecksum,
+  crcText,
+  fileCrc32,
+  RETAIL_CHECKSUMS,
+} from '../../../frontend/frame/gameres_import/checksums';
 import { checkArchiveUrl } from '../../../frontend/frame/gameres_import/dialog/url_check';
-import { ArchiveDownloadError, ArchiveExtractionError, ChecksumError, NoWebAssemblyError } from '../../../frontend/frame/gameres_import/errors';
+import {
+  ArchiveDownloadError,
+  ArchiveExtractionError,
+  ChecksumError,
+  NoWebAssemblyError,
+} from '../../../frontend/frame/gameres_import/errors';
 import { importErrorText } from '../../../frontend/frame/gameres_import/import_errors';
 import { detectContentProfile } from '../../../frontend/frame/gameres_import/profiles';
 import { InvalidArchiveError } from '../../../frontend/frame/pickers/errors';
@@ -51,7 +61,10 @@ test('the retail checksum check', async () => {
   const modifiedCrc = crcText(await fileCrc32(modified, crc));
   await assert.rejects(checkRetailChecksum('ra2.mix', modified, crc, { table }), (error: unknown) => {
     assert.ok(error instanceof ChecksumError);
-    assert.equal(error.message, `Checksum mismatch for "ra2.mix" (size: 10). Checksum "${modifiedCrc}" doesn't match known values: 12345678, CBF43926`);
+    assert.equal(
+      error.message,
+      `Checksum mismatch for "ra2.mix" (size: 10). Checksum "${modifiedCrc}" doesn't match known values: 12345678, CBF43926`,
+    );
     assert.equal(error.fileName, 'ra2.mix');
     return true;
   });
@@ -77,13 +90,20 @@ test('each import failure has its text', () => {
     [new StorageQuotaError(), 'ts:storage_quota_exceeded'],
   ];
   for (const [error, detail] of cases) {
-    assert.deepEqual(importErrorText(error, strings), { text: `ts:import_failed\n\n${detail}`, explained: true }, String(error));
+    assert.deepEqual(
+      importErrorText(error, strings),
+      { text: `ts:import_failed\n\n${detail}`, explained: true },
+      String(error),
+    );
   }
   assert.deepEqual(importErrorText(new ArchiveDownloadError('https://x.invalid/a.7z'), strings), {
     text: 'ts:import_archive_download_failed|https://x.invalid/a.7z',
     explained: true,
   });
-  assert.deepEqual(importErrorText(new Error('something else'), strings), { text: 'ts:import_failed', explained: false });
+  assert.deepEqual(importErrorText(new Error('something else'), strings), {
+    text: 'ts:import_failed',
+    explained: false,
+  });
 });
 
 test('the dialog URL checks', () => {

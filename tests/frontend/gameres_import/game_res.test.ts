@@ -77,15 +77,24 @@ function withGame(): MemoryStorage {
 test('game files already in storage are loaded and the local source is chosen', async () => {
   const p = phase({ storage: withGame() });
   const outcome = await p.run();
-  assert.deepEqual(outcome, { config: { source: GameResSourceType.Local }, resources: { archives: ['ra2.mix'], cssVariables: [] } });
+  assert.deepEqual(outcome, {
+    config: { source: GameResSourceType.Local },
+    resources: { archives: ['ra2.mix'], cssVariables: [] },
+  });
   assert.deepEqual(p.prompts, []);
   // A saved local source stays as it is.
-  assert.deepEqual(await phase({ storage: withGame() }).run({ source: GameResSourceType.Local }), { resources: { archives: ['ra2.mix'], cssVariables: [] } });
+  assert.deepEqual(await phase({ storage: withGame() }).run({ source: GameResSourceType.Local }), {
+    resources: { archives: ['ra2.mix'], cssVariables: [] },
+  });
 });
 
 test('without game files the dialog loops until an import loads, showing every error', async () => {
   const p = phase({
-    answers: [{ kind: 'url', url: 'https://x.invalid/a.7z' }, { kind: 'file', file: new Blob(['7z']) }, { kind: 'file', file: new Blob(['7z']) }],
+    answers: [
+      { kind: 'url', url: 'https://x.invalid/a.7z' },
+      { kind: 'file', file: new Blob(['7z']) },
+      { kind: 'file', file: new Blob(['7z']) },
+    ],
     importFails: [new Error('download broke')],
     loadFails: [new Error('mount broke')],
   });
@@ -115,7 +124,12 @@ test('a missing Taunts folder with every required file present counts as success
   const taunts = new FileNotFoundError('Directory "Taunts" not found', { fileName: 'Taunts' });
   // A saved source whose load fails sends the phase to the dialog; the
   // archives are in storage, only the optional folder failed to import.
-  const p = phase({ storage: withGame(), answers: [{ kind: 'file', file: new Blob(['7z']) }], importFails: [taunts], loadFails: [new Error('first load')] });
+  const p = phase({
+    storage: withGame(),
+    answers: [{ kind: 'file', file: new Blob(['7z']) }],
+    importFails: [taunts],
+    loadFails: [new Error('first load')],
+  });
   assert.deepEqual((await p.run({ source: GameResSourceType.Archive })).config, { source: GameResSourceType.Archive });
   assert.deepEqual(p.errors, ['load: first load']);
   assert.equal(await new RealFileSystemDir(p.storage!.root).containsEntry('Taunts'), true);

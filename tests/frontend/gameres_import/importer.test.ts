@@ -32,7 +32,9 @@ function services(overrides: Partial<ImporterServices> = {}): ImporterServices &
     // show which sprite and palette were drawn.
     renderSplash: async (shp, pal) => {
       const sheet = renderSpriteSheet(engine, shp, pal, 'glsl.shp');
-      return new TextEncoder().encode(`sheet ${sheet.width}x${sheet.height} ${sheet.data.some((v) => v !== 0) ? 'drawn' : 'empty'}`);
+      return new TextEncoder().encode(
+        `sheet ${sheet.width}x${sheet.height} ${sheet.data.some((v) => v !== 0) ? 'drawn' : 'empty'}`,
+      );
     },
     wait: async () => undefined,
     converted,
@@ -41,7 +43,11 @@ function services(overrides: Partial<ImporterServices> = {}): ImporterServices &
 }
 
 function folderSource(files: Map<string, Uint8Array>, rename: (path: string) => string = (p) => p) {
-  return pickedFilesSource('directory', 'game', [...files].map(([path, bytes]) => ({ path: rename(path), file: new Blob([bytes as BlobPart]) })));
+  return pickedFilesSource(
+    'directory',
+    'game',
+    [...files].map(([path, bytes]) => ({ path: rename(path), file: new Blob([bytes as BlobPart]) })),
+  );
 }
 
 async function listing(dir: RealFileSystemDir): Promise<string[]> {
@@ -55,23 +61,43 @@ test('a game folder with upper-case names is imported under lower-case names, wi
   const svc = services();
   const progress: string[] = [];
   const splashes: Blob[] = [];
-  await new GameResImporter(svc).import({ kind: 'folder', source: folderSource(files, (p) => p.toUpperCase()) }, target, (text, splash) => {
-    progress.push(text);
-    if (splash) splashes.push(splash);
-  });
+  await new GameResImporter(svc).import(
+    { kind: 'folder', source: folderSource(files, (p) => p.toUpperCase()) },
+    target,
+    (text, splash) => {
+      progress.push(text);
+      if (splash) splashes.push(splash);
+    },
+  );
 
   const stored = await listing(target);
-  for (const name of ['ra2.mix', 'language.mix', 'multi.mix', 'ra2md.mix', 'langmd.mix', 'multimd.mix', 'expandmd01.mix', 'ares.bag', 'ares.idx']) {
+  for (const name of [
+    'ra2.mix',
+    'language.mix',
+    'multi.mix',
+    'ra2md.mix',
+    'langmd.mix',
+    'multimd.mix',
+    'expandmd01.mix',
+    'ares.bag',
+    'ares.idx',
+  ]) {
     assert.ok(stored.includes(name), `${name} in ${stored.join(', ')}`);
   }
   assert.deepEqual((await target.openFile('ra2.mix')).bytes, files.get('ra2.mix'));
   assert.ok(!stored.includes('theme.mix'), 'the theme archive becomes music');
-  assert.ok(!stored.some((path) => path.startsWith('INI/') || path === 'keyboard.ini'), 'only the profile’s loose files are copied');
+  assert.ok(
+    !stored.some((path) => path.startsWith('INI/') || path === 'keyboard.ini'),
+    'only the profile’s loose files are copied',
+  );
   assert.deepEqual(svc.converted, ['200meter.wav', 'blowitup.wav', 'grinder.wav']);
   assert.equal(await (await target.getRawFile('music/grinder.mp3')).text(), 'mp3 of grinder.wav');
   // The expansion engine's menu video name; the bytes as they were in language.mix.
   assert.match(await (await target.getRawFile('ra2ts_l_yr.bik')).text(), /^BIKi/);
-  assert.deepEqual(stored.filter((path) => path.startsWith('Taunts/')), ['Taunts/tauam01.wav', 'Taunts/tauru01.wav']);
+  assert.deepEqual(
+    stored.filter((path) => path.startsWith('Taunts/')),
+    ['Taunts/tauam01.wav', 'Taunts/tauru01.wav'],
+  );
   assert.equal(progress.at(-1), 'Game assets successfully imported.');
   // The splash picture from ra2.mix > local.mix, stored and shown once.
   assert.match(await (await target.getRawFile('glsl.png')).text(), /^sheet \d+x\d+ drawn$/);
@@ -84,7 +110,11 @@ test('folder imports that fail or skip', async (t) => {
     const without = new Map(files);
     without.delete('multi.mix');
     await assert.rejects(
-      new GameResImporter(services()).import({ kind: 'folder', source: folderSource(without) }, new RealFileSystemDir(new MemoryStorage().root), () => {}),
+      new GameResImporter(services()).import(
+        { kind: 'folder', source: folderSource(without) },
+        new RealFileSystemDir(new MemoryStorage().root),
+        () => {},
+      ),
       (error: unknown) => error instanceof FileNotFoundError && error.fileName === 'multi.mix',
     );
   });
@@ -92,12 +122,20 @@ test('folder imports that fail or skip', async (t) => {
     const emptyTheme = new Map(files);
     emptyTheme.set('theme.mix', new Uint8Array(0));
     const svc = services();
-    await new GameResImporter(svc).import({ kind: 'folder', source: folderSource(emptyTheme) }, new RealFileSystemDir(new MemoryStorage().root), () => {});
+    await new GameResImporter(svc).import(
+      { kind: 'folder', source: folderSource(emptyTheme) },
+      new RealFileSystemDir(new MemoryStorage().root),
+      () => {},
+    );
     assert.deepEqual(svc.converted, []);
     const emptyBase = new Map(files);
     emptyBase.set('multi.mix', new Uint8Array(0));
     await assert.rejects(
-      new GameResImporter(services()).import({ kind: 'folder', source: folderSource(emptyBase) }, new RealFileSystemDir(new MemoryStorage().root), () => {}),
+      new GameResImporter(services()).import(
+        { kind: 'folder', source: folderSource(emptyBase) },
+        new RealFileSystemDir(new MemoryStorage().root),
+        () => {},
+      ),
       (error: unknown) => error instanceof ChecksumError && error.message === 'Mix file "multi.mix" is empty',
     );
   });
@@ -105,15 +143,29 @@ test('folder imports that fail or skip', async (t) => {
     const noLocal = new Map(files);
     noLocal.set('ra2.mix', files.get('ra2md.mix')!);
     await assert.rejects(
-      new GameResImporter(services()).import({ kind: 'folder', source: folderSource(noLocal) }, new RealFileSystemDir(new MemoryStorage().root), () => {}),
+      new GameResImporter(services()).import(
+        { kind: 'folder', source: folderSource(noLocal) },
+        new RealFileSystemDir(new MemoryStorage().root),
+        () => {},
+      ),
       (error: unknown) => error instanceof FileNotFoundError && error.fileName === 'local.mix',
     );
   });
   await t.test('a track that fails to convert is skipped', async () => {
     const target = new RealFileSystemDir(new MemoryStorage().root);
-    const failing = services({ converter: async () => ({ toMp3: async (_wav, name) => { if (name === 'burn.wav' || name === 'blowitup.wav') throw new Error('bad'); return new Uint8Array([1]); } }) });
+    const failing = services({
+      converter: async () => ({
+        toMp3: async (_wav, name) => {
+          if (name === 'burn.wav' || name === 'blowitup.wav') throw new Error('bad');
+          return new Uint8Array([1]);
+        },
+      }),
+    });
     await new GameResImporter(failing).import({ kind: 'folder', source: folderSource(files) }, target, () => {});
-    assert.deepEqual((await target.getDirectory('music').then((d) => d.getEntries())).sort(), ['200meter.mp3', 'grinder.mp3']);
+    assert.deepEqual((await target.getDirectory('music').then((d) => d.getEntries())).sort(), [
+      '200meter.mp3',
+      'grinder.mp3',
+    ]);
   });
 });
 
@@ -124,9 +176,22 @@ test('an archive is unpacked in the page: only top-level files count', async (t)
     const archive = await pack(tree, '7z');
     const target = new RealFileSystemDir(new MemoryStorage().root);
     const svc = services();
-    await new GameResImporter(svc).import({ kind: 'file', file: new File([archive as BlobPart], 'game.7z') }, target, () => {});
+    await new GameResImporter(svc).import(
+      { kind: 'file', file: new File([archive as BlobPart], 'game.7z') },
+      target,
+      () => {},
+    );
     const stored = await listing(target);
-    for (const name of ['ra2.mix', 'language.mix', 'multi.mix', 'ra2md.mix', 'ares.bag', 'ares.idx', 'ra2ts_l_yr.bik', 'Taunts/tauam01.wav']) {
+    for (const name of [
+      'ra2.mix',
+      'language.mix',
+      'multi.mix',
+      'ra2md.mix',
+      'ares.bag',
+      'ares.idx',
+      'ra2ts_l_yr.bik',
+      'Taunts/tauam01.wav',
+    ]) {
       assert.ok(stored.includes(name), `${name} in ${stored.join(', ')}`);
     }
     assert.deepEqual(svc.converted, ['200meter.wav', 'blowitup.wav', 'grinder.wav']);
@@ -135,14 +200,26 @@ test('an archive is unpacked in the page: only top-level files count', async (t)
     const nested = Object.fromEntries(Object.entries(tree).map(([path, bytes]) => [`Game/${path}`, bytes]));
     const archive = await pack(nested, 'zip');
     await assert.rejects(
-      new GameResImporter(services()).import({ kind: 'file', file: new File([archive as BlobPart], 'game.zip') }, new RealFileSystemDir(new MemoryStorage().root), () => {}),
+      new GameResImporter(services()).import(
+        { kind: 'file', file: new File([archive as BlobPart], 'game.zip') },
+        new RealFileSystemDir(new MemoryStorage().root),
+        () => {},
+      ),
       (error: unknown) => error instanceof FileNotFoundError && error.fileName === 'ra2.mix',
     );
   });
   await t.test('a URL download that fails before any byte is an ArchiveDownloadError with the URL', async () => {
-    const failing = services({ download: async () => { throw new TypeError('Failed to fetch'); } });
+    const failing = services({
+      download: async () => {
+        throw new TypeError('Failed to fetch');
+      },
+    });
     await assert.rejects(
-      new GameResImporter(failing).import({ kind: 'url', url: 'https://example.invalid/game.7z' }, new RealFileSystemDir(new MemoryStorage().root), () => {}),
+      new GameResImporter(failing).import(
+        { kind: 'url', url: 'https://example.invalid/game.7z' },
+        new RealFileSystemDir(new MemoryStorage().root),
+        () => {},
+      ),
       (error: unknown) => error instanceof ArchiveDownloadError && error.url === 'https://example.invalid/game.7z',
     );
   });

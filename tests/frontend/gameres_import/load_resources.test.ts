@@ -1,6 +1,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { loadGameResources, requiredFilesMessage, ENGINE_RESOURCE_FILES } from '../../../frontend/frame/gameres_import/load_resources';
+import {
+  loadGameResources,
+  requiredFilesMessage,
+  ENGINE_RESOURCE_FILES,
+} from '../../../frontend/frame/gameres_import/load_resources';
 import { contentProfile } from '../../../frontend/frame/gameres_import/profiles';
 import { ChecksumError } from '../../../frontend/frame/gameres_import/errors';
 import { FileNotFoundError } from '../../../frontend/frame/storage/errors';
@@ -49,8 +53,12 @@ test('the imported game mounts with the engine files as "engine-resources" and t
   const { options: opts, fetched } = options(storage);
   const { archives } = await loadGameResources(opts);
   assert.equal(fetched.length, ENGINE_RESOURCE_FILES.length);
-  assert.ok(fetched.every((url) => /^\/res\/[a-z0-9]+\.(ini|pkt|png|txt)\?v=/.test(url)), fetched.join(' '));
-  for (const name of ['engine-resources', 'ra2md.mix', 'ra2.mix', 'langmd.mix', 'expandmd01.mix']) assert.ok(archives.includes(name), `${name} in ${archives.join(', ')}`);
+  assert.ok(
+    fetched.every((url) => /^\/res\/[a-z0-9]+\.(ini|pkt|png|txt)\?v=/.test(url)),
+    fetched.join(' '),
+  );
+  for (const name of ['engine-resources', 'ra2md.mix', 'ra2.mix', 'langmd.mix', 'expandmd01.mix'])
+    assert.ok(archives.includes(name), `${name} in ${archives.join(', ')}`);
   assert.equal(nodeEngine().resolveMountedFile('rulestk.ini').archive, 'engine-resources');
   // The mounted content reads entries after the mount: the splash sprite inside ra2.mix > local.mix.
   const [rules, splash] = nodeEngine().readMountedFiles(['rulestk.ini', 'glsl.shp']);
@@ -61,12 +69,18 @@ test('the imported game mounts with the engine files as "engine-resources" and t
 });
 
 test('missing required archives and a checksum mismatch stop the load', async () => {
-  await assert.rejects(loadGameResources(options(storedGame(['ra2md.mix', 'multimd.mix'])).options), (error: unknown) => {
-    assert.ok(error instanceof FileNotFoundError);
-    assert.equal(error.message, "Required Red Alert 2 + Yuri's Revenge archives are missing: multimd.mix, ra2md.mix");
-    return true;
-  });
-  assert.equal(requiredFilesMessage(contentProfile('ra2'), ['ra2.mix']), 'Required Red Alert 2 archives are missing: ra2.mix');
+  await assert.rejects(
+    loadGameResources(options(storedGame(['ra2md.mix', 'multimd.mix'])).options),
+    (error: unknown) => {
+      assert.ok(error instanceof FileNotFoundError);
+      assert.equal(error.message, "Required Red Alert 2 + Yuri's Revenge archives are missing: multimd.mix, ra2md.mix");
+      return true;
+    },
+  );
+  assert.equal(
+    requiredFilesMessage(contentProfile('ra2'), ['ra2.mix']),
+    'Required Red Alert 2 archives are missing: ra2.mix',
+  );
 
   const checksums = { 'ra2.mix': [0x1], 'multi.mix': [] };
   await assert.rejects(loadGameResources(options(storedGame(), 'yr', { checksums }).options), ChecksumError);

@@ -1,7 +1,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { fingerprintText, seedFingerprint, seedFromHost, seedProgressText, type SeedEnvironment } from '../../../frontend/frame/gameres_import/seed';
+import {
+  fingerprintText,
+  seedFingerprint,
+  seedFromHost,
+  seedProgressText,
+  type SeedEnvironment,
+} from '../../../frontend/frame/gameres_import/seed';
 import { MemoryStorage } from '../fakes/memory_storage';
 
 const MOUNT = 'gameres://localhost';
@@ -14,7 +20,13 @@ class FakeHost {
   fetched: string[] = [];
 
   manifest(): string {
-    return this.manifestBody ?? JSON.stringify({ generation: this.generation, files: [...this.files].map(([path, body]) => ({ path, size: body.length })) });
+    return (
+      this.manifestBody ??
+      JSON.stringify({
+        generation: this.generation,
+        files: [...this.files].map(([path, body]) => ({ path, size: body.length })),
+      })
+    );
   }
 
   fetch = async (url: string): Promise<Response> => {
@@ -144,15 +156,29 @@ test('mounts, manifests and paths the seed refuses', async (t) => {
   const storage = new MemoryStorage();
   await t.test('no candidate answers', async () => {
     const host = gameHost();
-    assert.deepEqual(await seedFromHost(environment(host, storage).env, ['/gameres', '/gameres-bundle']), { kind: 'no-mount' });
+    assert.deepEqual(await seedFromHost(environment(host, storage).env, ['/gameres', '/gameres-bundle']), {
+      kind: 'no-mount',
+    });
   });
   const cases: Array<[string, (host: FakeHost) => void, RegExp | 'no-mount']> = [
-    ['a failing status stops the boot', (h) => void (h.manifestStatus = 500), /^Shell game-resource manifest failed \(500\)$/],
+    [
+      'a failing status stops the boot',
+      (h) => void (h.manifestStatus = 500),
+      /^Shell game-resource manifest failed \(500\)$/,
+    ],
     ['a body that is not JSON is skipped', (h) => void (h.manifestBody = '<html>'), 'no-mount'],
     ['a negative size is skipped', (h) => void (h.manifestBody = '{"files":[{"path":"a","size":-1}]}'), 'no-mount'],
     ['an empty path is skipped', (h) => void (h.manifestBody = '{"files":[{"path":"","size":1}]}'), 'no-mount'],
-    ['an unsafe path', (h) => void (h.manifestBody = '{"files":[{"path":"../evil.mix","size":1}]}'), /^Unsafe bundled game-resource path: \.\.\/evil\.mix$/],
-    ['a missing file', (h) => void (h.manifestBody = '{"files":[{"path":"gone.mix","size":1}]}'), /^Failed to fetch native game resource "gone.mix" \(404\)$/],
+    [
+      'an unsafe path',
+      (h) => void (h.manifestBody = '{"files":[{"path":"../evil.mix","size":1}]}'),
+      /^Unsafe bundled game-resource path: \.\.\/evil\.mix$/,
+    ],
+    [
+      'a missing file',
+      (h) => void (h.manifestBody = '{"files":[{"path":"gone.mix","size":1}]}'),
+      /^Failed to fetch native game resource "gone.mix" \(404\)$/,
+    ],
   ];
   for (const [name, change, expected] of cases) {
     await t.test(name, async () => {
@@ -165,13 +191,22 @@ test('mounts, manifests and paths the seed refuses', async (t) => {
   }
   await t.test('no origin-private file system', async () => {
     const env = environment(gameHost(), storage).env;
-    await assert.rejects(seedFromHost({ ...env, storageRoot: async () => undefined }, [MOUNT]), { message: /^Native shell requires Origin Private File System support to seed game resources$/ });
+    await assert.rejects(seedFromHost({ ...env, storageRoot: async () => undefined }, [MOUNT]), {
+      message: /^Native shell requires Origin Private File System support to seed game resources$/,
+    });
   });
 });
 
 test('the fingerprint text is ordered and carries the generation only when there is one', async () => {
-  const files = [{ path: 'b.mix', size: 2 }, { path: 'a.mix', size: 9 }, { path: 'a.mix', size: 1 }];
-  assert.equal(fingerprintText({ files }), '{"version":1,"files":[{"path":"a.mix","size":1},{"path":"a.mix","size":9},{"path":"b.mix","size":2}]}');
+  const files = [
+    { path: 'b.mix', size: 2 },
+    { path: 'a.mix', size: 9 },
+    { path: 'a.mix', size: 1 },
+  ];
+  assert.equal(
+    fingerprintText({ files }),
+    '{"version":1,"files":[{"path":"a.mix","size":1},{"path":"a.mix","size":9},{"path":"b.mix","size":2}]}',
+  );
   assert.equal(fingerprintText({ generation: 'g', files: [] }), '{"version":1,"generation":"g","files":[]}');
   assert.equal(await seedFingerprint({ files: [] }), 'plain:{"version":1,"files":[]}');
   assert.equal(seedProgressText(3 * 1048576 - 1, 10 * 1048576), 'Preparing game files... 2 / 10 MB');

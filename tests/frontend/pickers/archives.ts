@@ -10,21 +10,34 @@ import type { SevenZipFactory } from '../../../frontend/frame/pickers';
 const require = createRequire(import.meta.url);
 const packageDir = dirname(require.resolve('7z-wasm/package.json'));
 const wasmBinary = readFileSync(join(packageDir, '7zz.wasm'));
-const factory = require(join(packageDir, '7zz.umd.js')) as (options: Partial<SevenZipModuleOptions>) => Promise<SevenZipModule>;
+const factory = require(join(packageDir, '7zz.umd.js')) as (
+  options: Partial<SevenZipModuleOptions>,
+) => Promise<SevenZipModule>;
 
 // Readers for the unpacker, with the binary handed over (no fetch in Node);
 // `created` counts them.
 export const readers = { created: 0 };
 export const nodeReader: SevenZipFactory = (options) => {
   readers.created++;
-  return factory({ ...options, wasmBinary: wasmBinary.buffer.slice(wasmBinary.byteOffset, wasmBinary.byteOffset + wasmBinary.byteLength) as ArrayBuffer });
+  return factory({
+    ...options,
+    wasmBinary: wasmBinary.buffer.slice(
+      wasmBinary.byteOffset,
+      wasmBinary.byteOffset + wasmBinary.byteLength,
+    ) as ArrayBuffer,
+  });
 };
 
 export type Tree = Record<string, string | Uint8Array | { link: string }>;
 
 // Packs `tree` (paths below one folder) with 7-Zip in `format`.
 export async function pack(tree: Tree, format: 'zip' | '7z' | 'tar'): Promise<Uint8Array> {
-  const sz = await factory({ wasmBinary: wasmBinary.buffer.slice(0) as ArrayBuffer, stdin: () => null as unknown as number, print: () => {}, printErr: () => {} });
+  const sz = await factory({
+    wasmBinary: wasmBinary.buffer.slice(0) as ArrayBuffer,
+    stdin: () => null as unknown as number,
+    print: () => {},
+    printErr: () => {},
+  });
   sz.FS.mkdir('/src');
   for (const [path, content] of Object.entries(tree)) {
     const segments = path.split('/');
@@ -40,7 +53,13 @@ export async function pack(tree: Tree, format: 'zip' | '7z' | 'tar'): Promise<Ui
     else sz.FS.writeFile(`/src/${path}`, content);
   }
   sz.FS.chdir('/src');
-  sz.callMain(['a', '-snl', `-t${format}`, `/out.${format}`, ...sz.FS.readdir('/src').filter((n) => n !== '.' && n !== '..')]);
+  sz.callMain([
+    'a',
+    '-snl',
+    `-t${format}`,
+    `/out.${format}`,
+    ...sz.FS.readdir('/src').filter((n) => n !== '.' && n !== '..'),
+  ]);
   return sz.FS.readFile(`/out.${format}`);
 }
 
@@ -67,19 +86,47 @@ export function storedZip(entries: Record<string, string>): Uint8Array {
     const data = new TextEncoder().encode(text);
     const crc = crc32(data);
     const offset = parts.length;
-    u32(parts, 0x04034b50); u16(parts, 20); u16(parts, 0x800); u16(parts, 0); u16(parts, 0); u16(parts, 0);
-    u32(parts, crc); u32(parts, data.length); u32(parts, data.length); u16(parts, nameBytes.length); u16(parts, 0);
+    u32(parts, 0x04034b50);
+    u16(parts, 20);
+    u16(parts, 0x800);
+    u16(parts, 0);
+    u16(parts, 0);
+    u16(parts, 0);
+    u32(parts, crc);
+    u32(parts, data.length);
+    u32(parts, data.length);
+    u16(parts, nameBytes.length);
+    u16(parts, 0);
     parts.push(...nameBytes, ...data);
-    u32(central, 0x02014b50); u16(central, 20); u16(central, 20); u16(central, 0x800); u16(central, 0); u16(central, 0); u16(central, 0);
-    u32(central, crc); u32(central, data.length); u32(central, data.length); u16(central, nameBytes.length);
-    u16(central, 0); u16(central, 0); u16(central, 0); u16(central, 0); u32(central, 0); u32(central, offset);
+    u32(central, 0x02014b50);
+    u16(central, 20);
+    u16(central, 20);
+    u16(central, 0x800);
+    u16(central, 0);
+    u16(central, 0);
+    u16(central, 0);
+    u32(central, crc);
+    u32(central, data.length);
+    u32(central, data.length);
+    u16(central, nameBytes.length);
+    u16(central, 0);
+    u16(central, 0);
+    u16(central, 0);
+    u16(central, 0);
+    u32(central, 0);
+    u32(central, offset);
     central.push(...nameBytes);
   }
   const start = parts.length;
   parts.push(...central);
-  u32(parts, 0x06054b50); u16(parts, 0); u16(parts, 0);
-  u16(parts, Object.keys(entries).length); u16(parts, Object.keys(entries).length);
-  u32(parts, central.length); u32(parts, start); u16(parts, 0);
+  u32(parts, 0x06054b50);
+  u16(parts, 0);
+  u16(parts, 0);
+  u16(parts, Object.keys(entries).length);
+  u16(parts, Object.keys(entries).length);
+  u32(parts, central.length);
+  u32(parts, start);
+  u16(parts, 0);
   return new Uint8Array(parts);
 }
 

@@ -62,7 +62,10 @@ test('every picker returns nothing when the user cancels', async () => {
     const { win, inputs, focus } = fakeWindow(choose);
     assert.equal(await pickArchives({ win }), undefined, `archive input, ${choose}`);
     assert.equal(await pickFolder({ win }), undefined, `folder input, ${choose}`);
-    assert.ok(inputs.every((i) => i.removed), 'the inputs are removed');
+    assert.ok(
+      inputs.every((i) => i.removed),
+      'the inputs are removed',
+    );
     assert.equal(focus.size, 0, 'the focus listeners are removed');
   }
   const pickers = fakeWindow([], { showOpenFilePicker: abort, showDirectoryPicker: abort }).win;
@@ -76,7 +79,10 @@ test('a folder through the hidden input loses its top folder and is named after 
   assert.equal(inputs[0]!.attributes.webkitdirectory, '');
   assert.equal(source?.kind, 'directory');
   assert.equal(source?.name, 'MyMod');
-  assert.deepEqual(source?.files, [{ path: 'rules.ini', size: 1 }, { path: 'art/Art.ini', size: 1 }]);
+  assert.deepEqual(source?.files, [
+    { path: 'rules.ini', size: 1 },
+    { path: 'art/Art.ini', size: 1 },
+  ]);
   assert.equal(await new Response(await source!.readFile('ART/art.INI')).text(), 'a');
   await assert.rejects(source!.readFile('none.ini'), { message: 'Selected content file is missing: none.ini' });
 
@@ -86,7 +92,10 @@ test('a folder through the hidden input loses its top folder and is named after 
 
 test('the archive input asks for archives and refuses another extension before unpacking', async () => {
   const { win, inputs } = fakeWindow([new File(['x'], 'notes.txt')]);
-  await assert.rejects(pickArchives({ win }), { name: 'InvalidArchiveError', message: 'Unsupported archive format: "notes.txt"' });
+  await assert.rejects(pickArchives({ win }), {
+    name: 'InvalidArchiveError',
+    message: 'Unsupported archive format: "notes.txt"',
+  });
   assert.equal(inputs[0]!.multiple, true);
   assert.match(inputs[0]!.accept, /^\.zip,\.7z,\.rar,application\/zip/);
 });

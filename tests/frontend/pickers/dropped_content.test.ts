@@ -8,7 +8,12 @@ type Tree = { [name: string]: string | Tree };
 // batches of `batch` and then with an empty batch.
 function entry(name: string, node: string | Tree, batch = 2): DroppedEntry {
   if (typeof node === 'string') {
-    return { isFile: true, isDirectory: false, name, file: (ok: (f: File) => void) => ok(new File([node], name)) } as DroppedEntry;
+    return {
+      isFile: true,
+      isDirectory: false,
+      name,
+      file: (ok: (f: File) => void) => ok(new File([node], name)),
+    } as DroppedEntry;
   }
   const children = Object.entries(node).map(([n, child]) => entry(n, child, batch));
   return {
@@ -23,17 +28,28 @@ function entry(name: string, node: string | Tree, batch = 2): DroppedEntry {
 }
 
 const transfer = (...items: Array<DroppedEntry | 'text'>): DropTransfer => ({
-  items: items.map((item) => (item === 'text' ? { kind: 'string', webkitGetAsEntry: () => null } : { kind: 'file', webkitGetAsEntry: () => item })),
+  items: items.map((item) =>
+    item === 'text' ? { kind: 'string', webkitGetAsEntry: () => null } : { kind: 'file', webkitGetAsEntry: () => item },
+  ),
 });
 
 test('a dropped folder is walked through every batch, named after it, with paths below it', async () => {
-  const folder = entry('MyMod', { 'rules.ini': 'r', art: { 'art.ini': 'a', 'b.shp': 'bb', 'c.shp': 'ccc' }, 'x.ini': 'x' });
+  const folder = entry('MyMod', {
+    'rules.ini': 'r',
+    art: { 'art.ini': 'a', 'b.shp': 'bb', 'c.shp': 'ccc' },
+    'x.ini': 'x',
+  });
   const source = await droppedContent(transfer(folder, entry('other.zip', 'z')));
   assert.equal(source?.kind, 'directory');
   assert.equal(source?.name, 'MyMod');
-  assert.deepEqual(source?.files.map((f) => `${f.path}:${f.size}`), ['rules.ini:1', 'art/art.ini:1', 'art/b.shp:2', 'art/c.shp:3', 'x.ini:1']);
+  assert.deepEqual(
+    source?.files.map((f) => `${f.path}:${f.size}`),
+    ['rules.ini:1', 'art/art.ini:1', 'art/b.shp:2', 'art/c.shp:3', 'x.ini:1'],
+  );
   assert.equal(await new Response(await source!.readFile('ART/C.SHP')).text(), 'ccc');
-  await assert.rejects(droppedContent(transfer(entry('Empty', { sub: {} }))), { message: 'The selected folder contains no readable files' });
+  await assert.rejects(droppedContent(transfer(entry('Empty', { sub: {} }))), {
+    message: 'The selected folder contains no readable files',
+  });
 });
 
 test('a dropped file is an archive source; a drop with anything but files and folders is refused', async () => {

@@ -47,8 +47,11 @@ function chunked(chunks: number, size: number, delayMs = 0, headers: Record<stri
 test('a 404 is a DownloadError with its status code and the status text', async () => {
   const server = await serve({});
   try {
-    await assert.rejects(new HttpRequest().fetchBinary(`${server.base}/nothing.mix`), (e: unknown) =>
-      e instanceof DownloadError && e.statusCode === 404 && e.message === 'Fetch failed with status 404: Not Found');
+    await assert.rejects(
+      new HttpRequest().fetchBinary(`${server.base}/nothing.mix`),
+      (e: unknown) =>
+        e instanceof DownloadError && e.statusCode === 404 && e.message === 'Fetch failed with status 404: Not Found',
+    );
     const refused = await new HttpRequest().fetchBinary('http://127.0.0.1:1/x').catch((e: unknown) => e);
     assert.ok(refused instanceof DownloadError && /^Fetch failed with error: TypeError: /.test(refused.message));
   } finally {
@@ -64,13 +67,23 @@ test('percentages: hinted lists follow the bytes and stop at 100; unhinted lists
     const seen: number[] = [];
     const result = await loader.loadResources(hinted, null, (p) => seen.push(p));
     assert.ok(seen.length >= 3);
-    assert.ok(seen.every((p, i) => p <= 100 && (i === 0 || p >= seen[i - 1]!)), seen.join(','));
+    assert.ok(
+      seen.every((p, i) => p <= 100 && (i === 0 || p >= seen[i - 1]!)),
+      seen.join(','),
+    );
     assert.equal(seen.at(-1), 100, 'the files outgrow their hints: 12000 bytes against 9000');
     assert.equal(result.pop<Uint8Array>('b').byteLength, 4000);
     assert.throws(() => result.pop('b'), { message: 'Resource "b" (from b) not found in result.' });
 
     const counted: number[] = [];
-    await loader.loadResources([{ id: 'a', src: 'a.bin', type: 'binary' }, { src: `${server.base}/b.bin`, type: 'binary' }], null, (p) => counted.push(p));
+    await loader.loadResources(
+      [
+        { id: 'a', src: 'a.bin', type: 'binary' },
+        { src: `${server.base}/b.bin`, type: 'binary' },
+      ],
+      null,
+      (p) => counted.push(p),
+    );
     assert.deepEqual(counted, [50, 100]);
   } finally {
     await server.close();
@@ -99,17 +112,23 @@ test('cancelling mid-download ends with the cancellation error, not a DownloadEr
 
 test('an HTML answer is refused by fetchBinary and accepted by fetchHtml', async () => {
   const page = '<!DOCTYPE html><title>x</title>';
-  const server = await serve({ '/page': (res) => res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' }).end(page) });
+  const server = await serve({
+    '/page': (res) => res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' }).end(page),
+  });
   try {
-    await assert.rejects(new HttpRequest().fetchBinary(`${server.base}/page`), (e: unknown) =>
-      e instanceof DownloadError && e.message === 'Fetch failed with invalid mime type "text/html; charset=utf-8" (HTTP status 200)');
+    await assert.rejects(
+      new HttpRequest().fetchBinary(`${server.base}/page`),
+      (e: unknown) =>
+        e instanceof DownloadError &&
+        e.message === 'Fetch failed with invalid mime type "text/html; charset=utf-8" (HTTP status 200)',
+    );
     assert.equal(await new HttpRequest().fetchHtml(`${server.base}/page`), page);
   } finally {
     await server.close();
   }
 });
 
-test('the app scheme\'s http host may answer typed as HTML unless the body is an HTML document', async () => {
+test("the app scheme's http host may answer typed as HTML unless the body is an HTML document", async () => {
   const html = (body: string) =>
     new HttpRequest({ fetch: async () => new Response(body, { headers: { 'content-type': 'text/html' } }) });
   const page = globalThis as { location?: unknown };
@@ -124,10 +143,19 @@ test('the app scheme\'s http host may answer typed as HTML unless the body is an
       ['http://127.0.0.1:9/res/rulestk.ini', '[General]', false],
     ];
     for (const [url, body, accepted] of cases) {
-      const got = await html(body).fetchText(url).then(() => true, (e: unknown) => {
-        assert.ok(e instanceof DownloadError && e.message === 'Fetch failed with invalid mime type "text/html" (HTTP status 200)', String(e));
-        return false;
-      });
+      const got = await html(body)
+        .fetchText(url)
+        .then(
+          () => true,
+          (e: unknown) => {
+            assert.ok(
+              e instanceof DownloadError &&
+                e.message === 'Fetch failed with invalid mime type "text/html" (HTTP status 200)',
+              String(e),
+            );
+            return false;
+          },
+        );
       assert.equal(got, accepted, url);
     }
   } finally {
@@ -143,12 +171,19 @@ test('names resolve against the base; an empty base is the page origin', async (
   const loader = new ResourceLoader('https://cdn.example/ra2', { http });
   assert.equal(loader.getResourceUrl(ResourceType.TheaterSnow), 'https://cdn.example/ra2/snow.mix');
   assert.equal(loader.getResourceFileName({ src: 'maps/x.map?v=3', type: 'binary' }), 'x.map');
-  assert.deepEqual(loader.buildResourceManifest([ResourceType.XmasMix, { src: 'HTTPS://other/a.ini', type: 'text' }]).map((d) => d.src), [
-    'https://cdn.example/ra2/expandspawn10.mix',
-    'HTTPS://other/a.ini',
-  ]);
-  await assert.rejects(loader.loadResources([99 as ResourceType]), { message: 'Missing resourceConfig for resType 99' });
-  await assert.rejects(new ResourceLoader('', { http: new HttpRequest({ fetch: async () => new Response('{oops') }) }).loadJson('a.json'), {
-    message: /^Failed to parse JSON: .*\. Content: \{oops$/,
+  assert.deepEqual(
+    loader
+      .buildResourceManifest([ResourceType.XmasMix, { src: 'HTTPS://other/a.ini', type: 'text' }])
+      .map((d) => d.src),
+    ['https://cdn.example/ra2/expandspawn10.mix', 'HTTPS://other/a.ini'],
+  );
+  await assert.rejects(loader.loadResources([99 as ResourceType]), {
+    message: 'Missing resourceConfig for resType 99',
   });
+  await assert.rejects(
+    new ResourceLoader('', { http: new HttpRequest({ fetch: async () => new Response('{oops') }) }).loadJson('a.json'),
+    {
+      message: /^Failed to parse JSON: .*\. Content: \{oops$/,
+    },
+  );
 });

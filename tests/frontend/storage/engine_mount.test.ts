@@ -26,7 +26,10 @@ function importedGame(): MemoryStorage {
 }
 
 async function mount(storage: MemoryStorage, packed = true) {
-  const dir = await PageStorageDirectory.open(new RealFileSystemDir(storage.root), { skipFolders: ROOT_SKIP, handOver: true });
+  const dir = await PageStorageDirectory.open(new RealFileSystemDir(storage.root), {
+    skipFolders: ROOT_SKIP,
+    handOver: true,
+  });
   await dir.load(dir.listFiles().map((f) => f.path));
   const adapter = engineDirectoryAdapter(dir);
   let listings = 0;
@@ -45,7 +48,10 @@ test('the engine mounts an imported game from page storage', async () => {
   assert.deepEqual(nodeEngine().resolveMountedFile('RULES.INI'), { found: true, archive: 'mem.archive', shadowed: [] });
   // Many names in one call answer as one call per name does, unsafe names included.
   const names = ['RULES.INI', 'nothing.shp', '../up.ini', 'a"quote\\.ini', ''];
-  assert.deepEqual(nodeEngine().resolveMountedFiles(names), names.map((n) => nodeEngine().resolveMountedFile(n)));
+  assert.deepEqual(
+    nodeEngine().resolveMountedFiles(names),
+    names.map((n) => nodeEngine().resolveMountedFile(n)),
+  );
   assert.equal(listings, 1, 'the storage is listed once, in one packed buffer');
   // An adapter without the packed listing is listed file by file, to the same mount.
   assert.deepEqual((await mount(importedGame(), false)).archives, archives);
@@ -59,7 +65,10 @@ test('a missing required archive fails the mount with the engine message, as a F
   without.put('ra2.mix', EMPTY_MIX);
   without.put('multi.mix', EMPTY_MIX);
   const message = 'Required archive "language.mix" not found in imported storage or mounted archives.';
-  await assert.rejects(mount(without), (error: unknown) => error instanceof FileNotFoundError && error.message === message);
+  await assert.rejects(
+    mount(without),
+    (error: unknown) => error instanceof FileNotFoundError && error.message === message,
+  );
   // What the binding itself answers: the door's failure envelope.
   const dir = await PageStorageDirectory.open(new RealFileSystemDir(without.root), { skipFolders: ROOT_SKIP });
   await dir.load(dir.listFiles().map((f) => f.path));
@@ -73,6 +82,7 @@ test('a file the page did not load fails as an input/output error, not a crash',
   const dir = await PageStorageDirectory.open(new RealFileSystemDir(importedGame().root), { skipFolders: ROOT_SKIP });
   assert.throws(
     () => nodeEngine().mountImportedGameFromPageStorage(engineDirectoryAdapter(dir), 'ra2'),
-    (error: unknown) => error instanceof IOError && /was not loaded from storage before it was read/.test(error.message),
+    (error: unknown) =>
+      error instanceof IOError && /was not loaded from storage before it was read/.test(error.message),
   );
 });

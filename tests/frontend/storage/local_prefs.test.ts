@@ -22,13 +22,26 @@ test('values read back; booleans and numbers parse by the fixed rules', () => {
   prefs.removeItem(StorageKey.LastMap);
   assert.equal(values.has('_r_lastMap'), false);
 
-  const bools: [string | undefined, boolean][] = [['true', true], ['1', true], ['TRUE', false], ['yes', false], ['0', false], [undefined, false]];
+  const bools: [string | undefined, boolean][] = [
+    ['true', true],
+    ['1', true],
+    ['TRUE', false],
+    ['yes', false],
+    ['0', false],
+    [undefined, false],
+  ];
   for (const [stored, want] of bools) {
     if (stored === undefined) values.delete('_r_taunts');
     else values.set('_r_taunts', stored);
     assert.equal(prefs.getBool(StorageKey.TauntsEnabled), want, String(stored));
   }
-  const numbers: [string | undefined, number][] = [['42', 42], ['-1.5', -1.5], ['abc', 0], ['', 0], [undefined, 0]];
+  const numbers: [string | undefined, number][] = [
+    ['42', 42],
+    ['-1.5', -1.5],
+    ['abc', 0],
+    ['', 0],
+    [undefined, 0],
+  ];
   for (const [stored, want] of numbers) {
     if (stored === undefined) values.delete('_r_lastStartPos');
     else values.set('_r_lastStartPos', stored);
@@ -39,11 +52,20 @@ test('values read back; booleans and numbers parse by the fixed rules', () => {
 test('a refusing storage is logged and counts as missing or not written', () => {
   const warnings: string[] = [];
   const refusing = {
-    getItem: () => { throw new DOMException('denied', 'SecurityError'); },
-    setItem: () => { throw new DOMException('full', 'QuotaExceededError'); },
-    removeItem: () => { throw new DOMException('denied', 'SecurityError'); },
+    getItem: () => {
+      throw new DOMException('denied', 'SecurityError');
+    },
+    setItem: () => {
+      throw new DOMException('full', 'QuotaExceededError');
+    },
+    removeItem: () => {
+      throw new DOMException('denied', 'SecurityError');
+    },
   };
-  const prefs = new LocalPrefs(() => refusing, (m) => warnings.push(m));
+  const prefs = new LocalPrefs(
+    () => refusing,
+    (m) => warnings.push(m),
+  );
   assert.equal(prefs.getItem('_r_lastMap'), undefined);
   assert.equal(prefs.getBool('_r_taunts'), false);
   assert.equal(prefs.setItem('_r_lastMap', 'x'), false);
@@ -54,6 +76,9 @@ test('a refusing storage is logged and counts as missing or not written', () => 
     'Unable to write key _r_lastMap to storage.',
     'Unable to remove key _r_lastMap from storage.',
   ]);
-  const none = new LocalPrefs(() => undefined, (m) => warnings.push(m));
+  const none = new LocalPrefs(
+    () => undefined,
+    (m) => warnings.push(m),
+  );
   assert.equal(none.getItem('_r_gameRes'), undefined);
 });

@@ -20,7 +20,10 @@ test('an older installation is copied into native storage and the old storages d
   const native = new MemoryStorage();
   const dbKind = memoryKind('indexeddb', oldFallback());
   const cacheKind = memoryKind('cache', new MemoryStorage());
-  const { env, values } = testEnvironment([memoryKind('native', native), dbKind, cacheKind], OLD_INSTALL, { usage: 100, quota: 1 << 30 });
+  const { env, values } = testEnvironment([memoryKind('native', native), dbKind, cacheKind], OLD_INSTALL, {
+    usage: 100,
+    quota: 1 << 30,
+  });
   const progress: string[] = [];
   let pendingDuringCopy: string | undefined;
   const opened = await openPageStorage(env, (key, path) => {
@@ -28,7 +31,15 @@ test('an older installation is copied into native storage and the old storages d
     progress.push(`${key} ${path}`);
   });
   assert.equal(opened.kind, 'native');
-  assert.deepEqual(native.paths(), ['Maps/', 'Maps/MyMap.map', 'mods/', 'mods/m1/', 'mods/m1/rules.ini', 'ra2.mix', 'replays/']);
+  assert.deepEqual(native.paths(), [
+    'Maps/',
+    'Maps/MyMap.map',
+    'mods/',
+    'mods/m1/',
+    'mods/m1/rules.ini',
+    'ra2.mix',
+    'replays/',
+  ]);
   assert.equal(await native.text('mods/m1/rules.ini'), 'mod rules');
   assert.equal(await opened.dir.getRawFile('maps/mymap.MAP').then((f) => f.text()), 'map');
   assert.ok(progress.includes('TS:storage_migrating_file Maps/MyMap.map'));
@@ -41,7 +52,10 @@ test('an interrupted migration is redone from an emptied native storage', async 
   const native = new MemoryStorage();
   native.put('ra2.mix', 'half cop');
   native.put('stale-only-in-native.ini', 'x');
-  const { env, values } = testEnvironment([memoryKind('native', native), memoryKind('indexeddb', oldFallback())], { ...OLD_INSTALL, _storage_migration_pending: '1' });
+  const { env, values } = testEnvironment([memoryKind('native', native), memoryKind('indexeddb', oldFallback())], {
+    ...OLD_INSTALL,
+    _storage_migration_pending: '1',
+  });
   const opened = await openPageStorage(env);
   assert.equal(opened.kind, 'native');
   assert.equal(native.has('stale-only-in-native.ini'), false);
@@ -73,11 +87,16 @@ test('the space estimate: the usage must fit twice into the quota less 5 MiB', a
     [{ quota: 100 }, true],
     [undefined, true],
   ];
-  for (const [estimate, allowed] of table) assert.equal(estimateAllowsMigration(estimate), allowed, JSON.stringify(estimate));
+  for (const [estimate, allowed] of table)
+    assert.equal(estimateAllowsMigration(estimate), allowed, JSON.stringify(estimate));
 
   const native = new MemoryStorage();
   const fallback = oldFallback();
-  const { env, logs } = testEnvironment([memoryKind('native', native), memoryKind('indexeddb', fallback)], OLD_INSTALL, { usage: 60 * MiB, quota: 105 * MiB });
+  const { env, logs } = testEnvironment(
+    [memoryKind('native', native), memoryKind('indexeddb', fallback)],
+    OLD_INSTALL,
+    { usage: 60 * MiB, quota: 105 * MiB },
+  );
   const opened = await openPageStorage(env);
   assert.equal(opened.kind, 'indexeddb');
   assert.equal(opened.root, fallback.root);
@@ -100,7 +119,10 @@ test('a failed copy empties native storage and keeps the older storage', async (
 });
 
 test('with no older storage to copy from, native storage is used', async () => {
-  const { env, logs } = testEnvironment([memoryKind('native', new MemoryStorage()), memoryKind('indexeddb'), memoryKind('cache')], OLD_INSTALL);
+  const { env, logs } = testEnvironment(
+    [memoryKind('native', new MemoryStorage()), memoryKind('indexeddb'), memoryKind('cache')],
+    OLD_INSTALL,
+  );
   assert.equal((await openPageStorage(env)).kind, 'native');
   assert.ok(logs.includes('warn: No older storage could be opened; migration skipped.'));
 });

@@ -19,10 +19,21 @@ test('candidate kinds follow the request and what is available', () => {
       memoryKind('indexeddb', new MemoryStorage()),
       memoryKind('cache', new MemoryStorage()),
     ]);
-    assert.deepEqual(candidateKinds(request, env).map((k) => k.name), want, JSON.stringify({ request, native }));
+    assert.deepEqual(
+      candidateKinds(request, env).map((k) => k.name),
+      want,
+      JSON.stringify({ request, native }),
+    );
   }
-  const { env } = testEnvironment([memoryKind('native'), memoryKind('indexeddb'), memoryKind('cache', new MemoryStorage())]);
-  assert.deepEqual(candidateKinds(['native'], env).map((k) => k.name), ['cache']);
+  const { env } = testEnvironment([
+    memoryKind('native'),
+    memoryKind('indexeddb'),
+    memoryKind('cache', new MemoryStorage()),
+  ]);
+  assert.deepEqual(
+    candidateKinds(['native'], env).map((k) => k.name),
+    ['cache'],
+  );
 });
 
 test('the first kind that passes the browser check is used, and the check leaves nothing', async () => {
@@ -32,7 +43,10 @@ test('the first kind that passes the browser check is used, and the check leaves
   assert.equal(opened.kind, 'native');
   assert.equal(opened.root, native.root);
   assert.deepEqual(native.paths(), []);
-  assert.deepEqual(logs, ['info: Loading storage adapter "native"...', 'info: Storage adapter "native" loaded successfully.']);
+  assert.deepEqual(logs, [
+    'info: Loading storage adapter "native"...',
+    'info: Storage adapter "native" loaded successfully.',
+  ]);
   await opened.dir.writeFile(new Blob(['x']), 'a.ini');
   assert.deepEqual(native.paths(), ['a.ini']);
 });
@@ -41,7 +55,10 @@ test('a full storage, one without writable streams, or one that cannot open is p
   const broken = [
     { what: 'quota', native: memoryKind('native', new MemoryStorage({ quotaBytes: 0 })) },
     { what: 'no createWritable', native: memoryKind('native', new MemoryStorage({ createWritable: false })) },
-    { what: 'open fails', native: memoryKind('native', new MemoryStorage(), new DOMException('denied', 'SecurityError')) },
+    {
+      what: 'open fails',
+      native: memoryKind('native', new MemoryStorage(), new DOMException('denied', 'SecurityError')),
+    },
   ];
   for (const { what, native } of broken) {
     const fallback = new MemoryStorage();
@@ -66,7 +83,10 @@ test('a damaged database is deleted, the game-resource choice forgotten and the 
   const db = new MemoryStorage();
   db.failNext('getFileHandle', new DOMException('gone', 'NotFoundError'));
   const dbKind = memoryKind('indexeddb', db);
-  const { env, values, reloads } = testEnvironment([memoryKind('native'), dbKind, memoryKind('cache', new MemoryStorage())], { _r_gameRes: 'desktop', _r_opts_v3: 'kept' });
+  const { env, values, reloads } = testEnvironment(
+    [memoryKind('native'), dbKind, memoryKind('cache', new MemoryStorage())],
+    { _r_gameRes: 'desktop', _r_opts_v3: 'kept' },
+  );
   const opened = await openStorage(['native'], env);
   assert.equal(dbKind.destroyed, 1);
   assert.equal(values.has('_r_gameRes'), false);
@@ -76,6 +96,13 @@ test('a damaged database is deleted, the game-resource choice forgotten and the 
 });
 
 test('no kind opens: NoStorageError', async () => {
-  const { env } = testEnvironment([memoryKind('native', new MemoryStorage({ quotaBytes: 0 })), memoryKind('indexeddb'), memoryKind('cache')]);
-  await assert.rejects(openStorage(['native', 'fallback'], env), (e) => e instanceof NoStorageError && e.message === 'No available/functional FS adapters found.');
+  const { env } = testEnvironment([
+    memoryKind('native', new MemoryStorage({ quotaBytes: 0 })),
+    memoryKind('indexeddb'),
+    memoryKind('cache'),
+  ]);
+  await assert.rejects(
+    openStorage(['native', 'fallback'], env),
+    (e) => e instanceof NoStorageError && e.message === 'No available/functional FS adapters found.',
+  );
 });

@@ -54,7 +54,10 @@ test('bytes are read once, shared by every view, and copied out by range', async
   const storage = gameStorage();
   const all = await PageStorageDirectory.open(new RealFileSystemDir(storage.root));
   const out = new Uint8Array(3);
-  assert.throws(() => all.readRange('ra2.mix', 0, out), (e) => e instanceof IOError && /not loaded/.test(e.message));
+  assert.throws(
+    () => all.readRange('ra2.mix', 0, out),
+    (e) => e instanceof IOError && /not loaded/.test(e.message),
+  );
 
   const [a, b] = await Promise.all([all.bytesOf('ra2.mix'), all.bytesOf('ra2.mix')]);
   assert.equal(a, b);
@@ -67,7 +70,10 @@ test('bytes are read once, shared by every view, and copied out by range', async
 
   all.readRange('ra2.mix', 2, out);
   assert.deepEqual([...out], [3, 4, 5]);
-  assert.throws(() => all.readRange('ra2.mix', 4, out), (e) => e instanceof IOError && /shorter than asked/.test(e.message));
+  assert.throws(
+    () => all.readRange('ra2.mix', 4, out),
+    (e) => e instanceof IOError && /shorter than asked/.test(e.message),
+  );
   assert.throws(() => all.readRange('gone.mix', 0, out), FileNotFoundError);
 
   mod.release();

@@ -1,7 +1,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { RealFileSystemDir } from '../../../frontend/frame/storage/real_file_system_dir';
-import { FileNotFoundError, IOError, NameNotAllowedError, StorageQuotaError } from '../../../frontend/frame/storage/errors';
+import {
+  FileNotFoundError,
+  IOError,
+  NameNotAllowedError,
+  StorageQuotaError,
+} from '../../../frontend/frame/storage/errors';
 import { PART_SIZE } from '../../../frontend/frame/storage/large_file_parts';
 import { MemoryStorage, type MemoryStorageOptions } from '../fakes/memory_storage';
 
@@ -30,10 +35,16 @@ test('names resolve without regard to case, segment by segment and by kind', asy
   assert.equal(await dir.containsEntry('maps/nothing.map'), false);
 
   // A folder name that exists only as a file is not a folder.
-  await assert.rejects(dir.getRawFile('music/track.mp3'), (e) => e instanceof FileNotFoundError && /Directory "music" not found/.test(e.message));
+  await assert.rejects(
+    dir.getRawFile('music/track.mp3'),
+    (e) => e instanceof FileNotFoundError && /Directory "music" not found/.test(e.message),
+  );
   await assert.rejects(dir.getDirectory('MUSIC'), FileNotFoundError);
   // ...and a folder is not a file.
-  await assert.rejects(dir.getRawFile('maps'), (e) => e instanceof FileNotFoundError && /File "maps" not found in directory "\/"/.test(e.message));
+  await assert.rejects(
+    dir.getRawFile('maps'),
+    (e) => e instanceof FileNotFoundError && /File "maps" not found in directory "\/"/.test(e.message),
+  );
 
   // The exact-name flag and the case-sensitive mode use names unchanged.
   await assert.rejects(dir.getRawFile('RA2.MIX', true), FileNotFoundError);
@@ -51,7 +62,8 @@ test('of two case-twins the first listed wins every lookup, in any listing order
     storage.put('rules.ini', 'lower');
     storage.put('RULES.INI', 'upper');
     const first = order === 'insertion' ? 'lower' : 'upper';
-    for (const asked of ['rules.ini', 'RULES.INI', 'Rules.Ini']) assert.equal(await text(dir, asked), first, `${order} ${asked}`);
+    for (const asked of ['rules.ini', 'RULES.INI', 'Rules.Ini'])
+      assert.equal(await text(dir, asked), first, `${order} ${asked}`);
     assert.equal(await dir.resolveEntryName('rUlEs.InI'), first === 'lower' ? 'rules.ini' : 'RULES.INI');
   }
 });
@@ -92,34 +104,47 @@ test('filling a folder lists it once, not once per file', async () => {
 // part (browsers and Node 20 read it right), so the parts cannot be checked there.
 const blobSlicesWork = Number(process.versions.node.split('.')[0]) >= 20;
 
-test('a 600 MiB file stored as three parts reads back as one file under the asked name', {
-  skip: !blobSlicesWork && "Node 18's Blob misreads slices of composed blobs",
-}, async () => {
-  const { storage, dir } = setup();
-  const mib = new Blob([new Uint8Array(1 << 20).fill(7)]);
-  const lastPartMiB = 600 - 2 * 256;
-  storage.put('movies.mix.part000', new Blob([new Uint8Array([0xa0]), ...Array(256).fill(mib)]).slice(0, PART_SIZE));
-  storage.put('movies.mix.PART002', new Blob([...Array(lastPartMiB - 1).fill(mib), new Blob([new Uint8Array((1 << 20) - 1), new Uint8Array([0xc2])])]));
-  storage.put('Movies.mix.part001', new Blob([new Uint8Array([0xb1]), ...Array(256).fill(mib)]).slice(0, PART_SIZE));
-  storage.put('other.mix', 'unrelated');
+test(
+  'a 600 MiB file stored as three parts reads back as one file under the asked name',
+  {
+    skip: !blobSlicesWork && "Node 18's Blob misreads slices of composed blobs",
+  },
+  async () => {
+    const { storage, dir } = setup();
+    const mib = new Blob([new Uint8Array(1 << 20).fill(7)]);
+    const lastPartMiB = 600 - 2 * 256;
+    storage.put('movies.mix.part000', new Blob([new Uint8Array([0xa0]), ...Array(256).fill(mib)]).slice(0, PART_SIZE));
+    storage.put(
+      'movies.mix.PART002',
+      new Blob([
+        ...Array(lastPartMiB - 1).fill(mib),
+        new Blob([new Uint8Array((1 << 20) - 1), new Uint8Array([0xc2])]),
+      ]),
+    );
+    storage.put('Movies.mix.part001', new Blob([new Uint8Array([0xb1]), ...Array(256).fill(mib)]).slice(0, PART_SIZE));
+    storage.put('other.mix', 'unrelated');
 
-  const file = await dir.getRawFile('MOVIES.MIX', false, 'application/octet-stream');
-  assert.equal(file.name, 'MOVIES.MIX');
-  assert.equal(file.type, 'application/octet-stream');
-  assert.equal(file.size, 600 * (1 << 20));
-  const at = async (offset: number) => new Uint8Array(await file.slice(offset, offset + 1).arrayBuffer())[0];
-  assert.deepEqual([await at(0), await at(PART_SIZE), await at(file.size - 1), await at(PART_SIZE - 1)], [0xa0, 0xb1, 0xc2, 7]);
-  assert.equal(await dir.containsEntry('movies.mix'), true);
+    const file = await dir.getRawFile('MOVIES.MIX', false, 'application/octet-stream');
+    assert.equal(file.name, 'MOVIES.MIX');
+    assert.equal(file.type, 'application/octet-stream');
+    assert.equal(file.size, 600 * (1 << 20));
+    const at = async (offset: number) => new Uint8Array(await file.slice(offset, offset + 1).arrayBuffer())[0];
+    assert.deepEqual(
+      [await at(0), await at(PART_SIZE), await at(file.size - 1), await at(PART_SIZE - 1)],
+      [0xa0, 0xb1, 0xc2, 7],
+    );
+    assert.equal(await dir.containsEntry('movies.mix'), true);
 
-  // A whole-file write replaces the parts; a delete removes them all.
-  await dir.writeFile(new Blob(['small now']), 'movies.mix');
-  assert.deepEqual(storage.paths(), ['movies.mix', 'other.mix']);
-  await dir.writeFile(new Blob(['a']), 'big.mix.part000');
-  await dir.writeFile(new Blob(['b']), 'big.mix.part001');
-  assert.equal(await text(dir, 'Big.Mix'), 'ab');
-  await dir.deleteFile('BIG.MIX');
-  assert.deepEqual(storage.paths(), ['movies.mix', 'other.mix']);
-});
+    // A whole-file write replaces the parts; a delete removes them all.
+    await dir.writeFile(new Blob(['small now']), 'movies.mix');
+    assert.deepEqual(storage.paths(), ['movies.mix', 'other.mix']);
+    await dir.writeFile(new Blob(['a']), 'big.mix.part000');
+    await dir.writeFile(new Blob(['b']), 'big.mix.part001');
+    assert.equal(await text(dir, 'Big.Mix'), 'ab');
+    await dir.deleteFile('BIG.MIX');
+    assert.deepEqual(storage.paths(), ['movies.mix', 'other.mix']);
+  },
+);
 
 test('a file with a missing part is not read as a shorter file', async () => {
   const { storage, dir } = setup();
@@ -143,7 +168,13 @@ test('writing replaces the file, creates folders and removes other spellings onl
 
   await dir.writeFile(new File(['replay'], 'r1.ra2replay'), 'replays/2026/r1.ra2replay');
   await dir.writeFile(new File(['replay 2'], 'r1.ra2replay'), 'REPLAYS/2026/r1.ra2replay');
-  assert.deepEqual(storage.paths(), ['Keyboard.INI', 'replays/', 'replays/2026/', 'replays/2026/r1.ra2replay', 'rules.ini']);
+  assert.deepEqual(storage.paths(), [
+    'Keyboard.INI',
+    'replays/',
+    'replays/2026/',
+    'replays/2026/r1.ra2replay',
+    'rules.ini',
+  ]);
   assert.equal(await storage.text('replays/2026/r1.ra2replay'), 'replay 2');
   const opened = await dir.openFile('replays/2026/R1.ra2replay');
   assert.equal(opened.filename, 'replays/2026/R1.ra2replay');
@@ -153,13 +184,25 @@ test('writing replaces the file, creates folders and removes other spellings onl
 });
 
 test('a failed write leaves no partial file and keeps what was there', async () => {
-  const cases: { what: string; options: MemoryStorageOptions; arm: (s: MemoryStorage) => void; error: (e: unknown) => boolean }[] = [
-    { what: 'quota', options: { quotaBytes: 100 }, arm: () => {}, error: (e) => e instanceof StorageQuotaError && e.message === 'Storage quota exceeded' },
+  const cases: {
+    what: string;
+    options: MemoryStorageOptions;
+    arm: (s: MemoryStorage) => void;
+    error: (e: unknown) => boolean;
+  }[] = [
+    {
+      what: 'quota',
+      options: { quotaBytes: 100 },
+      arm: () => {},
+      error: (e) => e instanceof StorageQuotaError && e.message === 'Storage quota exceeded',
+    },
     {
       what: 'failing write',
       options: {},
       arm: (s) => s.failNext('write', new DOMException('x', 'UnknownError')),
-      error: (e) => e instanceof IOError && /^File "maps\/(new|keep|twin).map" could not be written \(UnknownError\)$/.test(e.message),
+      error: (e) =>
+        e instanceof IOError &&
+        /^File "maps\/(new|keep|twin).map" could not be written \(UnknownError\)$/.test(e.message),
     },
   ];
   for (const { what, options, arm, error } of cases) {
@@ -207,7 +250,10 @@ test('on a storage that folds case itself, a rewrite keeps the one entry', async
 
 test('a handle without createWritable cannot be written and leaves nothing behind', async () => {
   const { storage, dir } = setup({ createWritable: false });
-  await assert.rejects(dir.writeFile(new Blob(['x']), 'a.ini'), (e) => e instanceof IOError && e.message === 'createWritable is not supported on this file handle.');
+  await assert.rejects(
+    dir.writeFile(new Blob(['x']), 'a.ini'),
+    (e) => e instanceof IOError && e.message === 'createWritable is not supported on this file handle.',
+  );
   assert.deepEqual(storage.paths(), []);
 });
 
@@ -215,26 +261,43 @@ test('storage failures map to the error classes', async () => {
   const dom = (name: string, message = 'x') => new DOMException(message, name);
   const table: { thrown: unknown; check: (e: unknown) => boolean }[] = [
     { thrown: dom('NotFoundError'), check: (e) => e instanceof FileNotFoundError },
-    { thrown: new TypeError('Name is not allowed.'), check: (e) => e instanceof NameNotAllowedError && e instanceof IOError && e.message === 'File name is not allowed' },
+    {
+      thrown: new TypeError('Name is not allowed.'),
+      check: (e) =>
+        e instanceof NameNotAllowedError && e instanceof IOError && e.message === 'File name is not allowed',
+    },
     { thrown: dom('QuotaExceededError'), check: (e) => e instanceof StorageQuotaError },
     { thrown: dom('UnknownError', 'The quota has been exceeded'), check: (e) => e instanceof StorageQuotaError },
-    { thrown: dom('UnknownError'), check: (e) => e instanceof IOError && e.message === 'File "maps/a.map" could not be read (UnknownError)' },
+    {
+      thrown: dom('UnknownError'),
+      check: (e) => e instanceof IOError && e.message === 'File "maps/a.map" could not be read (UnknownError)',
+    },
     { thrown: dom('NotReadableError'), check: (e) => e instanceof IOError && /\(NotReadableError\)$/.test(e.message) },
   ];
   for (const { thrown, check } of table) {
     const { storage, dir } = setup();
     storage.put('maps/a.map', 'a');
     storage.failNext('getFile', thrown);
-    await assert.rejects(dir.getRawFile('maps/a.map'), (e) => check(e) && (e as Error).cause === thrown, String(thrown));
+    await assert.rejects(
+      dir.getRawFile('maps/a.map'),
+      (e) => check(e) && (e as Error).cause === thrown,
+      String(thrown),
+    );
   }
   const listing = setup();
   listing.storage.mkdir('maps');
   listing.storage.failNext('entries', dom('UnknownError'));
-  await assert.rejects(listing.dir.getEntries(), (e) => e instanceof IOError && e.message === 'Directory "/" could not be listed (UnknownError)');
+  await assert.rejects(
+    listing.dir.getEntries(),
+    (e) => e instanceof IOError && e.message === 'Directory "/" could not be listed (UnknownError)',
+  );
   const removing = setup();
   removing.storage.put('a.ini', 'a');
   removing.storage.failNext('remove', dom('NoModificationAllowedError'));
-  await assert.rejects(removing.dir.deleteFile('a.ini'), (e) => e instanceof IOError && e.message === 'File "a.ini" could not be deleted (NoModificationAllowedError)');
+  await assert.rejects(
+    removing.dir.deleteFile('a.ini'),
+    (e) => e instanceof IOError && e.message === 'File "a.ini" could not be deleted (NoModificationAllowedError)',
+  );
 });
 
 test('deleting folders: empty, non-empty without and with recursion, missing', async () => {
@@ -242,7 +305,10 @@ test('deleting folders: empty, non-empty without and with recursion, missing', a
   storage.mkdir('cache');
   storage.put('mods/m/a.ini', 'a');
   await dir.deleteDirectory('CACHE');
-  await assert.rejects(dir.deleteDirectory('mods'), (e) => e instanceof IOError && e.message === "Can't delete non-empty directory when recursive = false");
+  await assert.rejects(
+    dir.deleteDirectory('mods'),
+    (e) => e instanceof IOError && e.message === "Can't delete non-empty directory when recursive = false",
+  );
   assert.equal(storage.has('mods/m/a.ini'), true);
   await dir.deleteDirectory('Mods', true);
   await assert.rejects(dir.deleteDirectory('mods'), FileNotFoundError);
@@ -252,14 +318,43 @@ test('deleting folders: empty, non-empty without and with recursion, missing', a
 
 test('recursive listing gives every file below and skips named root folders only', async () => {
   const { storage, dir } = setup({ order: 'reverse' });
-  for (const path of ['ra2.mix', 'INI/rulesmd.ini', 'Mods/m/rules.ini', 'maps/a.map', 'cache/x', 'music/a.mp3', 'sub/music/b.mp3']) storage.put(path, 'x');
+  for (const path of [
+    'ra2.mix',
+    'INI/rulesmd.ini',
+    'Mods/m/rules.ini',
+    'maps/a.map',
+    'cache/x',
+    'music/a.mp3',
+    'sub/music/b.mp3',
+  ])
+    storage.put(path, 'x');
   storage.mkdir('replays');
   const all = (await dir.getEntriesRecursive()).sort();
-  assert.deepEqual(all, ['INI/rulesmd.ini', 'Mods/m/rules.ini', 'cache/x', 'maps/a.map', 'music/a.mp3', 'ra2.mix', 'sub/music/b.mp3']);
+  assert.deepEqual(all, [
+    'INI/rulesmd.ini',
+    'Mods/m/rules.ini',
+    'cache/x',
+    'maps/a.map',
+    'music/a.mp3',
+    'ra2.mix',
+    'sub/music/b.mp3',
+  ]);
   const skipped = (await dir.getEntriesRecursive(['mods', 'maps', 'cache', 'replays', 'music', 'Taunts'])).sort();
   assert.deepEqual(skipped, ['INI/rulesmd.ini', 'ra2.mix', 'sub/music/b.mp3']);
-  assert.deepEqual((await dir.getRawFiles()).map((f) => f.name), ['ra2.mix']);
-  assert.deepEqual((await dir.getEntries()).sort(), ['INI', 'Mods', 'cache', 'maps', 'music', 'ra2.mix', 'replays', 'sub']);
+  assert.deepEqual(
+    (await dir.getRawFiles()).map((f) => f.name),
+    ['ra2.mix'],
+  );
+  assert.deepEqual((await dir.getEntries()).sort(), [
+    'INI',
+    'Mods',
+    'cache',
+    'maps',
+    'music',
+    'ra2.mix',
+    'replays',
+    'sub',
+  ]);
 });
 
 test('a stream is written as it arrives, in gathered writes, and a broken stream leaves no file', async () => {

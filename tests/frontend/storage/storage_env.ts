@@ -37,10 +37,21 @@ export function memoryPrefs(initial: Record<string, string> = {}) {
     setItem: (k: string, v: string) => void values.set(k, v),
     removeItem: (k: string) => void values.delete(k),
   };
-  return { values, warnings, prefs: new LocalPrefs(() => store, (m) => warnings.push(m)) };
+  return {
+    values,
+    warnings,
+    prefs: new LocalPrefs(
+      () => store,
+      (m) => warnings.push(m),
+    ),
+  };
 }
 
-export function testEnvironment(kinds: TestKind[], prefsInit: Record<string, string> = {}, estimate?: { usage: number; quota: number }) {
+export function testEnvironment(
+  kinds: TestKind[],
+  prefsInit: Record<string, string> = {},
+  estimate?: { usage: number; quota: number },
+) {
   const logs: string[] = [];
   const { values, prefs } = memoryPrefs(prefsInit);
   let reloads = 0;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "gamegen/writers/hash_inputs.h"
-#include "gamegen/writers/image_assets.h"
 #include "gamegen/writers/idx_bag_writer.h"
+#include "gamegen/writers/image_assets.h"
 #include "gamegen/writers/map_writer.h"
 #include "gamegen/writers/mix_writer.h"
 #include "gamegen/writers/rules_writer.h"
@@ -48,14 +48,10 @@ std::vector<MixWriterEntry> joined(std::vector<MixWriterEntry> entries, std::vec
 }
 
 std::vector<std::uint8_t> makeLocalMix() {
-  return mix(joined({textEntry("rules.ini", generatedRulesIni(false)),
-                     textEntry("art.ini", generatedArtIni()),
-                     textEntry("ai.ini", generatedAiIni()),
-                     textEntry("sound.ini", "[SoundList]\r\n"),
-                     textEntry("eva.ini", "[DialogList]\r\n"),
-                     textEntry("theme.ini", "[Themes]\r\n"),
-                     textEntry("battle.ini", "[Battles]\r\n"),
-                     textEntry("mission.ini", "[Missions]\r\n")},
+  return mix(joined({textEntry("rules.ini", generatedRulesIni(false)), textEntry("art.ini", generatedArtIni()),
+                     textEntry("ai.ini", generatedAiIni()), textEntry("sound.ini", "[SoundList]\r\n"),
+                     textEntry("eva.ini", "[DialogList]\r\n"), textEntry("theme.ini", "[Themes]\r\n"),
+                     textEntry("battle.ini", "[Battles]\r\n"), textEntry("mission.ini", "[Missions]\r\n")},
                     localImageEntries()),
              MixWriterLayout::Plain);
 }
@@ -67,10 +63,16 @@ std::vector<std::uint8_t> makeConquerMix() {
              MixWriterLayout::Old);
 }
 
-std::vector<std::uint8_t> makeGenericMix() { return mix({entry("generic.pal", makePalette(16))}, MixWriterLayout::Plain); }
-std::vector<std::uint8_t> makeIsogenMix() { return mix({entry("isogen.pal", makePalette(20))}, MixWriterLayout::Plain); }
+std::vector<std::uint8_t> makeGenericMix() {
+  return mix({entry("generic.pal", makePalette(16))}, MixWriterLayout::Plain);
+}
+std::vector<std::uint8_t> makeIsogenMix() {
+  return mix({entry("isogen.pal", makePalette(20))}, MixWriterLayout::Plain);
+}
 std::vector<std::uint8_t> makeCameoMix() { return mix({entry("cameo.pal", makePalette(24))}, MixWriterLayout::Plain); }
-std::vector<std::uint8_t> makeNeutralMix() { return mix({entry("neutral.pal", makePalette(28))}, MixWriterLayout::Plain); }
+std::vector<std::uint8_t> makeNeutralMix() {
+  return mix({entry("neutral.pal", makePalette(28))}, MixWriterLayout::Plain);
+}
 std::vector<std::uint8_t> makeLoadMix() { return mix({entry("load.pal", makePalette(32))}, MixWriterLayout::Plain); }
 
 std::vector<std::uint8_t> makeAudioMix() {
@@ -83,18 +85,17 @@ std::vector<std::uint8_t> makeAudioMix() {
 }
 
 std::vector<std::uint8_t> makeRa2Mix() {
-  return mix({entry("local.mix", makeLocalMix()), entry("cache.mix", makeCacheMix()),
-              entry("conquer.mix", makeConquerMix()), entry("generic.mix", makeGenericMix()),
-              entry("isogen.mix", makeIsogenMix()), entry("cameo.mix", makeCameoMix()),
-              entry("neutral.mix", makeNeutralMix()), entry("load.mix", makeLoadMix()),
-              entry("audio.mix", makeAudioMix()),
-              entry("isotemp.mix", mix(isotempEntries(), MixWriterLayout::Plain)),
-              entry("temperat.mix", mix(temperatEntries(), MixWriterLayout::Plain)),
-              entry("tem.mix", mix(temEntries(), MixWriterLayout::Plain)),
-              entry("isosnow.mix", mix(isosnowEntries(), MixWriterLayout::Plain)),
-              entry("snow.mix", mix(snowEntries(), MixWriterLayout::Plain)),
-              entry("sno.mix", mix(snoEntries(), MixWriterLayout::Plain))},
-             MixWriterLayout::Encrypted, true, 0x52413221);
+  return mix(
+      {entry("local.mix", makeLocalMix()), entry("cache.mix", makeCacheMix()), entry("conquer.mix", makeConquerMix()),
+       entry("generic.mix", makeGenericMix()), entry("isogen.mix", makeIsogenMix()), entry("cameo.mix", makeCameoMix()),
+       entry("neutral.mix", makeNeutralMix()), entry("load.mix", makeLoadMix()), entry("audio.mix", makeAudioMix()),
+       entry("isotemp.mix", mix(isotempEntries(), MixWriterLayout::Plain)),
+       entry("temperat.mix", mix(temperatEntries(), MixWriterLayout::Plain)),
+       entry("tem.mix", mix(temEntries(), MixWriterLayout::Plain)),
+       entry("isosnow.mix", mix(isosnowEntries(), MixWriterLayout::Plain)),
+       entry("snow.mix", mix(snowEntries(), MixWriterLayout::Plain)),
+       entry("sno.mix", mix(snoEntries(), MixWriterLayout::Plain))},
+      MixWriterLayout::Encrypted, true, 0x52413221);
 }
 
 // The menu video's place: only its bytes are copied by the import, so a short
@@ -136,17 +137,22 @@ std::vector<std::uint8_t> makeMultiMix() {
 // --- expansion -----------------------------------------------------------------
 
 std::vector<std::uint8_t> makeLocalMdMix() {
-  return mix({textEntry("rulesmd.ini", generatedRulesIni(true)),
-              textEntry("artmd.ini", generatedArtIni()), textEntry("aimd.ini", generatedAiIni()),
-              textEntry("soundmd.ini", "[SoundList]\r\n"), textEntry("evamd.ini", "[DialogList]\r\n"),
-              textEntry("thememd.ini", "[Themes]\r\n"), textEntry("battlemd.ini", "[Battles]\r\n"),
-              textEntry("missionmd.ini", "[Missions]\r\n")},
+  return mix({textEntry("rulesmd.ini", generatedRulesIni(true)), textEntry("artmd.ini", generatedArtIni()),
+              textEntry("aimd.ini", generatedAiIni()), textEntry("soundmd.ini", "[SoundList]\r\n"),
+              textEntry("evamd.ini", "[DialogList]\r\n"), textEntry("thememd.ini", "[Themes]\r\n"),
+              textEntry("battlemd.ini", "[Battles]\r\n"), textEntry("missionmd.ini", "[Missions]\r\n")},
              MixWriterLayout::Plain);
 }
 
-std::vector<std::uint8_t> makeCacheMdMix() { return mix({entry("unittem.pal", makePalette(40))}, MixWriterLayout::Plain); }
-std::vector<std::uint8_t> makeConqMdMix() { return mix({entry("conqmd.pal", makePalette(44))}, MixWriterLayout::Plain); }
-std::vector<std::uint8_t> makeGenerMdMix() { return mix({entry("genermd.pal", makePalette(48))}, MixWriterLayout::Plain); }
+std::vector<std::uint8_t> makeCacheMdMix() {
+  return mix({entry("unittem.pal", makePalette(40))}, MixWriterLayout::Plain);
+}
+std::vector<std::uint8_t> makeConqMdMix() {
+  return mix({entry("conqmd.pal", makePalette(44))}, MixWriterLayout::Plain);
+}
+std::vector<std::uint8_t> makeGenerMdMix() {
+  return mix({entry("genermd.pal", makePalette(48))}, MixWriterLayout::Plain);
+}
 
 std::vector<std::uint8_t> makeAudioMdMix() {
   auto bank = writeIdxBag({BagSound{"ueva001", 22050, kIdxFlagPcm16, 512, makePcmTone(22050, 30, 550)}});
@@ -154,13 +160,13 @@ std::vector<std::uint8_t> makeAudioMdMix() {
 }
 
 std::vector<std::uint8_t> makeRa2MdMix() {
-  return mix({entry("localmd.mix", makeLocalMdMix()), entry("cachemd.mix", makeCacheMdMix()),
-              entry("conqmd.mix", makeConqMdMix()), entry("genermd.mix", makeGenerMdMix()),
-              entry("audiomd.mix", makeAudioMdMix()),
-              entry("isotemmd.mix", mix(isotemmdEntries(), MixWriterLayout::Plain)),
-              entry("isosnomd.mix", mix(isosnomdEntries(), MixWriterLayout::Plain)),
-              entry("snowmd.mix", mix(snowmdEntries(), MixWriterLayout::Plain))},
-             MixWriterLayout::Encrypted, true, 0x59524d44);
+  return mix(
+      {entry("localmd.mix", makeLocalMdMix()), entry("cachemd.mix", makeCacheMdMix()),
+       entry("conqmd.mix", makeConqMdMix()), entry("genermd.mix", makeGenerMdMix()),
+       entry("audiomd.mix", makeAudioMdMix()), entry("isotemmd.mix", mix(isotemmdEntries(), MixWriterLayout::Plain)),
+       entry("isosnomd.mix", mix(isosnomdEntries(), MixWriterLayout::Plain)),
+       entry("snowmd.mix", mix(snowmdEntries(), MixWriterLayout::Plain))},
+      MixWriterLayout::Encrypted, true, 0x59524d44);
 }
 
 std::vector<std::uint8_t> makeLangMdMix() {
@@ -227,17 +233,17 @@ GameFolder generateGameFolder(const GameFolderOptions& options) {
 }
 
 std::vector<std::string> generatedArchiveMemberNames() {
-  std::vector<std::string> names{"local.mix",   "cache.mix",    "conquer.mix",  "generic.mix",  "isogen.mix",   "cameo.mix",
-          "neutral.mix", "load.mix",     "audio.mix",    "rules.ini",    "art.ini",      "ai.ini",
-          "sound.ini",   "eva.ini",      "theme.ini",    "battle.ini",   "mission.ini",  "unittem.pal",
-          "anim.pal",    "conquer.pal",  "readme.txt",   "generic.pal",  "isogen.pal",   "cameo.pal",
-          "neutral.pal", "load.pal",     "audio.idx",    "audio.bag",    "language.ini", "lang.pal",
-          "mpmodes.ini", "missions.pkt", "localmd.mix",  "cachemd.mix",  "conqmd.mix",   "genermd.mix",
-          "audiomd.mix", "rulesmd.ini",  "artmd.ini",    "aimd.ini",     "soundmd.ini",  "evamd.ini",
-          "thememd.ini", "battlemd.ini", "missionmd.ini", "conqmd.pal",  "genermd.pal",  "audio01.idx",
-          "audio01.bag", "languagemd.ini", "mpmodesmd.ini", "missionsmd.pkt", "patch.txt",
-          "ra2ts_l.bik", "200meter.wav", "blowitup.wav", "grinder.wav",
-          "kduel.map",   "kcross.mpr",   "kcamp01.map"};
+  std::vector<std::string> names{
+      "local.mix",    "cache.mix",      "conquer.mix",   "generic.mix",    "isogen.mix",   "cameo.mix",
+      "neutral.mix",  "load.mix",       "audio.mix",     "rules.ini",      "art.ini",      "ai.ini",
+      "sound.ini",    "eva.ini",        "theme.ini",     "battle.ini",     "mission.ini",  "unittem.pal",
+      "anim.pal",     "conquer.pal",    "readme.txt",    "generic.pal",    "isogen.pal",   "cameo.pal",
+      "neutral.pal",  "load.pal",       "audio.idx",     "audio.bag",      "language.ini", "lang.pal",
+      "mpmodes.ini",  "missions.pkt",   "localmd.mix",   "cachemd.mix",    "conqmd.mix",   "genermd.mix",
+      "audiomd.mix",  "rulesmd.ini",    "artmd.ini",     "aimd.ini",       "soundmd.ini",  "evamd.ini",
+      "thememd.ini",  "battlemd.ini",   "missionmd.ini", "conqmd.pal",     "genermd.pal",  "audio01.idx",
+      "audio01.bag",  "languagemd.ini", "mpmodesmd.ini", "missionsmd.pkt", "patch.txt",    "ra2ts_l.bik",
+      "200meter.wav", "blowitup.wav",   "grinder.wav",   "kduel.map",      "kcross.mpr",   "kcamp01.map"};
   for (const char* archive : {"isotemp.mix", "temperat.mix", "tem.mix", "isosnow.mix", "snow.mix", "sno.mix",
                               "isotemmd.mix", "isosnomd.mix", "snowmd.mix"})
     names.push_back(archive);

@@ -81,7 +81,8 @@ void addHashInputs(GameFolder& folder, const GameFolderOptions& options) {
   }
   for (const auto& mode : kModeRules)
     folder.add(mode.file, "[MultiplayerDialogSettings]\r\n" + std::string(mode.settings));
-  if (options.expansion) folder.add("mpteammd.ini", "[MultiplayerDialogSettings]\r\nAlliesAllowed=yes\r\nMustAlly=no\r\n");
+  if (options.expansion)
+    folder.add("mpteammd.ini", "[MultiplayerDialogSettings]\r\nAlliesAllowed=yes\r\nMustAlly=no\r\n");
 }
 
 }  // namespace kestrum::gamegen

@@ -35,9 +35,9 @@ std::vector<std::uint8_t> splashSprite() {
   return writeShp(splash, {.dataOrder = {2, 0}});
 }
 
-constexpr const char* kIconStrip[] = {"wouref.pcx",   "wodref.pcx",   "wouact.pcx",  "wodact.pcx",
+constexpr const char* kIconStrip[] = {"wouref.pcx",   "wodref.pcx",   "wouact.pcx",   "wodact.pcx",
                                       "dnarrowr.pcx", "dnarrowp.pcx", "uparrowr.pcx", "uparrowp.pcx",
-                                      "sbgript.pcx",  "sbgripm.pcx",  "sbgripb.pcx", "trakgrip.pcx"};
+                                      "sbgript.pcx",  "sbgripm.pcx",  "sbgripb.pcx",  "trakgrip.pcx"};
 
 }  // namespace
 

@@ -64,7 +64,8 @@ std::vector<std::uint8_t> writePal(const std::vector<Rgb8>& colors6) {
   return out;
 }
 
-std::vector<std::uint8_t> encodeShpFrame(int compression, int width, int height, const std::vector<std::uint8_t>& pixels) {
+std::vector<std::uint8_t> encodeShpFrame(int compression, int width, int height,
+                                         const std::vector<std::uint8_t>& pixels) {
   if (pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
     throw std::invalid_argument("encodeShpFrame: pixels do not match the frame size");
   std::vector<std::uint8_t> out;
@@ -239,10 +240,10 @@ PcxImage makePatternPcx(int width, int height, PcxLayout layout, std::uint8_t se
     for (int row = 0; row < height; ++row) {
       for (int col = 0; col < width; ++col) {
         const int c = colorAt(col, row);
-        Rgb8 rgb = c == 1 ? Rgb8{255, 0, 255}
-                 : c == 2 ? Rgb8{254, 0, 255}
-                          : Rgb8{std::uint8_t(col * 255 / std::max(1, width - 1)),
-                                 std::uint8_t(row * 255 / std::max(1, height - 1)), seed};
+        Rgb8 rgb = c == 1   ? Rgb8{255, 0, 255}
+                   : c == 2 ? Rgb8{254, 0, 255}
+                            : Rgb8{std::uint8_t(col * 255 / std::max(1, width - 1)),
+                                   std::uint8_t(row * 255 / std::max(1, height - 1)), seed};
         image.pixels.insert(image.pixels.end(), {rgb.r, rgb.g, rgb.b});
       }
     }
@@ -253,7 +254,8 @@ PcxImage makePatternPcx(int width, int height, PcxLayout layout, std::uint8_t se
   image.palette[1] = {255, 0, 255};
   image.palette[2] = {254, 0, 255};
   for (int i = 3; i < colors; ++i)
-    image.palette[static_cast<std::size_t>(i)] = {std::uint8_t(i * 17), std::uint8_t(255 - i * 9), std::uint8_t(i + seed)};
+    image.palette[static_cast<std::size_t>(i)] = {std::uint8_t(i * 17), std::uint8_t(255 - i * 9),
+                                                  std::uint8_t(i + seed)};
   for (int row = 0; row < height; ++row)
     for (int col = 0; col < width; ++col) image.pixels.push_back(static_cast<std::uint8_t>(colorAt(col, row)));
   return image;

@@ -45,7 +45,8 @@ struct ShpWriterSprite {
 };
 
 // The data of one frame in `compression` (0, 1, 2 or 3).
-std::vector<std::uint8_t> encodeShpFrame(int compression, int width, int height, const std::vector<std::uint8_t>& pixels);
+std::vector<std::uint8_t> encodeShpFrame(int compression, int width, int height,
+                                         const std::vector<std::uint8_t>& pixels);
 std::vector<std::uint8_t> writeShp(const ShpWriterSprite& sprite, const ShpWriterOptions& options = {});
 
 enum class PcxLayout { Indexed8, Rgb24, Planar16 };

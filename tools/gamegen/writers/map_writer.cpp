@@ -68,7 +68,7 @@ class MapPlan {
   int rows() const { return rows_; }
 
   std::vector<std::pair<double, double>> startFractions() const {
-    std::vector<std::pair<double, double>> all = {{0.3, 0.2}, {0.7, 0.8}, {0.7, 0.2}, {0.3, 0.8},
+    std::vector<std::pair<double, double>> all = {{0.3, 0.2}, {0.7, 0.8}, {0.7, 0.2},  {0.3, 0.8},
                                                   {0.5, 0.1}, {0.5, 0.9}, {0.85, 0.5}, {0.25, 0.5}};
     all.resize(std::size_t(std::min(spec_.campaign ? 2 : spec_.players, 8)));
     return all;
@@ -222,8 +222,8 @@ std::string waypointsAndObjects(const MapSpec& spec, const MapPlan& plan) {
   std::string waypoints;
   const auto starts = plan.startFractions();
   for (std::size_t i = 0; i < starts.size(); ++i)
-    waypoints += std::to_string(i) + "=" + std::to_string(plan.cellAt(starts[i].first, starts[i].second).number()) +
-                 "\r\n";
+    waypoints +=
+        std::to_string(i) + "=" + std::to_string(plan.cellAt(starts[i].first, starts[i].second).number()) + "\r\n";
   // Trigger waypoints, beyond the start locations.
   waypoints += "10=" + std::to_string(plan.cellAt(0.5, 0.35).number()) + "\r\n";
   waypoints += "11=" + std::to_string(plan.cellAt(0.4, 0.65).number()) + "\r\n";
@@ -233,15 +233,18 @@ std::string waypointsAndObjects(const MapSpec& spec, const MapPlan& plan) {
   const std::string friendly = spec.campaign ? "Avalon" : "Neutral";
   s += section("Structures", "0=" + owner + ",KPOWR,256," + cellText(plan.cellAt(0.62, 0.35)) +
                                  ",64,None,1,0,1,Guard,-1,0,None,None,0\r\n"
-                                 "1=" + owner + ",KPILLB,200," + cellText(plan.cellAt(0.62, 0.65)) +
+                                 "1=" +
+                                 owner + ",KPILLB,200," + cellText(plan.cellAt(0.62, 0.65)) +
                                  ",0,01000001,1,0,0,Guard,-1,0,None,None,0\r\n");
   s += section("Units", "0=" + friendly + ",KTANK,256," + cellText(plan.cellAt(0.4, 0.4)) +
                             ",64,Guard,None,0,-1,0,Guard,-1,0\r\n"
-                            "1=" + owner + ",KHARV,200," + cellText(plan.cellAt(0.6, 0.6)) +
+                            "1=" +
+                            owner + ",KHARV,200," + cellText(plan.cellAt(0.6, 0.6)) +
                             ",128,Guard,01000001,0,-1,0,Harvest,-1,1\r\n");
   s += section("Infantry", "0=" + friendly + ",KRIFLE,256," + cellText(plan.cellAt(0.42, 0.42)) +
                                ",2,Guard,64,None,0,-1,0,Guard,-1,0\r\n"
-                               "1=" + friendly + ",KSAPPER,256," + cellText(plan.cellAt(0.42, 0.42)) +
+                               "1=" +
+                               friendly + ",KSAPPER,256," + cellText(plan.cellAt(0.42, 0.42)) +
                                ",3,Guard,64,None,0,-1,0,Guard,-1,0\r\n");
   s += section("Aircraft", "0=" + friendly + ",KHAWK,256," + cellText(plan.cellAt(0.45, 0.55)) +
                                ",0,Guard,None,100,0,Guard,-1,0\r\n");
@@ -321,11 +324,12 @@ std::string packedSectionText(std::string_view name, const std::vector<std::uint
 std::string writeMapText(const MapSpec& spec) {
   const MapPlan plan(spec);
   std::string s;
-  std::string basic = "Name=" + spec.title + "\r\nAuthor=Kestrum generator\r\nNewINIFormat=" +
-                      std::to_string(spec.iniFormat) + "\r\n";
+  std::string basic =
+      "Name=" + spec.title + "\r\nAuthor=Kestrum generator\r\nNewINIFormat=" + std::to_string(spec.iniFormat) + "\r\n";
   if (spec.campaign) {
-    basic += "Player=Avalon\r\nHomeCell=0\r\nAltHomeCell=1\r\nNextScenario=kcamp02.map\r\n"
-             "Theme=kscore\r\nSkipScore=no\r\nOneTimeOnly=no\r\nEndOfGame=no\r\n";
+    basic +=
+        "Player=Avalon\r\nHomeCell=0\r\nAltHomeCell=1\r\nNextScenario=kcamp02.map\r\n"
+        "Theme=kscore\r\nSkipScore=no\r\nOneTimeOnly=no\r\nEndOfGame=no\r\n";
   } else {
     basic += "Official=yes\r\nGameMode=" + spec.gameModes + "\r\nMultiplayerOnly=1\r\n";
   }

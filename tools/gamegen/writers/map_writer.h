@@ -19,9 +19,9 @@ namespace kestrum::gamegen {
 struct MapSpec {
   std::string title;
   int width = 40, height = 30;
-  int players = 2;           // waypoints 0 .. players - 1
-  bool campaign = false;     // houses, a player and a next scenario instead of start locations
-  bool fullOverlays = false; // ore on every land cell (for benchmarks)
+  int players = 2;            // waypoints 0 .. players - 1
+  bool campaign = false;      // houses, a player and a next scenario instead of start locations
+  bool fullOverlays = false;  // ore on every land cell (for benchmarks)
   std::string theater = "TEMPERATE";
   int iniFormat = 4;
   std::string gameModes = "standard";

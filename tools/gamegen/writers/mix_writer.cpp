@@ -73,8 +73,9 @@ std::vector<std::uint8_t> writeMix(const std::vector<MixWriterEntry>& entries, c
   }
   if (bodySize > 0xFFFFFFFFu) throw std::invalid_argument("A MIX body is at most 4 GiB");
   if (!options.keepIndexOrder)
-    std::stable_sort(index.begin(), index.end(),
-                     [](const IndexEntry& a, const IndexEntry& b) { return std::int32_t(a.hash) < std::int32_t(b.hash); });
+    std::stable_sort(index.begin(), index.end(), [](const IndexEntry& a, const IndexEntry& b) {
+      return std::int32_t(a.hash) < std::int32_t(b.hash);
+    });
 
   std::vector<std::uint8_t> header;
   put16(header, std::uint16_t(entries.size()));

@@ -19,8 +19,8 @@ namespace kestrum::gamegen {
 enum class MixWriterLayout { Old, Plain, Encrypted };
 
 struct MixWriterEntry {
-  std::string name;                  // hashed with the engine's file-name hash
-  std::optional<std::uint32_t> hash; // overrides the name's hash
+  std::string name;                   // hashed with the engine's file-name hash
+  std::optional<std::uint32_t> hash;  // overrides the name's hash
   std::vector<std::uint8_t> bytes;
 };
 

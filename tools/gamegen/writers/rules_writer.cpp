@@ -65,52 +65,71 @@ std::string buildings() {
   std::string s = section("BuildingTypes",
                           "1=KFACT\r\n2=KPOWR\r\n3=KREFN\r\n4=KBARR\r\n5=KWEAP\r\n6=KWALL\r\n7=KPILLB\r\n8=KDEPOT\r\n");
   const std::string common = "TechLevel=1\r\nOwner=Avalon,Borealis,Corvin,Dunmark\r\nArmor=concrete\r\n";
-  s += section("KFACT", common + "UIName=Name:KFACT\r\nStrength=1000\r\nCost=3000\r\nPower=0\r\nConstructionYard=yes\r\n"
-                                 "Factory=BuildingType\r\nUndeploysInto=KMCV\r\nSight=6\r\nBaseNormal=yes\r\n");
-  s += section("KPOWR", common + "UIName=Name:KPOWR\r\nStrength=750\r\nCost=800\r\nPower=200\r\nBuildCat=Power\r\n"
-                                 "Prerequisite=KFACT\r\nSight=4\r\n");
-  s += section("KREFN", common + "UIName=Name:KREFN\r\nStrength=900\r\nCost=2000\r\nPower=-50\r\nPowered=yes\r\n"
-                                 "Refinery=yes\r\nFreeUnit=KHARV\r\nDock=KHARV\r\nPrerequisite=POWER\r\nStorage=1000\r\n");
-  s += section("KBARR", common + "UIName=Name:KBARR\r\nStrength=500\r\nCost=500\r\nPower=-10\r\nFactory=InfantryType\r\n"
-                                 "GDIBarracks=yes\r\nPrerequisite=POWER\r\n");
-  s += section("KWEAP", common + "UIName=Name:KWEAP\r\nStrength=1000\r\nCost=2000\r\nPower=-25\r\nFactory=UnitType\r\n"
-                                 "WeaponsFactory=yes\r\nPrerequisite.List0=PROC,BARRACKS\r\nPrerequisite.List1=KREFN,KBARR\r\n"
-                                 "Prerequisite.Lists=1\r\n");
-  s += section("KWALL", common + "UIName=Name:KWALL\r\nStrength=300\r\nCost=100\r\nWall=yes\r\nBuildCat=Tech\r\n"
-                                 "Prerequisite=KFACT\r\nRepairable=no\r\n");
-  s += section("KPILLB", common + "UIName=Name:KPILLB\r\nStrength=400\r\nCost=600\r\nPower=-5\r\nIsBaseDefense=yes\r\n"
-                                  "Primary=KBolt\r\nPrerequisite=BARRACKS\r\nSight=15\r\nBuildCat=Combat\r\n");
-  s += section("KDEPOT", common + "UIName=Name:KDEPOT\r\nStrength=800\r\nCost=1200\r\nUnitRepair=yes\r\n"
-                                  "Prerequisite=FACTORY\r\n");
+  s += section("KFACT", common +
+                            "UIName=Name:KFACT\r\nStrength=1000\r\nCost=3000\r\nPower=0\r\nConstructionYard=yes\r\n"
+                            "Factory=BuildingType\r\nUndeploysInto=KMCV\r\nSight=6\r\nBaseNormal=yes\r\n");
+  s += section("KPOWR", common +
+                            "UIName=Name:KPOWR\r\nStrength=750\r\nCost=800\r\nPower=200\r\nBuildCat=Power\r\n"
+                            "Prerequisite=KFACT\r\nSight=4\r\n");
+  s += section("KREFN", common +
+                            "UIName=Name:KREFN\r\nStrength=900\r\nCost=2000\r\nPower=-50\r\nPowered=yes\r\n"
+                            "Refinery=yes\r\nFreeUnit=KHARV\r\nDock=KHARV\r\nPrerequisite=POWER\r\nStorage=1000\r\n");
+  s += section("KBARR", common +
+                            "UIName=Name:KBARR\r\nStrength=500\r\nCost=500\r\nPower=-10\r\nFactory=InfantryType\r\n"
+                            "GDIBarracks=yes\r\nPrerequisite=POWER\r\n");
+  s += section("KWEAP",
+               common +
+                   "UIName=Name:KWEAP\r\nStrength=1000\r\nCost=2000\r\nPower=-25\r\nFactory=UnitType\r\n"
+                   "WeaponsFactory=yes\r\nPrerequisite.List0=PROC,BARRACKS\r\nPrerequisite.List1=KREFN,KBARR\r\n"
+                   "Prerequisite.Lists=1\r\n");
+  s += section("KWALL", common +
+                            "UIName=Name:KWALL\r\nStrength=300\r\nCost=100\r\nWall=yes\r\nBuildCat=Tech\r\n"
+                            "Prerequisite=KFACT\r\nRepairable=no\r\n");
+  s += section("KPILLB", common +
+                             "UIName=Name:KPILLB\r\nStrength=400\r\nCost=600\r\nPower=-5\r\nIsBaseDefense=yes\r\n"
+                             "Primary=KBolt\r\nPrerequisite=BARRACKS\r\nSight=15\r\nBuildCat=Combat\r\n");
+  s += section("KDEPOT", common +
+                             "UIName=Name:KDEPOT\r\nStrength=800\r\nCost=1200\r\nUnitRepair=yes\r\n"
+                             "Prerequisite=FACTORY\r\n");
   return s;
 }
 
 std::string units() {
   std::string s = section("InfantryTypes", "1=KRIFLE\r\n2=KSAPPER\r\n");
-  s += section("KRIFLE", "UIName=Name:KRIFLE\r\nStrength=125\r\nCost=100\r\nTechLevel=1\r\nSpeed=4\r\nSight=5\r\n"
-                         "Primary=KRifleShot\r\nElitePrimary=none\r\nArmor=kevlar\r\nLocomotor=" + std::string(kFoot) +
-                         "\r\nOwner=Avalon,Borealis,Corvin,Dunmark\r\nPrerequisite=BARRACKS\r\n"
-                         "VeteranAbilities=STRONGER\r\nEliteAbilities=SCATTER\r\n");
-  s += section("KSAPPER", "UIName=Name:KSAPPER\r\nStrength=75\r\nCost=500\r\nTechLevel=2\r\nSpeed=4\r\nSight=5\r\n"
-                          "Engineer=yes\r\nPrimary=None\r\nOwner=Avalon,Borealis,Corvin,Dunmark\r\n"
-                          "Prerequisite=BARRACKS\r\n");
+  s += section("KRIFLE",
+               "UIName=Name:KRIFLE\r\nStrength=125\r\nCost=100\r\nTechLevel=1\r\nSpeed=4\r\nSight=5\r\n"
+               "Primary=KRifleShot\r\nElitePrimary=none\r\nArmor=kevlar\r\nLocomotor=" +
+                   std::string(kFoot) +
+                   "\r\nOwner=Avalon,Borealis,Corvin,Dunmark\r\nPrerequisite=BARRACKS\r\n"
+                   "VeteranAbilities=STRONGER\r\nEliteAbilities=SCATTER\r\n");
+  s += section("KSAPPER",
+               "UIName=Name:KSAPPER\r\nStrength=75\r\nCost=500\r\nTechLevel=2\r\nSpeed=4\r\nSight=5\r\n"
+               "Engineer=yes\r\nPrimary=None\r\nOwner=Avalon,Borealis,Corvin,Dunmark\r\n"
+               "Prerequisite=BARRACKS\r\n");
   s += section("VehicleTypes", "1=KMCV\r\n2=KHARV\r\n3=KTANK\r\n4=KSKIM\r\n");
   const std::string drive = "Locomotor=" + std::string(kDrive) + "\r\nOwner=Avalon,Borealis,Corvin,Dunmark\r\n";
-  s += section("KMCV", drive + "UIName=Name:KMCV\r\nStrength=1000\r\nCost=3000\r\nTechLevel=5\r\nSpeed=4\r\n"
-                               "Crusher=yes\r\nDeploysInto=KFACT\r\nArmor=heavy\r\nPrerequisite=FACTORY\r\n");
-  s += section("KHARV", drive + "UIName=Name:KHARV\r\nStrength=600\r\nCost=1400\r\nTechLevel=1\r\nSpeed=5\r\n"
-                                "Harvester=yes\r\nDock=KREFN\r\nStorage=20\r\nArmor=heavy\r\nPrerequisite=PROC,FACTORY\r\n");
-  s += section("KTANK", drive + "UIName=Name:KTANK\r\nStrength=400\r\nCost=900\r\nTechLevel=2\r\nSpeed=6\r\nROT=5\r\n"
-                                "Turret=yes\r\nCrusher=yes\r\nPrimary=KCannon\r\nArmor=duraplate\r\nPrerequisite=FACTORY\r\n"
-                                "Sight=8\r\n");
-  s += section("KSKIM", "Locomotor=" + std::string(kHover) +
-                            "\r\nOwner=Avalon,Borealis\r\nUIName=Name:KSKIM\r\nStrength=200\r\nCost=600\r\nTechLevel=3\r\n"
-                            "Speed=6\r\nPrimary=KBolt\r\nArmor=light\r\nPrerequisite=FACTORY\r\n");
+  s += section("KMCV", drive +
+                           "UIName=Name:KMCV\r\nStrength=1000\r\nCost=3000\r\nTechLevel=5\r\nSpeed=4\r\n"
+                           "Crusher=yes\r\nDeploysInto=KFACT\r\nArmor=heavy\r\nPrerequisite=FACTORY\r\n");
+  s +=
+      section("KHARV", drive +
+                           "UIName=Name:KHARV\r\nStrength=600\r\nCost=1400\r\nTechLevel=1\r\nSpeed=5\r\n"
+                           "Harvester=yes\r\nDock=KREFN\r\nStorage=20\r\nArmor=heavy\r\nPrerequisite=PROC,FACTORY\r\n");
+  s +=
+      section("KTANK", drive +
+                           "UIName=Name:KTANK\r\nStrength=400\r\nCost=900\r\nTechLevel=2\r\nSpeed=6\r\nROT=5\r\n"
+                           "Turret=yes\r\nCrusher=yes\r\nPrimary=KCannon\r\nArmor=duraplate\r\nPrerequisite=FACTORY\r\n"
+                           "Sight=8\r\n");
+  s += section("KSKIM",
+               "Locomotor=" + std::string(kHover) +
+                   "\r\nOwner=Avalon,Borealis\r\nUIName=Name:KSKIM\r\nStrength=200\r\nCost=600\r\nTechLevel=3\r\n"
+                   "Speed=6\r\nPrimary=KBolt\r\nArmor=light\r\nPrerequisite=FACTORY\r\n");
   s += section("AircraftTypes", "1=KHAWK\r\n");
-  s += section("KHAWK", "Locomotor=" + std::string(kFly) +
-                            "\r\nOwner=Avalon,Borealis,Corvin,Dunmark\r\nUIName=Name:KHAWK\r\nStrength=150\r\nCost=1200\r\n"
-                            "TechLevel=4\r\nSpeed=14\r\nLandable=yes\r\nPrimary=KRocketShot\r\nAmmo=2\r\nArmor=light\r\n"
-                            "Prerequisite=FACTORY\r\n");
+  s += section("KHAWK",
+               "Locomotor=" + std::string(kFly) +
+                   "\r\nOwner=Avalon,Borealis,Corvin,Dunmark\r\nUIName=Name:KHAWK\r\nStrength=150\r\nCost=1200\r\n"
+                   "TechLevel=4\r\nSpeed=14\r\nLandable=yes\r\nPrimary=KRocketShot\r\nAmmo=2\r\nArmor=light\r\n"
+                   "Prerequisite=FACTORY\r\n");
   return s;
 }
 
@@ -185,8 +204,8 @@ std::string largeRulesIni(int types) {
     const int family = i % 3;
     const std::string name = "KGEN" + std::to_string(i);
     lists[family] += std::to_string(i) + "=" + name + "\r\n";
-    bodies += section(name, "UIName=Name:" + name + "\r\nStrength=" + std::to_string(100 + i % 900) +
-                                "\r\nCost=" + std::to_string(100 + i % 50 * 10) + "\r\nTechLevel=" + std::to_string(i % 10) +
+    bodies += section(name, "UIName=Name:" + name + "\r\nStrength=" + std::to_string(100 + i % 900) + "\r\nCost=" +
+                                std::to_string(100 + i % 50 * 10) + "\r\nTechLevel=" + std::to_string(i % 10) +
                                 "\r\nSpeed=" + std::to_string(4 + i % 5) + "\r\nSight=" + std::to_string(3 + i % 12) +
                                 "\r\nArmor=light\r\nPrimary=KBolt\r\nOwner=Avalon,Corvin\r\nPrerequisite=POWER\r\n"
                                 "Crusher=yes\r\nROT=5\r\nPoints=10\r\nPower=-5\r\nLocomotor=" +

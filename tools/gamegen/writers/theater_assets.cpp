@@ -22,10 +22,10 @@ struct SetPlan {
 
 // The temperate sets, in set order (the tile-number plan of the header).
 constexpr SetPlan kTemperateSets[] = {
-    {"Clear", "clear", 1},           {"Rough LAT", "rough", 1},    {"Clear To Rough LAT", "crough", 16},
-    {"Rough Ground", "rgrnd", 4},    {"Ramps", "ramp", 4},         {"Ramp Smoothing", "rampsm", 12},
-    {"Cliffs", "cliff", 4},          {"Water", "water", 2},        {"Shore", "shore", 4},
-    {"Bridges", "bridge", 3},        {"High Bridges", "hbridge", 6}, {"Waterfalls", "wfall", 1},
+    {"Clear", "clear", 1},        {"Rough LAT", "rough", 1},      {"Clear To Rough LAT", "crough", 16},
+    {"Rough Ground", "rgrnd", 4}, {"Ramps", "ramp", 4},           {"Ramp Smoothing", "rampsm", 12},
+    {"Cliffs", "cliff", 4},       {"Water", "water", 2},          {"Shore", "shore", 4},
+    {"Bridges", "bridge", 3},     {"High Bridges", "hbridge", 6}, {"Waterfalls", "wfall", 1},
 };
 
 // Set s draws its fills from 18 palette entries starting at 16 + 18 s and
@@ -82,16 +82,19 @@ void addExtra(TmpWriterCell& cell, int width, int height, int rise, bool withZ) 
   cell.extraData.assign(static_cast<std::size_t>(width * height), 0);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      if ((x + y) % 5 != 0) cell.extraData[static_cast<std::size_t>(y * width + x)] =
-          static_cast<std::uint8_t>(kExtraIndex + (x / 4 + y / 4) % 4);
+      if ((x + y) % 5 != 0)
+        cell.extraData[static_cast<std::size_t>(y * width + x)] =
+            static_cast<std::uint8_t>(kExtraIndex + (x / 4 + y / 4) % 4);
   if (withZ) cell.extraZData.assign(cell.extraData.size(), 7);
 }
 
 TmpWriterTemplate temperateTile(int set, int tile) {
   switch (set) {
-    case 0: return flatTemplate(1, 1, set, tile, kClear);
+    case 0:
+      return flatTemplate(1, 1, set, tile, kClear);
     case 1:
-    case 2: return flatTemplate(1, 1, set, tile, kRough);
+    case 2:
+      return flatTemplate(1, 1, set, tile, kRough);
     case 3: {
       auto tmp = flatTemplate(1, 1, set, tile, kRough);
       auto& cell = tmp.cells[0];
@@ -117,20 +120,23 @@ TmpWriterTemplate temperateTile(int set, int tile) {
       if (tile == 3) tmp.cells[3].present = false;
       return tmp;
     }
-    case 7: return flatTemplate(1, 1, set, tile, kWater);
+    case 7:
+      return flatTemplate(1, 1, set, tile, kWater);
     case 8: {
       auto tmp = flatTemplate(2, 2, set, tile, kShore);
       tmp.cells[2].terrainType = kWater;
       tmp.cells[3].terrainType = kWater;
       return tmp;
     }
-    case 9: return flatTemplate(1, 3, set, tile, kPavement);
+    case 9:
+      return flatTemplate(1, 3, set, tile, kPavement);
     case 10: {
       auto tmp = flatTemplate(1, 1, set, tile, kPavement);
       tmp.cells[0].height = 4;
       return tmp;
     }
-    default: return flatTemplate(1, 2, set, tile, kWater);
+    default:
+      return flatTemplate(1, 2, set, tile, kWater);
   }
 }
 
@@ -139,11 +145,16 @@ TmpWriterTemplate temperateTile(int set, int tile) {
 const char* variantSuffixes(int set, int tile) {
   if (tile != 0) return "";
   switch (set) {
-    case 0: return "ab";
-    case 1: return "a";
-    case 7: return "abc";
-    case 9: return "a";
-    default: return "";
+    case 0:
+      return "ab";
+    case 1:
+      return "a";
+    case 7:
+      return "abc";
+    case 9:
+      return "a";
+    default:
+      return "";
   }
 }
 
@@ -169,9 +180,8 @@ std::string setSection(int n, const SetPlan& set) {
 // Six base colours in 6-bit channels, one per set (repeating), shaded over
 // the set's 18 entries.
 std::vector<Rgb8> theaterPalette6(std::uint8_t tint) {
-  static constexpr Rgb8 kBase[] = {{40, 36, 20}, {30, 24, 12}, {36, 30, 16}, {24, 20, 10}, {44, 44, 40},
-                                   {38, 38, 34}, {20, 18, 16}, {8, 20, 44},  {40, 40, 24}, {30, 30, 30},
-                                   {34, 28, 26}, {14, 30, 50}};
+  static constexpr Rgb8 kBase[] = {{40, 36, 20}, {30, 24, 12}, {36, 30, 16}, {24, 20, 10}, {44, 44, 40}, {38, 38, 34},
+                                   {20, 18, 16}, {8, 20, 44},  {40, 40, 24}, {30, 30, 30}, {34, 28, 26}, {14, 30, 50}};
   std::vector<Rgb8> colors(256);
   for (int set = 0; set < 12; ++set) {
     const Rgb8 base = kBase[set];
@@ -231,8 +241,8 @@ std::vector<MixWriterEntry> isotempEntries() {
 }
 
 std::vector<MixWriterEntry> temperatEntries() {
-  return {entry("isotem.pal", writePal(theaterPalette6(0))),
-          entry("temperat.pal", palette(60)), entry("libtem.pal", palette(64))};
+  return {entry("isotem.pal", writePal(theaterPalette6(0))), entry("temperat.pal", palette(60)),
+          entry("libtem.pal", palette(64))};
 }
 
 std::vector<MixWriterEntry> temEntries() { return {text("temreadme.txt", "temperate art")}; }
@@ -245,9 +255,8 @@ std::vector<MixWriterEntry> isosnowEntries() {
 }
 
 std::vector<MixWriterEntry> snowEntries() {
-  return {entry("isosno.pal", writePal(theaterPalette6(8))),
-          entry("snow.pal", palette(68)),           entry("libsno.pal", palette(72)),
-          entry("unitsno.pal", palette(76)),        entry("snopalette.pal", palette(80))};
+  return {entry("isosno.pal", writePal(theaterPalette6(8))), entry("snow.pal", palette(68)),
+          entry("libsno.pal", palette(72)), entry("unitsno.pal", palette(76)), entry("snopalette.pal", palette(80))};
 }
 
 std::vector<MixWriterEntry> snoEntries() { return {text("snoreadme.txt", "snow art")}; }

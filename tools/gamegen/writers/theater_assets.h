@@ -75,15 +75,15 @@ std::string temperateIni(bool expansion);
 std::string snowIni(bool expansion);
 
 // Archive contents, by archive name.
-std::vector<MixWriterEntry> isotempEntries();    // isotemp.mix
-std::vector<MixWriterEntry> temperatEntries();   // temperat.mix
-std::vector<MixWriterEntry> temEntries();        // tem.mix
-std::vector<MixWriterEntry> isotemmdEntries();   // isotemmd.mix
-std::vector<MixWriterEntry> isosnowEntries();    // isosnow.mix
-std::vector<MixWriterEntry> snowEntries();       // snow.mix
-std::vector<MixWriterEntry> snoEntries();        // sno.mix
-std::vector<MixWriterEntry> isosnomdEntries();   // isosnomd.mix
-std::vector<MixWriterEntry> snowmdEntries();     // snowmd.mix
+std::vector<MixWriterEntry> isotempEntries();   // isotemp.mix
+std::vector<MixWriterEntry> temperatEntries();  // temperat.mix
+std::vector<MixWriterEntry> temEntries();       // tem.mix
+std::vector<MixWriterEntry> isotemmdEntries();  // isotemmd.mix
+std::vector<MixWriterEntry> isosnowEntries();   // isosnow.mix
+std::vector<MixWriterEntry> snowEntries();      // snow.mix
+std::vector<MixWriterEntry> snoEntries();       // sno.mix
+std::vector<MixWriterEntry> isosnomdEntries();  // isosnomd.mix
+std::vector<MixWriterEntry> snowmdEntries();    // snowmd.mix
 
 // Every name the lists above hold.
 std::vector<std::string> theaterEntryNames();

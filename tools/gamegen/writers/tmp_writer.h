@@ -17,11 +17,11 @@ struct TmpWriterCell {
   std::uint8_t height = 0, terrainType = 0, rampType = 0;
   std::uint8_t radarLeft[3] = {0, 0, 0};
   std::uint8_t radarRight[3] = {0, 0, 0};
-  bool damaged = false;                    // flag 4
-  std::vector<std::uint8_t> tileData;      // block width x block height / 2 bytes
-  std::vector<std::uint8_t> zData;         // empty: no flag 2
-  std::vector<std::uint8_t> extraData;     // empty: no flag 1
-  std::vector<std::uint8_t> extraZData;    // written after the extra image with Z data
+  bool damaged = false;                  // flag 4
+  std::vector<std::uint8_t> tileData;    // block width x block height / 2 bytes
+  std::vector<std::uint8_t> zData;       // empty: no flag 2
+  std::vector<std::uint8_t> extraData;   // empty: no flag 1
+  std::vector<std::uint8_t> extraZData;  // written after the extra image with Z data
   // Overrides the data block size the writer computes.
   std::optional<std::int32_t> dataBlockSize;
 };

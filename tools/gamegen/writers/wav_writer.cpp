@@ -15,11 +15,14 @@ void put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
   out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
-void tag(std::vector<std::uint8_t>& out, std::string_view fourcc) { out.insert(out.end(), fourcc.begin(), fourcc.end()); }
+void tag(std::vector<std::uint8_t>& out, std::string_view fourcc) {
+  out.insert(out.end(), fourcc.begin(), fourcc.end());
+}
 
 }  // namespace
 
-std::vector<std::uint8_t> writeWav(const std::vector<std::uint8_t>& pcm16, std::uint32_t sampleRate, std::uint16_t channels) {
+std::vector<std::uint8_t> writeWav(const std::vector<std::uint8_t>& pcm16, std::uint32_t sampleRate,
+                                   std::uint16_t channels) {
   constexpr std::uint16_t kBits = 16;
   const std::uint16_t blockAlign = static_cast<std::uint16_t>(channels * kBits / 8);
   std::vector<std::uint8_t> out;

@@ -7,6 +7,7 @@
 namespace kestrum::gamegen {
 
 // Mono 16-bit PCM samples (little-endian bytes) wrapped as a WAV file.
-std::vector<std::uint8_t> writeWav(const std::vector<std::uint8_t>& pcm16, std::uint32_t sampleRate, std::uint16_t channels = 1);
+std::vector<std::uint8_t> writeWav(const std::vector<std::uint8_t>& pcm16, std::uint32_t sampleRate,
+                                   std::uint16_t channels = 1);
 
 }  // namespace kestrum::gamegen

@@ -111,10 +111,19 @@ export function GameResBox({ texts, defaultUrl, closable, pageProtocol, actions,
         <div className="gameres-drop-hint">{t('ts:gameres_drop_hint')}</div>
         <div className="gameres-or">{t('ts:gameres_or')}</div>
         <div className="gameres-buttons">
-          <DialogButton primary disabled={busy} className="gameres-browse-folder" onClick={() => void run(actions.selectFolder)}>
+          <DialogButton
+            primary
+            disabled={busy}
+            className="gameres-browse-folder"
+            onClick={() => void run(actions.selectFolder)}
+          >
             {t('ts:gameres_browse_folder')}
           </DialogButton>
-          <DialogButton disabled={busy} className="gameres-browse-archive" onClick={() => void run(actions.selectArchive)}>
+          <DialogButton
+            disabled={busy}
+            className="gameres-browse-archive"
+            onClick={() => void run(actions.selectArchive)}
+          >
             {t('ts:gameres_browse_archive')}
           </DialogButton>
         </div>

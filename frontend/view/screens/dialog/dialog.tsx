@@ -41,7 +41,12 @@ export interface DialogButtonProps {
 
 export function DialogButton({ children, onClick, primary, disabled, className }: DialogButtonProps) {
   return (
-    <button type="button" className={classNames('kd-button', { 'kd-button-primary': primary }, className)} disabled={disabled} onClick={onClick}>
+    <button
+      type="button"
+      className={classNames('kd-button', { 'kd-button-primary': primary }, className)}
+      disabled={disabled}
+      onClick={onClick}
+    >
       {children}
     </button>
   );
