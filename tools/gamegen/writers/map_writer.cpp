@@ -44,8 +44,8 @@ void put16(std::vector<std::uint8_t>& out, int value) {
 // The terrain of a map, slot by slot in storage order (diamond rows).
 class MapPlan {
  public:
-  explicit MapPlan(const MapSpec& spec)
-      : spec_(spec), columns_(2 * spec.width - 1), rows_(spec.height), slots_(std::size_t(columns_ * rows_)) {
+  explicit MapPlan(const MapSpec& layout)
+      : layout_(layout), columns_(2 * layout.width - 1), rows_(layout.height), slots_(std::size_t(columns_ * rows_)) {
     drawTerrain();
     drawOverlays();
   }
@@ -53,7 +53,7 @@ class MapPlan {
   Cell cellOf(int c, int r) const {
     const int dy = 2 * r + (c % 2);
     const int rx = (c + dy) / 2 + 1;
-    return {rx, dy - rx + spec_.width + 1};
+    return {rx, dy - rx + layout_.width + 1};
   }
   // The slot at fractions of the map's columns and rows.
   std::pair<int, int> at(double fu, double fv) const {
@@ -70,7 +70,7 @@ class MapPlan {
   std::vector<std::pair<double, double>> startFractions() const {
     std::vector<std::pair<double, double>> all = {{0.3, 0.2}, {0.7, 0.8}, {0.7, 0.2},  {0.3, 0.8},
                                                   {0.5, 0.1}, {0.5, 0.9}, {0.85, 0.5}, {0.25, 0.5}};
-    all.resize(std::size_t(std::min(spec_.campaign ? 2 : spec_.players, 8)));
+    all.resize(std::size_t(std::min(layout_.campaign ? 2 : layout_.players, 8)));
     return all;
   }
 
@@ -148,7 +148,7 @@ class MapPlan {
       if (c >= 0 && c < columns_ && slot(c, wallRow).tile == kClear) mut(c, wallRow).overlay = kWall;
     auto [cc, cr] = at(0.5, 0.3);
     if (slot(cc, cr).overlay == 255) mut(cc, cr).overlay = kCrate;
-    if (spec_.fullOverlays) {
+    if (layout_.fullOverlays) {
       for (int r = 0; r < rows_; ++r)
         for (int c = 0; c < columns_; ++c) {
           Slot& s = mut(c, r);
@@ -159,7 +159,7 @@ class MapPlan {
     }
   }
 
-  const MapSpec& spec_;
+  const MapSpec& layout_;
   int columns_, rows_;
   std::vector<Slot> slots_;
 };
@@ -217,7 +217,7 @@ std::vector<std::uint8_t> previewPixels(const MapPlan& plan, int width, int heig
 
 std::string cellText(Cell c) { return std::to_string(c.rx) + "," + std::to_string(c.ry); }
 
-std::string waypointsAndObjects(const MapSpec& spec, const MapPlan& plan) {
+std::string waypointsAndObjects(const MapSpec& layout, const MapPlan& plan) {
   std::string s;
   std::string waypoints;
   const auto starts = plan.startFractions();
@@ -229,8 +229,8 @@ std::string waypointsAndObjects(const MapSpec& spec, const MapPlan& plan) {
   waypoints += "11=" + std::to_string(plan.cellAt(0.4, 0.65).number()) + "\r\n";
   s += section("Waypoints", waypoints);
 
-  const std::string owner = spec.campaign ? "Corvin" : "Neutral";
-  const std::string friendly = spec.campaign ? "Avalon" : "Neutral";
+  const std::string owner = layout.campaign ? "Corvin" : "Neutral";
+  const std::string friendly = layout.campaign ? "Avalon" : "Neutral";
   s += section("Structures", "0=" + owner + ",KPOWR,256," + cellText(plan.cellAt(0.62, 0.35)) +
                                  ",64,None,1,0,1,Guard,-1,0,None,None,0\r\n"
                                  "1=" +
@@ -321,31 +321,31 @@ std::string packedSectionText(std::string_view name, const std::vector<std::uint
   return section(name, body);
 }
 
-std::string writeMapText(const MapSpec& spec) {
-  const MapPlan plan(spec);
+std::string writeMapText(const MapSpec& layout) {
+  const MapPlan plan(layout);
   std::string s;
-  std::string basic =
-      "Name=" + spec.title + "\r\nAuthor=Kestrum generator\r\nNewINIFormat=" + std::to_string(spec.iniFormat) + "\r\n";
-  if (spec.campaign) {
+  std::string basic = "Name=" + layout.title +
+                      "\r\nAuthor=Kestrum generator\r\nNewINIFormat=" + std::to_string(layout.iniFormat) + "\r\n";
+  if (layout.campaign) {
     basic +=
         "Player=Avalon\r\nHomeCell=0\r\nAltHomeCell=1\r\nNextScenario=kcamp02.map\r\n"
         "Theme=kscore\r\nSkipScore=no\r\nOneTimeOnly=no\r\nEndOfGame=no\r\n";
   } else {
-    basic += "Official=yes\r\nGameMode=" + spec.gameModes + "\r\nMultiplayerOnly=1\r\n";
+    basic += "Official=yes\r\nGameMode=" + layout.gameModes + "\r\nMultiplayerOnly=1\r\n";
   }
   s += section("Basic", basic);
-  s += section("Map", "Size=0,0," + std::to_string(spec.width) + "," + std::to_string(spec.height) +
-                          "\r\nLocalSize=2,4," + std::to_string(spec.width - 4) + "," +
-                          std::to_string(spec.height - 8) + "\r\nTheater=" + spec.theater + "\r\n");
+  s += section("Map", "Size=0,0," + std::to_string(layout.width) + "," + std::to_string(layout.height) +
+                          "\r\nLocalSize=2,4," + std::to_string(layout.width - 4) + "," +
+                          std::to_string(layout.height - 8) + "\r\nTheater=" + layout.theater + "\r\n");
   s += section("SpecialFlags", "InitialVeteran=no\r\nFixedAlliance=no\r\n");
   s += section("Lighting",
                "Level=0.032\r\nAmbient=0.9\r\nRed=1.05\r\nGreen=1\r\nBlue=0.95\r\nGround=0.01\r\n"
                "IonLevel=0.1\r\nIonAmbient=0.6\r\nIonRed=0.8\r\nIonGreen=0.8\r\nIonBlue=1.2\r\nIonGround=0\r\n");
-  if (spec.campaign) s += campaignSections();
-  s += waypointsAndObjects(spec, plan);
+  if (layout.campaign) s += campaignSections();
+  s += waypointsAndObjects(layout, plan);
   s += triggersText(plan);
 
-  const int previewWidth = std::min(2 * spec.width, 160), previewHeight = std::min(spec.height, 100);
+  const int previewWidth = std::min(2 * layout.width, 160), previewHeight = std::min(layout.height, 100);
   s += section("Preview", "Size=0,0," + std::to_string(previewWidth) + "," + std::to_string(previewHeight) + "\r\n");
   s += packedSectionText("PreviewPack", lzoBlocks(previewPixels(plan, previewWidth, previewHeight)));
   s += packedSectionText("IsoMapPack5", lzoBlocks(tileRecords(plan)));
