@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/containers/ordered_map.h"
+#include "data/rules/rules_enums.h"
 #include "sim/game/after_tick.h"
 #include "sim/game/boxed_var.h"
 #include "sim/game/countdown_timer.h"
@@ -28,12 +29,15 @@ namespace kestrum::data {
 class Rules;
 class IniFile;
 struct MatchContent;
+struct TechnoRules;
 }  // namespace kestrum::data
 
 namespace kestrum::sim {
 
+using data::ObjectType;
 class GameObject;
 class Techno;
+struct LimboData;
 class ObjectFactory;
 class ObjectArtCollection;
 class UnitSelection;
@@ -105,7 +109,7 @@ class Game {
   Techno& createUnitForPlayer(const data::TechnoRules& rules, Player& player);
   void spawnObject(GameObject& object, Tile& tile);
   void unspawnObject(GameObject& object);
-  void limboObject(GameObject& object, const struct LimboData& limboData);
+  void limboObject(GameObject& object, const LimboData& limboData);
   void unlimboObject(GameObject& object, Tile& tile, bool noSelect = false);
   void destroyObject(GameObject& object, const AttackerInfo* attacker = nullptr, bool incidental = false);
   void changeObjectOwner(GameObject& object, Player& player);

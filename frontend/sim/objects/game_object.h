@@ -29,8 +29,7 @@ enum class DeathType : std::int8_t { None = 0, Normal = 1, Demolish = 2, Crush =
 
 class GameObject {
  public:
-  GameObject(ObjectType type, std::int32_t id, std::string name, const data::ObjectRules& rules,
-             const ObjectArt& art);
+  GameObject(ObjectType type, std::int32_t id, std::string name, const data::ObjectRules& rules, const ObjectArt& art);
   virtual ~GameObject();
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;

@@ -42,8 +42,17 @@ class Techno : public GameObject {
 enum class StanceType : std::int8_t { None = 0, Guard = 1, Prone = 2, Deployed = 3, Paradrop = 4, Cheer = 5 };
 
 enum class InfDeathType : std::int8_t {
-  None = 0, Gunfire = 1, Explode = 2, ExplodeAlt = 3, Fire = 4, Electro = 5,
-  HeadExplode = 6, Nuke = 7, Virus = 8, Mutate = 9, Brute = 10,
+  None = 0,
+  Gunfire = 1,
+  Explode = 2,
+  ExplodeAlt = 3,
+  Fire = 4,
+  Electro = 5,
+  HeadExplode = 6,
+  Nuke = 7,
+  Virus = 8,
+  Mutate = 9,
+  Brute = 10,
 };
 
 struct CrateBonuses {
