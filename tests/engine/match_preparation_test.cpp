@@ -29,7 +29,9 @@ TEST(MatchPreparation, TheMapJoinsTheContentWithItsTheaterDigestAndTitle) {
   EXPECT_EQ(duel.mapName, "kduel.map");
   EXPECT_EQ(duel.mapTitle, "NOSTR:Kestrum Duel");
   EXPECT_EQ(duel.maxSlots, 2);
-  EXPECT_EQ(duel.mapDigest, MapDigest::compute(content.loadMap("kduel.map").bytes));
+  const auto bytes = content.loadMap("kduel.map").bytes;
+  EXPECT_EQ(duel.mapDigest, MapDigest::compute(bytes));
+  EXPECT_EQ(duel.mapSizeBytes, bytes.size());
   // The rules are loaded once: a second match shares them and has its own map.
   const PreparedMatch cross = prepareMatch(content, "kcross.mpr");
   EXPECT_EQ(cross.content->rules, duel.content->rules);

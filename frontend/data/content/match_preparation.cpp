@@ -17,6 +17,7 @@ PreparedMatch prepareMatch(MountedContent& content, std::string_view mapName) {
   PreparedMatch out;
   out.mapName = loaded.name;
   out.mapDigest = MapDigest::compute(loaded.bytes);
+  out.mapSizeBytes = loaded.bytes.size();
   try {
     const std::string_view text(reinterpret_cast<const char*>(loaded.bytes.data()), loaded.bytes.size());
     const MapManifest manifest = readMapManifest(loaded.name, text, GameModes{});

@@ -6,6 +6,7 @@
 // The page's match session and the headless runner both start here, so that
 // a match on the same folder, map and options is the same match in either.
 // The mounted content keeps whatever this loads (the theater stays active).
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@ struct PreparedMatch {
   std::string mapDigest;                        // MapDigest of the file as read
   std::string mapTitle;                         // the map's [Basic] Name, or "" without one
   int maxSlots = 0;                             // start positions of the map ([Basic] and waypoints)
+  std::size_t mapSizeBytes = 0;                 // the file's size
 };
 
 // FileNotFoundError "Map "<name>" not found in imported game resources",
