@@ -148,6 +148,8 @@ TEST(LobbyChoices, StartPositionsSpreadTheFirstRandomPlayersOut) {
   tooMany.humanPlayers = {human(0, 0, kRandomChoice), human(0, 1, kRandomChoice)};
   Prng r3 = Prng::factory("0", 1);
   EXPECT_THROW(sim::generateStartLocations(tooMany, {{0, 0}}, r3), std::out_of_range);
-  EXPECT_EQ(errorOf([&] { sim::generateStartLocations(tooMany, {{0, 0}}, r3); }),
+  EXPECT_EQ(errorOf([&] {
+              sim::generateStartLocations(tooMany, {{0, 0}}, r3);
+            }),
             "Map has fewer starting locations than players");
 }

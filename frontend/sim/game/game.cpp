@@ -408,7 +408,8 @@ std::uint32_t Game::getHash() const {
   values.push_back(countdownTimer.getHash());
 
   std::vector<GameObject*> objects = world.getAllObjects();
-  std::stable_sort(objects.begin(), objects.end(), [](const GameObject* a, const GameObject* b) { return a->id < b->id; });
+  std::stable_sort(objects.begin(), objects.end(),
+                   [](const GameObject* a, const GameObject* b) { return a->id < b->id; });
   for (const GameObject* object : objects) values.push_back(object->getHash());
 
   for (const Player* player : playerList.getAll()) values.push_back(player->getHash());
@@ -436,7 +437,8 @@ std::string Game::debugGetState() const {
   out << "status " << static_cast<int>(status) << "\n";
   out << "countdownTimer " << countdownTimer.getHash() << "\n";
   std::vector<GameObject*> objects = world.getAllObjects();
-  std::stable_sort(objects.begin(), objects.end(), [](const GameObject* a, const GameObject* b) { return a->id < b->id; });
+  std::stable_sort(objects.begin(), objects.end(),
+                   [](const GameObject* a, const GameObject* b) { return a->id < b->id; });
   for (const GameObject* object : objects) {
     const auto& p = object->position.worldPosition;
     out << "object " << object->id << " " << object->name;

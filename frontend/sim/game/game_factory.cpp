@@ -50,7 +50,8 @@ void clampOptions(GameOptions& options, const data::MpDialogSettings& settings) 
 }
 
 void requireResolved(double value, const char* what) {
-  if (value == kRandomChoice) throw std::runtime_error(std::string("Random ") + what + " should have been resolved by now");
+  if (value == kRandomChoice)
+    throw std::runtime_error(std::string("Random ") + what + " should have been resolved by now");
 }
 
 const data::CountryRules* countryOf(const data::Rules& rules, double countryId) {
@@ -79,7 +80,8 @@ PlayerSetup entrySetup(const data::Rules& rules, std::string name, double countr
 LobbyChoiceInputs lobbyInputs(const data::Rules& rules, const data::MapFile& map) {
   LobbyChoiceInputs inputs;
   inputs.colorCount = static_cast<int>(rules.getMultiplayerColors().size());
-  for (const auto* country : rules.getMultiplayerCountries()) inputs.countryWeights.push_back(country->randomSelectionWeight);
+  for (const auto* country : rules.getMultiplayerCountries())
+    inputs.countryWeights.push_back(country->randomSelectionWeight);
   for (const auto& cell : map.startingLocations) inputs.startPositions.push_back({double(cell.rx), double(cell.ry)});
   return inputs;
 }
@@ -99,8 +101,8 @@ void createSkirmishPlayers(Game& game, GameOptions& options, const data::MapFile
   for (std::size_t slot = 0; slot < options.aiPlayers.size(); ++slot) {
     const auto& ai = options.aiPlayers[slot];
     if (!ai) continue;
-    auto setup = entrySetup(rules, Game::getAiPlayerName(static_cast<int>(slot)), ai->countryId, ai->colorId,
-                            ai->startPos);
+    auto setup =
+        entrySetup(rules, Game::getAiPlayerName(static_cast<int>(slot)), ai->countryId, ai->colorId, ai->startPos);
     setup.isAi = true;
     setup.aiDifficulty = static_cast<double>(ai->difficulty);
     Player& player = game.addPlayer(std::make_unique<Player>(std::move(setup)));
@@ -144,8 +146,8 @@ void configureCampaign(Game& game, const data::MapFile& map) {
 
 }  // namespace
 
-std::unique_ptr<Game> createGame(std::shared_ptr<const data::MatchContent> content, GameOptions options,
-                                 std::string id, double timestamp, GameCreateOptions create) {
+std::unique_ptr<Game> createGame(std::shared_ptr<const data::MatchContent> content, GameOptions options, std::string id,
+                                 double timestamp, GameCreateOptions create) {
   if (!content || !content->map) throw std::runtime_error("The match content has no map");
   if (!content->theater) throw std::runtime_error("The match content has no theater");
   const data::MapFile& map = *content->map;

@@ -50,8 +50,8 @@ struct GameCreateOptions {
 
 // The content must carry the match's map and its theater (data::withMap,
 // MountedContent::loadTheater).
-std::unique_ptr<Game> createGame(std::shared_ptr<const data::MatchContent> content, GameOptions options,
-                                 std::string id, double timestamp, GameCreateOptions create = {});
+std::unique_ptr<Game> createGame(std::shared_ptr<const data::MatchContent> content, GameOptions options, std::string id,
+                                 double timestamp, GameCreateOptions create = {});
 
 // The lobby's defaults for a map: the game mode's dialog settings over those
 // of the content's rules (credits, unit count, speed, crates, short game,

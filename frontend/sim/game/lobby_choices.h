@@ -34,8 +34,8 @@ struct StartPosition {
 };
 
 struct LobbyChoiceInputs {
-  int colorCount = 0;                        // size of the multiplayer colour list
-  std::vector<double> countryWeights;        // RandomSelectionWeight of each multiplayer country, list order
+  int colorCount = 0;                         // size of the multiplayer colour list
+  std::vector<double> countryWeights;         // RandomSelectionWeight of each multiplayer country, list order
   std::vector<StartPosition> startPositions;  // the map's start positions, by index
 };
 

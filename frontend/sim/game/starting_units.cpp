@@ -111,7 +111,7 @@ VeteranLevel startingVeterancy(const Game& game, const Player& player, const dat
   if (game.rules().initialVeteran()) return VeteranLevel::Elite;
   const auto* country = player.country();
   if (!country) return VeteranLevel::None;
-  const auto& list = type.type == ObjectType::Infantry ? country->veteranInfantry
+  const auto& list = type.type == ObjectType::Infantry   ? country->veteranInfantry
                      : type.type == ObjectType::Aircraft ? country->veteranAircraft
                                                          : country->veteranUnits;
   for (const auto& name : list)
@@ -203,7 +203,8 @@ void placeStartingUnits(Game& game, const StartingUnitPlan& plan) {
       const int here = type->type == ObjectType::Infantry ? std::min(left, kInfantryPerCell) : 1;
       for (int i = 0; i < here; ++i) {
         Techno& unit = create(*type);
-        if (type->type == ObjectType::Infantry) unit.position.desiredSubCell = kInfantrySubCells[static_cast<std::size_t>(i)];
+        if (type->type == ObjectType::Infantry)
+          unit.position.desiredSubCell = kInfantrySubCells[static_cast<std::size_t>(i)];
         game.spawnObject(unit, *cell);
       }
       left -= here;
