@@ -14,6 +14,7 @@
 #include "sim/game/game_events.h"
 #include "sim/game/game_hooks.h"
 #include "sim/game/game_speed.h"
+#include "sim/objects/health_trait.h"
 #include "sim/objects/techno.h"
 
 namespace kestrum::sim {
@@ -170,7 +171,7 @@ void Game::spawnObject(GameObject& object, Tile& tile) {
   }
   world.spawnObject(object);
   object.isSpawned = true;
-  if (!object.cachedTraits.tick.empty() || object.isProjectile() || object.isDebris() || object.isTechno()) {
+  if ((object.cachedTraits.tick && !object.cachedTraits.tick->empty()) || object.isProjectile() || object.isDebris() || object.isTechno()) {
     updatableObjects.set(object.id, &object);
   }
   hooks::placeOnMap(*this, object);
@@ -242,6 +243,7 @@ void Game::destroyObject(GameObject& object, const AttackerInfo* attacker, bool 
   }
 
   object.isDestroyed = true;
+  if (auto* health = object.traits.find<HealthTrait>()) health->setHitPoints(0);
   object.onDestroy(*this, attacker, incidental);
   const auto listeners = traits.filter<NotifyDestroy>();
   for (NotifyDestroy* trait : *listeners) trait->onDestroy(object, attacker, incidental, *this);
@@ -292,9 +294,8 @@ void Game::changeObjectOwner(GameObject& object, Player& player) {
 }
 
 void Game::addObjectTrait(GameObject& object, std::unique_ptr<Trait> trait) {
-  Trait& added = object.traits.add(std::move(trait));
-  object.refreshTraitCache();
-  if (object.isSpawned && !object.cachedTraits.tick.empty()) updatableObjects.insert(object.id, &object);
+  Trait& added = object.addTrait(std::move(trait));
+  if (object.isSpawned && object.cachedTraits.tick && !object.cachedTraits.tick->empty()) updatableObjects.insert(object.id, &object);
   const auto listeners = traits.filter<NotifyAddTrait>();
   for (NotifyAddTrait* t : *listeners) t->onAdd(object, added, *this);
 }
