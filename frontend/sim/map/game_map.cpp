@@ -5,12 +5,21 @@
 #include "data/maps/map_file.h"
 #include "data/theaters/theater.h"
 #include "sim/map/map_bounds.h"
+#include "sim/map/technos_by_tile.h"
+#include "sim/map/terrain.h"
+#include "sim/map/tile_occlusion.h"
+#include "sim/map/tile_occupation.h"
 
 namespace kestrum::sim {
 namespace {
 
 [[noreturn]] void notBuilt(const char* component) {
   throw std::logic_error(std::string("The map's ") + component + " is not built yet");
+}
+
+// Rules care about one theater difference: trees' occupation bits in snow.
+data::TheaterKind theaterKindOf(data::theaters::TheaterType type) {
+  return type == data::theaters::TheaterType::Snow ? data::TheaterKind::Snow : data::TheaterKind::Temperate;
 }
 
 }  // namespace
@@ -21,19 +30,29 @@ GameMap::GameMap(std::shared_ptr<const data::MapFile> mapFile, const data::theat
   if (!file_) throw std::invalid_argument("GameMap needs a map file");
   tiles_ = std::make_unique<TileCollection>(*file_, theater, rules, random);
   mapBounds_ = std::make_unique<MapBounds>(*file_, *tiles_);
+  tileOccupation_ = std::make_unique<TileOccupation>(*tiles_);
+  tileOcclusion_ = std::make_unique<TileOcclusion>(*tiles_);
+  terrain_ =
+      std::make_unique<Terrain>(*tiles_, *tileOccupation_, rules, theaterKindOf(theater.type()),
+                                [bounds = mapBounds_.get()](const Tile& t) { return bounds->isWithinBounds(t); });
+  technosByTile_ = std::make_unique<TechnosByTile>(tiles_->getMapSize());
 }
 
 GameMap::~GameMap() = default;
 
-// The components below are built by the occupation, occlusion, passability
-// and bridge code as it lands; until then asking for one is a logic error.
-TileOccupation& GameMap::tileOccupation() { notBuilt("tile occupation"); }
-TileOcclusion& GameMap::tileOcclusion() { notBuilt("tile occlusion"); }
-Terrain& GameMap::terrain() { notBuilt("terrain"); }
+TileOccupation& GameMap::tileOccupation() { return *tileOccupation_; }
+TileOcclusion& GameMap::tileOcclusion() { return *tileOcclusion_; }
+Terrain& GameMap::terrain() { return *terrain_; }
+TechnosByTile& GameMap::technosByTile() { return *technosByTile_; }
+// The bridges are built by the bridge code as it lands; until then asking
+// for them is a logic error.
 Bridges& GameMap::bridges() { notBuilt("bridges"); }
-TechnosByTile& GameMap::technosByTile() { notBuilt("techno index"); }
-std::vector<GameObject*> GameMap::getObjectsOnTile(const Tile&) const { notBuilt("tile occupation"); }
-std::vector<GameObject*> GameMap::getGroundObjectsOnTile(const Tile&) const { notBuilt("tile occupation"); }
+std::vector<GameObject*> GameMap::getObjectsOnTile(const Tile& tile) const {
+  return tileOccupation_->getObjectsOnTile(tile);
+}
+std::vector<GameObject*> GameMap::getGroundObjectsOnTile(const Tile& tile) const {
+  return tileOccupation_->getGroundObjectsOnTile(tile);
+}
 
 std::optional<Tile*> GameMap::getStartingLocation(int indexOrWaypoint) const {
   if (indexOrWaypoint < 0 || static_cast<std::size_t>(indexOrWaypoint) >= file_->startingLocations.size())
