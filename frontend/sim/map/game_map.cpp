@@ -5,12 +5,35 @@
 #include "data/maps/map_file.h"
 #include "data/theaters/theater.h"
 #include "sim/map/map_bounds.h"
+#include "sim/map/technos_by_tile.h"
+#include "sim/map/terrain.h"
+#include "sim/map/tile_occlusion.h"
+#include "sim/map/tile_occupation.h"
+#include "sim/objects/techno.h"
 
 namespace kestrum::sim {
 namespace {
 
 [[noreturn]] void notBuilt(const char* component) {
   throw std::logic_error(std::string("The map's ") + component + " is not built yet");
+}
+
+data::TheaterKind theaterKind(data::theaters::TheaterType type) {
+  using data::theaters::TheaterType;
+  switch (type) {
+    case TheaterType::Snow:
+      return data::TheaterKind::Snow;
+    case TheaterType::Urban:
+      return data::TheaterKind::Urban;
+    case TheaterType::NewUrban:
+      return data::TheaterKind::NewUrban;
+    case TheaterType::Desert:
+      return data::TheaterKind::Desert;
+    case TheaterType::Lunar:
+      return data::TheaterKind::Lunar;
+    default:
+      return data::TheaterKind::Temperate;
+  }
 }
 
 }  // namespace
@@ -21,19 +44,31 @@ GameMap::GameMap(std::shared_ptr<const data::MapFile> mapFile, const data::theat
   if (!file_) throw std::invalid_argument("GameMap needs a map file");
   tiles_ = std::make_unique<TileCollection>(*file_, theater, rules, random);
   mapBounds_ = std::make_unique<MapBounds>(*file_, *tiles_);
+  tileOccupation_ = std::make_unique<TileOccupation>(*tiles_);
+  tileOcclusion_ = std::make_unique<TileOcclusion>(*tiles_);
+  technosByTile_ = std::make_unique<TechnosByTile>(tiles_->getMapSize());
+  const MapBounds* bounds = mapBounds_.get();
+  terrain_ = std::make_unique<Terrain>(*tiles_, *tileOccupation_, rules, theaterKind(file_->theaterType),
+                                       [bounds](const Tile& tile) { return bounds->isWithinBounds(tile); });
+  // New limits make every graph stale: they are rebuilt on their next use.
+  unsubscribeBounds_ = mapBounds_->onLocalSizeChange.subscribe([this] { terrain_->clearPassabilityGraphs(); });
 }
 
-GameMap::~GameMap() = default;
+GameMap::~GameMap() {
+  if (unsubscribeBounds_) unsubscribeBounds_();
+}
 
-// The components below are built by the occupation, occlusion, passability
-// and bridge code as it lands; until then asking for one is a logic error.
-TileOccupation& GameMap::tileOccupation() { notBuilt("tile occupation"); }
-TileOcclusion& GameMap::tileOcclusion() { notBuilt("tile occlusion"); }
-Terrain& GameMap::terrain() { notBuilt("terrain"); }
+// Bridges are built by the bridge code as it lands; until then asking for
+// them is a logic error.
 Bridges& GameMap::bridges() { notBuilt("bridges"); }
-TechnosByTile& GameMap::technosByTile() { notBuilt("techno index"); }
-std::vector<GameObject*> GameMap::getObjectsOnTile(const Tile&) const { notBuilt("tile occupation"); }
-std::vector<GameObject*> GameMap::getGroundObjectsOnTile(const Tile&) const { notBuilt("tile occupation"); }
+
+std::vector<GameObject*> GameMap::getObjectsOnTile(const Tile& tile) const {
+  return tileOccupation_->getObjectsOnTile(tile);
+}
+
+std::vector<GameObject*> GameMap::getGroundObjectsOnTile(const Tile& tile) const {
+  return tileOccupation_->getGroundObjectsOnTile(tile);
+}
 
 std::optional<Tile*> GameMap::getStartingLocation(int indexOrWaypoint) const {
   if (indexOrWaypoint < 0 || static_cast<std::size_t>(indexOrWaypoint) >= file_->startingLocations.size())
