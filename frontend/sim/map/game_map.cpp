@@ -9,6 +9,7 @@
 #include "sim/map/terrain.h"
 #include "sim/map/tile_occlusion.h"
 #include "sim/map/tile_occupation.h"
+#include "sim/objects/techno.h"
 
 namespace kestrum::sim {
 namespace {
@@ -17,9 +18,22 @@ namespace {
   throw std::logic_error(std::string("The map's ") + component + " is not built yet");
 }
 
-// Rules care about one theater difference: trees' occupation bits in snow.
-data::TheaterKind theaterKindOf(data::theaters::TheaterType type) {
-  return type == data::theaters::TheaterType::Snow ? data::TheaterKind::Snow : data::TheaterKind::Temperate;
+data::TheaterKind theaterKind(data::theaters::TheaterType type) {
+  using data::theaters::TheaterType;
+  switch (type) {
+    case TheaterType::Snow:
+      return data::TheaterKind::Snow;
+    case TheaterType::Urban:
+      return data::TheaterKind::Urban;
+    case TheaterType::NewUrban:
+      return data::TheaterKind::NewUrban;
+    case TheaterType::Desert:
+      return data::TheaterKind::Desert;
+    case TheaterType::Lunar:
+      return data::TheaterKind::Lunar;
+    default:
+      return data::TheaterKind::Temperate;
+  }
 }
 
 }  // namespace
@@ -32,24 +46,26 @@ GameMap::GameMap(std::shared_ptr<const data::MapFile> mapFile, const data::theat
   mapBounds_ = std::make_unique<MapBounds>(*file_, *tiles_);
   tileOccupation_ = std::make_unique<TileOccupation>(*tiles_);
   tileOcclusion_ = std::make_unique<TileOcclusion>(*tiles_);
-  terrain_ =
-      std::make_unique<Terrain>(*tiles_, *tileOccupation_, rules, theaterKindOf(theater.type()),
-                                [bounds = mapBounds_.get()](const Tile& t) { return bounds->isWithinBounds(t); });
   technosByTile_ = std::make_unique<TechnosByTile>(tiles_->getMapSize());
+  const MapBounds* bounds = mapBounds_.get();
+  terrain_ = std::make_unique<Terrain>(*tiles_, *tileOccupation_, rules, theaterKind(file_->theaterType),
+                                       [bounds](const Tile& tile) { return bounds->isWithinBounds(tile); });
+  // New limits make every graph stale: they are rebuilt on their next use.
+  unsubscribeBounds_ = mapBounds_->onLocalSizeChange.subscribe([this] { terrain_->clearPassabilityGraphs(); });
 }
 
-GameMap::~GameMap() = default;
+GameMap::~GameMap() {
+  if (unsubscribeBounds_) unsubscribeBounds_();
+}
 
-TileOccupation& GameMap::tileOccupation() { return *tileOccupation_; }
-TileOcclusion& GameMap::tileOcclusion() { return *tileOcclusion_; }
-Terrain& GameMap::terrain() { return *terrain_; }
-TechnosByTile& GameMap::technosByTile() { return *technosByTile_; }
-// The bridges are built by the bridge code as it lands; until then asking
-// for them is a logic error.
+// Bridges are built by the bridge code as it lands; until then asking for
+// them is a logic error.
 Bridges& GameMap::bridges() { notBuilt("bridges"); }
+
 std::vector<GameObject*> GameMap::getObjectsOnTile(const Tile& tile) const {
   return tileOccupation_->getObjectsOnTile(tile);
 }
+
 std::vector<GameObject*> GameMap::getGroundObjectsOnTile(const Tile& tile) const {
   return tileOccupation_->getGroundObjectsOnTile(tile);
 }
