@@ -21,8 +21,14 @@
 //   nodes and levels alone, so a graph updated cell by cell carries the same
 //   ids as one built from scratch. 0 means "no node".
 // - Changes are lazy: markDirty records cells whose nodes may have changed;
-//   the owner recomputes those cells' nodes and then calls computeIslands
-//   (only needed when a node or a level actually changed).
+//   the owner recomputes those cells' nodes and hands them to updateCells,
+//   which keeps the regions current locally: nodes that appear join (and
+//   merge) the regions around them; for nodes that disappear, the neighbours
+//   they leave behind search outward side by side until they meet again, so
+//   only a region that really splits is searched to its end. A change of the
+//   levels, or of very many cells at once, recomputes everything instead.
+//   Internally a region carries a label; its island id is the rank of its
+//   first node, so the ids come out as a full flood fill numbers them.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -85,8 +91,18 @@ class PassabilityGraph {
 
   // Flood fill in node order; ids from 1.
   void computeIslands();
-  std::int32_t getIsland(GraphNode node) const { return hasNode(node) ? islands_[index(node)] : 0; }
+  std::int32_t getIsland(GraphNode node) const {
+    return hasNode(node) ? canonical_[std::size_t(labels_[index(node)])] : 0;
+  }
   std::int32_t islandCount() const { return islandCount_; }
+
+  // New nodes for some cells, with the islands kept up to date (a full
+  // recompute when islands were never computed, or `levelsChanged`).
+  struct CellNodes {
+    std::int32_t cell;
+    bool ground, deck;
+  };
+  void updateCells(const std::vector<CellNodes>& cells, bool levelsChanged = false);
 
   // Lazy invalidation: cells whose nodes must be recomputed before the next use.
   void markDirty(std::int32_t cell);
@@ -104,10 +120,26 @@ class PassabilityGraph {
   static std::size_t index(GraphNode node) { return std::size_t(node.cell) * 2 + std::size_t(node.layer); }
   bool heightsAllow(GraphNode a, GraphNode b) const;
 
+  static GraphNode nodeAt(std::size_t i) { return {std::int32_t(i / 2), NodeLayer(i % 2)}; }
+  std::int32_t newLabel(std::size_t firstNode);
+  void freeLabel(std::int32_t label);
+  void relabel(std::size_t start, std::int32_t from, std::int32_t to);
+  void splitAfterRemoval(std::int32_t label, const std::vector<std::size_t>& seeds);
+  void rankLabels();
+
   const CellLevels* levels_;
-  std::vector<std::uint8_t> nodes_;    // bit 0 ground, bit 1 deck
-  std::vector<std::int32_t> islands_;  // by node index
+  std::vector<std::uint8_t> nodes_;  // bit 0 ground, bit 1 deck
+  bool islandsValid_ = false;
+  std::vector<std::int32_t> labels_;     // region label by node index; 0 without a node
+  std::vector<std::size_t> labelFirst_;  // per label: its first node (lowest index)
+  std::vector<std::int32_t> labelSize_;  // per label: nodes; 0 for a free label
+  std::vector<std::int32_t> freeLabels_;
+  std::vector<std::int32_t> canonical_;  // per label: the island id
   std::int32_t islandCount_ = 0;
+  // Search scratch, reused.
+  std::vector<std::uint32_t> visitEpoch_;
+  std::vector<std::int32_t> visitOwner_;
+  std::uint32_t epoch_ = 0;
   std::vector<std::int32_t> dirty_;
   std::vector<bool> dirtyMark_;
   bool levelsChanged_ = false;

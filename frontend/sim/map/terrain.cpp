@@ -210,16 +210,17 @@ void Terrain::bringUpToDate(int index) {
   if (!graph.isDirty()) return;
   const SpeedType speedType = SpeedType(index / 2);
   const bool infantry = index % 2 == 1;
-  bool changed = graph.takeLevelsChanged();
+  const bool levelsChanged = graph.takeLevelsChanged();
   const std::int32_t width = levels_.width;
+  std::vector<PassabilityGraph::CellNodes> cells;
   for (std::int32_t cell : graph.takeDirty()) {
     const Tile* tile = tiles_.getByMapCoords(cell % width, cell / width);
     if (!tile) continue;
     const bool ground = getPassableSpeed(*tile, speedType, infantry, false) > 0;
     const bool deck = tile->onBridgeLandType && getPassableSpeed(*tile, speedType, infantry, true) > 0;
-    changed = graph.setNodes(cell, ground, deck) || changed;
+    cells.push_back({cell, ground, deck});
   }
-  if (changed) graph.computeIslands();
+  graph.updateCells(cells, levelsChanged);
 }
 
 const PassabilityGraph& Terrain::getPassabilityGraph(SpeedType speedType, bool isInfantry) {
