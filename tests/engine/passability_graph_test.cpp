@@ -21,6 +21,7 @@ CellLevels levelsOf(const std::vector<std::string>& rows) {
   for (std::size_t y = 0; y < rows.size(); ++y)
     for (std::size_t x = 0; x < rows[y].size(); ++x)
       if (rows[y][x] != '.') levels.z[y * rows[0].size() + x] = std::int16_t(rows[y][x] - '0');
+  levels.computeLinks();
   return levels;
 }
 
@@ -54,6 +55,7 @@ TEST(PassabilityGraph, LinksFollowHeightsAndDecks) {
     levels.z[1] = std::int16_t(c.heightB);
     if (c.deckA >= 0) levels.deck[0] = std::int16_t(c.deckA);
     if (c.deckB >= 0) levels.deck[1] = std::int16_t(c.deckB);
+    levels.computeLinks();
     PassabilityGraph graph(levels);
     graph.setNodes(0, c.deckA < 0, c.deckA >= 0);
     graph.setNodes(1, c.deckB < 0, c.deckB >= 0);
@@ -184,6 +186,7 @@ TEST(PassabilityGraph, LocalUpdatesNumberIslandsAsAFullFloodFill) {
     levels.z[std::size_t(cell)] = std::int16_t(next(7) == 0 ? 2 + next(3) : next(2));
     if (next(12) == 0) levels.deck[std::size_t(cell)] = std::int16_t(levels.z[std::size_t(cell)] + (next(2) ? 4 : 0));
   }
+  levels.computeLinks();
   PassabilityGraph updated(levels), rebuilt(levels);
   for (std::int32_t cell = 0; cell < levels.size(); ++cell) {
     if (!levels.exists(cell)) continue;

@@ -16,7 +16,30 @@ CellLevels::CellLevels(std::int32_t w, std::int32_t h)
     : width(w),
       height(h),
       z(std::size_t(w) * std::size_t(h), kNoCell),
-      deck(std::size_t(w) * std::size_t(h), kNoDeck) {}
+      deck(std::size_t(w) * std::size_t(h), kNoDeck),
+      neighbours(std::size_t(w) * std::size_t(h), 0),
+      groundLinks(std::size_t(w) * std::size_t(h), 0) {
+  for (std::size_t d = 0; d < 8; ++d) stepOffsets[d] = kNeighbourSteps[d][0] + kNeighbourSteps[d][1] * w;
+}
+
+void CellLevels::computeLinks() {
+  for (std::int32_t ry = 0; ry < height; ++ry) {
+    for (std::int32_t rx = 0; rx < width; ++rx) {
+      const std::int32_t cell = rx + ry * width;
+      std::uint8_t exist = 0, links = 0;
+      if (exists(cell)) {
+        for (unsigned d = 0; d < 8; ++d) {
+          const std::int32_t other = cellAt(rx + kNeighbourSteps[d][0], ry + kNeighbourSteps[d][1]);
+          if (other < 0) continue;
+          exist = std::uint8_t(exist | (1u << d));
+          if (std::abs(z[std::size_t(cell)] - z[std::size_t(other)]) <= 1) links = std::uint8_t(links | (1u << d));
+        }
+      }
+      neighbours[std::size_t(cell)] = exist;
+      groundLinks[std::size_t(cell)] = links;
+    }
+  }
+}
 
 std::int32_t CellLevels::cellAt(std::int32_t rx, std::int32_t ry) const {
   if (rx < 0 || ry < 0 || rx >= width || ry >= height) return -1;

@@ -29,6 +29,7 @@
 //   levels, or of very many cells at once, recomputes everything instead.
 //   Internally a region carries a label; its island id is the rank of its
 //   first node, so the ids come out as a full flood fill numbers them.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,7 +44,13 @@ struct GraphNode {
   bool operator==(const GraphNode&) const = default;
 };
 
-// Heights that links depend on; shared by every graph of one map.
+// The neighbour steps in the order searches visit them:
+// (+1,+1), (-1,-1), (-1,+1), (+1,-1), (0,+1), (+1,0), (-1,0), (0,-1).
+inline constexpr int kNeighbourSteps[8][2] = {{1, 1}, {-1, -1}, {-1, 1}, {1, -1}, {0, 1}, {1, 0}, {-1, 0}, {0, -1}};
+
+// Heights that links depend on; shared by every graph of one map. After
+// changing `z`, call computeLinks (cell heights are fixed once a map is
+// built; deck heights may change at any time and need no call).
 struct CellLevels {
   static constexpr std::int16_t kNoCell = INT16_MIN;
   static constexpr std::int16_t kNoDeck = INT16_MIN;
@@ -54,7 +61,12 @@ struct CellLevels {
   std::int32_t width = 0, height = 0;
   std::vector<std::int16_t> z;     // height level; kNoCell where the map has no cell
   std::vector<std::int16_t> deck;  // deck height (z + elevation); kNoDeck without a bridge
+  // Per cell, bit d for the neighbour at kNeighbourSteps[d]: whether it
+  // exists, and whether it exists with a ground height at most 1 apart.
+  std::vector<std::uint8_t> neighbours, groundLinks;
+  std::array<std::int32_t, 8> stepOffsets{};  // cell index steps
 
+  void computeLinks();
   std::int32_t size() const { return width * height; }
   bool exists(std::int32_t cell) const { return z[std::size_t(cell)] != kNoCell; }
   // The cell at (rx, ry), or -1 outside the rectangle or where there is no cell.
@@ -63,10 +75,6 @@ struct CellLevels {
     return node.layer == NodeLayer::Deck ? deck[std::size_t(node.cell)] : z[std::size_t(node.cell)];
   }
 };
-
-// The neighbour steps in the order searches visit them:
-// (+1,+1), (-1,-1), (-1,+1), (+1,-1), (0,+1), (+1,0), (-1,0), (0,-1).
-inline constexpr int kNeighbourSteps[8][2] = {{1, 1}, {-1, -1}, {-1, 1}, {1, -1}, {0, 1}, {1, 0}, {-1, 0}, {0, -1}};
 
 class PassabilityGraph {
  public:
@@ -149,15 +157,21 @@ class PassabilityGraph {
 template <class F>
 void PassabilityGraph::forEachLinked(GraphNode node, F&& f) const {
   if (!hasNode(node)) return;
-  const std::int32_t rx = node.cell % levels_->width, ry = node.cell / levels_->width;
-  for (const auto& step : kNeighbourSteps) {
-    const std::int32_t other = levels_->cellAt(rx + step[0], ry + step[1]);
-    if (other < 0) continue;
+  const std::size_t cell = std::size_t(node.cell);
+  const unsigned exist = levels_->neighbours[cell];
+  const unsigned groundOk = node.layer == NodeLayer::Ground ? levels_->groundLinks[cell] : 0;
+  for (unsigned d = 0; d < 8; ++d) {
+    if (!(exist & (1u << d))) continue;
+    const std::int32_t other = node.cell + levels_->stepOffsets[d];
     const std::uint8_t bits = nodes_[std::size_t(other)];
-    for (NodeLayer layer : {NodeLayer::Ground, NodeLayer::Deck}) {
-      if (!(bits & (1u << unsigned(layer)))) continue;
-      const GraphNode candidate{other, layer};
-      if (heightsAllow(node, candidate)) f(candidate);
+    if (bits & 1) {
+      // Ground to ground: the precomputed heights; a deck to the ground: equal heights.
+      const GraphNode ground{other, NodeLayer::Ground};
+      if (node.layer == NodeLayer::Ground ? (groundOk & (1u << d)) != 0 : heightsAllow(node, ground)) f(ground);
+    }
+    if (bits & 2) {
+      const GraphNode deck{other, NodeLayer::Deck};
+      if (heightsAllow(node, deck)) f(deck);
     }
   }
 }
