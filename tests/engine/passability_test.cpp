@@ -260,6 +260,28 @@ TEST(Passability, LaserFenceBlocksGroundMoversOnlyWhileActive) {
   }
 }
 
+TEST(Passability, NeighboursLinkOneHeightLevelApartButNotTwo) {
+  // A flat cell at height 2 with a neighbour at 3 and another at 4 (their
+  // own neighbours raised alike, so that only the pairs asked about meet).
+  std::vector<CellSpec> cells;
+  for (int x = 4; x <= 16; ++x)
+    for (int y = 4; y <= 16; ++y) cells.push_back({x, y, 0, 0, x < 10 ? 2 : (x == 10 ? 3 : 4)});
+  Scene scene(cells);
+  const auto& graph = scene.terrain.getPassabilityGraph(SpeedType::Wheel, false);
+  auto island = [&](int x, int y) { return graph.getIsland({scene.at(x, y).index, NodeLayer::Ground}); };
+  EXPECT_NE(island(9, 10), 0);
+  EXPECT_EQ(island(9, 10), island(10, 10)) << "heights 2 and 3";
+  EXPECT_EQ(island(10, 10), island(11, 10)) << "heights 3 and 4";
+  // Without the middle column, heights 2 and 4 meet and do not link.
+  std::vector<CellSpec> steep;
+  for (int x = 4; x <= 16; ++x)
+    for (int y = 4; y <= 16; ++y) steep.push_back({x, y, 0, 0, x < 10 ? 2 : 4});
+  Scene cliff(steep);
+  const auto& cut = cliff.terrain.getPassabilityGraph(SpeedType::Wheel, false);
+  EXPECT_NE(cut.getIsland({cliff.at(9, 10).index, NodeLayer::Ground}),
+            cut.getIsland({cliff.at(10, 10).index, NodeLayer::Ground}));
+}
+
 // --- bridges ------------------------------------------------------------------
 
 TEST(Passability, DeckAndGroundAreSeparateNodesAndTheDeckFallsAlone) {
