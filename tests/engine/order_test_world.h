@@ -49,7 +49,7 @@ class StandInMoveTask : public Task, public RetargetableMove {
   Target target;
   int ticksLeft;
   int retargets = 0;
-  const char* typeName() const override { return "move"; }
+  std::string_view typeName() const override { return "MoveTask"; }
   bool onTick(GameObject& object) override {
     if (isCancelling()) return true;
     if (--ticksLeft > 0) return false;

@@ -7,9 +7,10 @@
 #include "base/hash/fnv.h"
 #include "base/js_number.h"
 #include "sim/objects/orders/order_factory.h"
+#include "sim/objects/orders/order_tasks.h"
+#include "sim/objects/tasks/callback_task.h"
 #include "sim/objects/tasks/task.h"
 #include "sim/objects/tasks/task_runner.h"
-#include "sim/objects/tasks/callback_task.h"
 #include "sim/objects/tasks/wait_ticks_task.h"
 #include "sim/objects/techno.h"
 
@@ -22,6 +23,38 @@ int WaypointPath::addWaypoint(Waypoint waypoint) {
   if (!waypoints.empty()) waypoints.back().next = index;
   waypoints.push_back(std::move(waypoint));
   return index;
+}
+
+namespace {
+
+constexpr std::string_view kResetGuardModeLabel = "resetGuardMode";
+
+std::unique_ptr<Task> resetGuardModeTask() {
+  return std::make_unique<CallbackTask>(
+      [](GameObject& obj) {
+        if (obj.isTechno()) static_cast<Techno&>(obj).resetGuardModeToIdle();
+      },
+      std::string(kResetGuardModeLabel));
+}
+
+}  // namespace
+
+void addStandardTaskRestorers(UnitOrderRestoreContext& context, OrderWorld& world) {
+  context.taskRestorers[std::string(WaitTicksTask::kTypeName)] = [](const StateValue& s) {
+    return std::unique_ptr<Task>(WaitTicksTask::restore(s));
+  };
+  context.taskRestorers[std::string(CallbackTask::kTypeName)] = [](const StateValue& s) -> std::unique_ptr<Task> {
+    // Only the guard-mode reset of the queue pause can be rebuilt: other
+    // callbacks carry code, not state.
+    const StateValue* label = s.member("label");
+    if (!label || !label->isString() || std::get<std::string>(label->value) != kResetGuardModeLabel) return nullptr;
+    auto task = resetGuardModeTask();
+    task->restoreBaseState(s);
+    return task;
+  };
+  context.taskRestorers["CheerTask"] = [&world](const StateValue& s) {
+    return std::unique_ptr<Task>(CheerTask::restore(world, s));
+  };
 }
 
 UnitOrderTrait::UnitOrderTrait(Techno& owner) : self(owner) {}
@@ -96,12 +129,14 @@ void UnitOrderTrait::addTaskNext(std::unique_ptr<Task> task) {
 
 void UnitOrderTrait::dropTasksAfterCurrent() {
   Task* current = getCurrentTask();
-  auto it = std::find_if(tasks.begin(), tasks.end(), [&](const std::unique_ptr<Task>& t) { return t.get() == current; });
+  auto it =
+      std::find_if(tasks.begin(), tasks.end(), [&](const std::unique_ptr<Task>& t) { return t.get() == current; });
   if (it == tasks.end()) return;
-  for (auto after = it + 1; after != tasks.end(); ++after) (*after)->cancel();
   tasks.erase(std::remove_if(it + 1, tasks.end(),
                              [](const std::unique_ptr<Task>& t) { return t->status == TaskStatus::NotStarted; }),
               tasks.end());
+  // `it` stays valid: only tasks after it were erased.
+  for (auto after = it + 1; after != tasks.end(); ++after) (*after)->cancel();
 }
 
 void UnitOrderTrait::dropAll() {
@@ -178,11 +213,7 @@ void UnitOrderTrait::tick() {
       if (!produced.empty()) {
         if (pending.queued) {
           addTask(std::make_unique<WaitTicksTask>(kQueuedOrderWaitTicks));
-          addTask(std::make_unique<CallbackTask>(
-              [](GameObject& obj) {
-                if (obj.isTechno()) static_cast<Techno&>(obj).resetGuardModeToIdle();
-              },
-              "resetGuardMode"));
+          addTask(resetGuardModeTask());
         }
         addTasks(std::move(produced));
         if (!hadTasks) runTasks();
@@ -199,6 +230,10 @@ void UnitOrderTrait::onChange(GameObject& object, Player* previousOwner, Game& g
   (void)object;
   (void)previousOwner;
   (void)game;
+  resetForNewOwner();
+}
+
+void UnitOrderTrait::resetForNewOwner() {
   clearOrders();
   cancelAllTasks();
 }
@@ -325,9 +360,9 @@ void UnitOrderTrait::restoreState(const StateValue& state, const UnitOrderRestor
   const StateValue* version = state.member("version");
   if (!version || !version->isNumber()) invalid();
   if (std::get<double>(version->value) != kStateVersion) {
-    throw std::invalid_argument("Unsupported unit order state version: " +
-                                numberToString(std::get<double>(version->value)) +
-                                " (order restoration requires version 2)");
+    throw std::invalid_argument(
+        "Unsupported unit order state version: " + numberToString(std::get<double>(version->value)) +
+        " (order restoration requires version 2)");
   }
   if (!context.orderFactory) invalid();
 
@@ -353,8 +388,13 @@ void UnitOrderTrait::restoreState(const StateValue& state, const UnitOrderRestor
     if (restorer == context.taskRestorers.end()) {
       throw std::invalid_argument("Cannot restore unit order task " + name);
     }
-    auto task = restorer->second(t);
-    if (!task) throw std::invalid_argument("Invalid unit order task state");
+    std::unique_ptr<Task> task;
+    try {
+      task = restorer->second(t);
+    } catch (const std::invalid_argument&) {
+      throw std::invalid_argument("Invalid unit order task state");
+    }
+    if (!task) throw std::invalid_argument("Cannot restore unit order task " + name);
     newTasks.push_back(std::move(task));
   }
 

@@ -41,6 +41,7 @@
 namespace kestrum::sim {
 
 class OrderFactory;
+class OrderWorld;
 class Task;
 class Techno;
 
@@ -71,10 +72,15 @@ struct UnitOrderRestoreContext {
   std::function<GameObject*(double id)> findObject;
   std::function<Tile*(double rx, double ry)> findTile;
   OrderFactory* orderFactory = nullptr;
-  // Task type name -> a task rebuilt from its saved state; a type without a
-  // restorer cannot be restored.
+  // Task type name -> a task rebuilt from its saved state. A type without a
+  // restorer, or whose restorer answers nullptr, cannot be restored; a
+  // restorer throws std::invalid_argument for a malformed record.
   std::map<std::string, std::function<std::unique_ptr<Task>(const data::StateValue&)>, std::less<>> taskRestorers;
 };
+
+// Restorers for the tasks the order system itself creates: the queue pause
+// (WaitTicksTask and the guard-mode reset CallbackTask) and CheerTask.
+void addStandardTaskRestorers(UnitOrderRestoreContext& context, OrderWorld& world);
 
 class UnitOrderTrait : public Trait, public NotifyTick, public NotifyOwnerChange {
  public:
@@ -129,6 +135,8 @@ class UnitOrderTrait : public Trait, public NotifyTick, public NotifyOwnerChange
 
   void onTick(Game& game) override;
   void onChange(GameObject& object, Player* previousOwner, Game& game) override;
+  // A new owner: the orders are cleared and the tasks cancelled.
+  void resetForNewOwner();
   // The tick without the game (the unit order tick reads nothing else).
   void tick();
 

@@ -129,9 +129,7 @@ UndeployTask::UndeployTask(OrderWorld& world, Building& building, std::optional<
   (void)building;
 }
 
-void UndeployTask::onStart(GameObject& object) {
-  static_cast<Building&>(object).buildStatus = BuildStatus::BuildDown;
-}
+void UndeployTask::onStart(GameObject& object) { static_cast<Building&>(object).buildStatus = BuildStatus::BuildDown; }
 
 bool UndeployTask::onTick(GameObject& object) {
   auto& building = static_cast<Building&>(object);

@@ -109,8 +109,8 @@ bool allowsEngineerRepair(const Techno& unit, const Building& building, const Or
 bool canEngineerCapture(const Techno& unit, const GameObject& target, const OrderWorld& world) {
   if (!isEngineer(unit) || !target.isBuilding()) return false;
   const auto& building = static_cast<const Building&>(target);
-  return building.technoRules().capturable && !building.isDestroyed &&
-         building.buildStatus != BuildStatus::BuildDown && !friendlyTo(world, unit, building);
+  return building.technoRules().capturable && !building.isDestroyed && building.buildStatus != BuildStatus::BuildDown &&
+         !friendlyTo(world, unit, building);
 }
 
 bool isEntryAllowed(EnterVariant variant, const Techno& unit, const Building& building, const OrderWorld& world) {
@@ -138,9 +138,9 @@ bool isEntryAllowed(EnterVariant variant, const Techno& unit, const Building& bu
 }
 
 std::optional<EnterVariant> pickEnterVariant(const Techno& unit, const Building& building, const OrderWorld& world) {
-  static constexpr EnterVariant kOccupyOrder[] = {EnterVariant::Recycler, EnterVariant::TankBunker,
+  static constexpr EnterVariant kOccupyOrder[] = {EnterVariant::Recycler,          EnterVariant::TankBunker,
                                                   EnterVariant::PassengerBuilding, EnterVariant::Hospital,
-                                                  EnterVariant::Garrison, EnterVariant::Spy};
+                                                  EnterVariant::Garrison,          EnterVariant::Spy};
   if (!unit.isUnit()) return std::nullopt;
   for (EnterVariant variant : kOccupyOrder) {
     if (isEntryAllowed(variant, unit, building, world)) return variant;
@@ -311,8 +311,9 @@ const GameObject* EnterTransportTask::workTarget() const { return &transport_; }
 bool EnterTransportTask::entryAllowed(const Techno& unit) const {
   if (transport_.isDestroyed || transport_.isDisposed || transport_.warpedOut || !transport_.isSpawned) return false;
   if (!world_.areFriendly(unit.owner, transport_.owner) || isInAir(unit) || isInAir(transport_)) return false;
-  if (hospital_) return transport_.isBuilding() && isEntryAllowed(EnterVariant::Hospital, unit,
-                                                                  static_cast<const Building&>(transport_), world_);
+  if (hospital_)
+    return transport_.isBuilding() &&
+           isEntryAllowed(EnterVariant::Hospital, unit, static_cast<const Building&>(transport_), world_);
   const auto* trait = transport_.traits.find<TransportTrait>();
   return trait && trait->canFit(unit);
 }
@@ -358,7 +359,8 @@ bool EnterTransportTask::onTick(GameObject& object) {
       const Tile* at = unit.position.tile;
       const bool onTarget =
           at && transportTile_ &&
-          (at == transportTile_ || (transport_.isBuilding() && isNextToBuilding(static_cast<const Building&>(transport_), *at)) ||
+          (at == transportTile_ ||
+           (transport_.isBuilding() && isNextToBuilding(static_cast<const Building&>(transport_), *at)) ||
            (std::abs(at->rx - transportTile_->rx) <= 1 && std::abs(at->ry - transportTile_->ry) <= 1));
       if (!onTarget) return true;
       state_ = BoardingState::EnterTransport;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-
 namespace kestrum::sim {
 
 std::string orderTypeName(OrderType type) {

@@ -140,8 +140,7 @@ class OrderWorld {
   // before they reach an order; this guards the ones orders compute).
   virtual bool isWithinBounds(const Tile& tile) const = 0;
   // The weapon `attacker` would use against the target, if any.
-  virtual std::optional<WeaponChoice> selectWeapon(const Techno& attacker, const Target& target,
-                                                   bool forced) const = 0;
+  virtual std::optional<WeaponChoice> selectWeapon(const Techno& attacker, const Target& target, bool forced) const = 0;
   // Whether `building` could be placed for `owner` with its corner at `tile`,
   // ignoring adjacency and the object `ignored` (a deploying vehicle).
   virtual bool canPlaceBuilding(const data::TechnoRules& building, const Player& owner, const Tile& tile,

@@ -4,14 +4,14 @@
 #include "data/rules/rules.h"
 #include "data/rules/techno_rules.h"
 #include "sim/game/event_bus.h"
+#include "sim/objects/entering/deploy.h"
 #include "sim/objects/entering/enter_tasks.h"
 #include "sim/objects/entering/garrison_trait.h"
 #include "sim/objects/entering/transport_trait.h"
 #include "sim/objects/orders/order_checks.h"
 #include "sim/objects/orders/order_events.h"
-#include "sim/objects/orders/rally_point_trait.h"
-#include "sim/objects/entering/deploy.h"
 #include "sim/objects/orders/order_tasks.h"
+#include "sim/objects/orders/rally_point_trait.h"
 #include "sim/objects/selection/order_selection.h"
 #include "sim/objects/tasks/task.h"
 #include "sim/objects/techno.h"
@@ -372,7 +372,6 @@ bool DockOrder::isValid() const {
   if (!friendly(world(), *sourceObject, *building)) return false;
   const auto& unitRules = sourceObject->technoRules();
   const auto& buildingRules = building->technoRules();
-  if (buildingRules.numberOfDocks <= 0 && !buildingRules.unitRepair) return false;
   for (const std::string& dock : unitRules.dock) {
     if (dock == building->name) return true;
   }
