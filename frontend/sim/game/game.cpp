@@ -121,6 +121,7 @@ void Game::update() {
 
   // 10.
   clock.advance();
+  retiredTraits_.clear();
 }
 
 void Game::runObjectUpdates() {
@@ -171,7 +172,8 @@ void Game::spawnObject(GameObject& object, Tile& tile) {
   }
   world.spawnObject(object);
   object.isSpawned = true;
-  if ((object.cachedTraits.tick && !object.cachedTraits.tick->empty()) || object.isProjectile() || object.isDebris() || object.isTechno()) {
+  if ((object.cachedTraits.tick && !object.cachedTraits.tick->empty()) || object.isProjectile() || object.isDebris() ||
+      object.isTechno()) {
     updatableObjects.set(object.id, &object);
   }
   hooks::placeOnMap(*this, object);
@@ -274,6 +276,11 @@ void Game::destroyObject(GameObject& object, const AttackerInfo* attacker, bool 
     }
     leaveOwner(object);
   }
+  // The object's traits are disposed now and freed when the tick ends.
+  TraitList retired = std::move(object.traits);
+  object.traits = TraitList();
+  for (Trait* trait : retired.getAll()) trait->dispose();
+  retiredTraits_.push_back(std::move(retired));
   object.dispose();
   object.isDisposed = true;
 }
@@ -295,7 +302,8 @@ void Game::changeObjectOwner(GameObject& object, Player& player) {
 
 void Game::addObjectTrait(GameObject& object, std::unique_ptr<Trait> trait) {
   Trait& added = object.addTrait(std::move(trait));
-  if (object.isSpawned && object.cachedTraits.tick && !object.cachedTraits.tick->empty()) updatableObjects.insert(object.id, &object);
+  if (object.isSpawned && object.cachedTraits.tick && !object.cachedTraits.tick->empty())
+    updatableObjects.insert(object.id, &object);
   const auto listeners = traits.filter<NotifyAddTrait>();
   for (NotifyAddTrait* t : *listeners) t->onAdd(object, added, *this);
 }
