@@ -86,3 +86,11 @@ if(TARGET kestrum_gamegen_writers)
   target_link_options(kestrum_rules_build_bench PRIVATE
     -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sEXIT_RUNTIME=1 -O2)
 endif()
+
+# The headless match runner over the WebAssembly engine, for Node: the same
+# tools/kestrum-match program as natively, with the tools' game-folder mount
+# (build/wasm/kestrum-match.mjs).
+add_subdirectory(${PROJECT_SOURCE_DIR}/tools/game-mount ${CMAKE_BINARY_DIR}/tools/game-mount)
+if(EXISTS ${PROJECT_SOURCE_DIR}/tools/kestrum-match/CMakeLists.txt)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/tools/kestrum-match ${CMAKE_BINARY_DIR}/tools/kestrum-match)
+endif()
