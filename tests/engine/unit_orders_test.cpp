@@ -92,7 +92,8 @@ class OrderFixture : public ::testing::Test {
     techno.addTraitToFront(std::make_unique<UnitOrderTrait>(techno));
     if (r.passengers > 0) techno.addTrait(std::make_unique<TransportTrait>(techno));
     if (r.canBeOccupied) techno.addTrait(std::make_unique<GarrisonTrait>(techno));
-    if (techno.isBuilding() && (r.factory == data::FactoryType::UnitType || r.factory == data::FactoryType::InfantryType)) {
+    if (techno.isBuilding() &&
+        (r.factory == data::FactoryType::UnitType || r.factory == data::FactoryType::InfantryType)) {
       techno.addTrait(std::make_unique<RallyPointTrait>());
     }
   }

@@ -4,8 +4,12 @@
 #include "data/rules/rules.h"
 #include "sim/game/game.h"
 #include "sim/game/game_events.h"
+#include "sim/map/tile_finders.h"
 #include "sim/objects/game_object.h"
+#include "sim/objects/orders/order_factory.h"
+#include "sim/objects/selection/order_selection.h"
 #include "sim/objects/techno.h"
+#include "sim/turns/order_processing.h"
 
 namespace kestrum::sim::turns {
 
@@ -98,6 +102,55 @@ void dropPlayer(Game& game, Player& player, const DropPlayerAction& action) {
   game.events.dispatch(PlayerEvent(GameEventType::PlayerDropped, player));
 }
 
+bool isMoveType(sim::OrderType type) {
+  return type == sim::OrderType::Move || type == sim::OrderType::ForceMove || type == sim::OrderType::AttackMove;
+}
+
+// Units moved together to a cell spread over distinct cells around it,
+// nearest first; buildings keep the target cell.
+void spreadMoves(Game& game, std::vector<std::unique_ptr<Order>>& orders, Tile& target) {
+  std::vector<Order*> moving;
+  for (auto& order : orders) {
+    if (isMoveType(order->orderType) && order->target && !order->target->obj && !order->sourceObject->isBuilding())
+      moving.push_back(order.get());
+  }
+  if (moving.size() < 2) return;
+  auto& map = game.map();
+  RadialTileFinder finder(map.tiles(), map.mapBounds(), target, MapSize{1, 1}, 1, 16);
+  for (std::size_t i = 1; i < moving.size(); ++i) {
+    Tile* cell = finder.getNextTile();
+    if (!cell) break;
+    moving[i]->target->tile = cell;
+  }
+}
+
+void orderUnits(Game& game, Player& player, const OrderUnitsAction& action, const ActionContext& context) {
+  if (!context.orders || !context.selections) return;
+  const auto wireType = static_cast<std::uint8_t>(action.orderType);
+  OrderRequest request;
+  request.type = static_cast<sim::OrderType>(wireType);
+  request.queue = action.queue;
+  if (action.targetCell) {
+    Target target;
+    target.tile = tileAt(game, *action.targetCell);
+    if (action.targetObjectId) {
+      GameObject* object = game.world.findObjectById(*action.targetObjectId);
+      if (object->type == data::ObjectType::Overlay) {
+        target.bridge = object;  // the bridge under the cell
+      } else {
+        target.obj = object;
+      }
+    }
+    if (action.bridgeMode) target.bridgeMode = static_cast<sim::BridgeMode>(*action.bridgeMode);
+    request.target = target;
+  }
+  const OrderSelection& selection = context.selections->forPlayer(player);
+  auto orders = buildOrders(selection, player, request, *context.orders, game.events);
+  if (request.target && !request.target->obj) spreadMoves(game, orders, *request.target->tile);
+  issueOrders(std::move(orders), request, CheerRules{&player.cheerCooldownTicks, game.rules().general.maximumCheerRate},
+              game.events);
+}
+
 }  // namespace
 
 bool actionFitsWorld(const Game& game, const Action& action) {
@@ -138,10 +191,18 @@ bool actionFitsWorld(const Game& game, const Action& action) {
   }
 }
 
-void processAction(Game& game, Action& action) {
+void processAction(Game& game, Action& action, const ActionContext& context) {
   if (!action.isValid() || !actionFitsWorld(game, action)) return;
   Player& player = game.getPlayer(*action.player);
   switch (action.actionType()) {
+    case ActionType::SelectUnits:
+      if (context.selections) {
+        selectUnits(game.world, player, as<SelectUnitsAction>(action).unitIds, context.selections->forPlayer(player));
+      }
+      break;
+    case ActionType::OrderUnits:
+      orderUnits(game, player, as<OrderUnitsAction>(action), context);
+      break;
     case ActionType::DebugCommand:
       debugCommand(game, as<DebugCommandAction>(action));
       break;

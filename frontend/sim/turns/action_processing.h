@@ -9,11 +9,12 @@
 //   them does not, the action is invalid and does nothing (no exception, no
 //   change), exactly like an action whose payload did not fit its type.
 // - The action's `player` is the one who gave it; the turn manager sets it.
-// - Processing is built today for NoAction, DebugCommand, PingLocation,
-//   ObserveGame, ResignGame and DropPlayer. The production, selling, repair,
-//   alliance, superweapon, Ivan bomb, selection and order actions are decoded
-//   and checked against the world the same way and then do nothing until the
-//   parts of the world they act on are built.
+// - Processing is built today for NoAction, SelectUnits, OrderUnits (see
+//   order_processing.h), DebugCommand, PingLocation, ObserveGame, ResignGame
+//   and DropPlayer. The production, selling, repair, alliance, superweapon
+//   and Ivan bomb actions are decoded and checked against the world the same
+//   way and then do nothing until the parts of the world they act on are
+//   built.
 // - ResignGame and DropPlayer are not processed for the local player's own
 //   name (the local screen handles its own leaving); during playback no name
 //   is local.
@@ -25,6 +26,8 @@
 
 namespace kestrum::sim {
 class Game;
+class OrderFactory;
+class OrderSelections;
 class Player;
 class Tile;
 }  // namespace kestrum::sim
@@ -62,9 +65,17 @@ class RadarEvent : public GameEvent {
 // True when every id, cell and player the action names exists in `game`.
 bool actionFitsWorld(const Game& game, const Action& action);
 
+// What SelectUnits and OrderUnits act on besides the Game: the players'
+// order selections and the order factory over the game's order world. An
+// OrderUnits without a factory does nothing.
+struct ActionContext {
+  OrderSelections* selections = nullptr;
+  const OrderFactory* orders = nullptr;
+};
+
 // Processes `action` for its player; an invalid action does nothing. Throws
 // only on faults of the world itself, which the turn manager logs and drops.
-void processAction(Game& game, Action& action);
+void processAction(Game& game, Action& action, const ActionContext& context = {});
 
 // Names for the action log, from the game's players and objects.
 class GameActionNames : public ActionNames {
