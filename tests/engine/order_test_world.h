@@ -8,14 +8,19 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "data/ini/ini_file.h"
 #include "data/rules/rules.h"
 #include "data/rules/techno_rules.h"
 #include "gamegen/writers/rules_writer.h"
 #include "sim/game/event_bus.h"
 #include "sim/map/tile.h"
+#include "sim/objects/entering/garrison_trait.h"
+#include "sim/objects/entering/transport_trait.h"
 #include "sim/objects/orders/order_factory.h"
 #include "sim/objects/orders/order_world.h"
+#include "sim/objects/orders/rally_point_trait.h"
 #include "sim/objects/selection/order_selection.h"
 #include "sim/objects/tasks/task.h"
 #include "sim/objects/techno.h"
@@ -39,7 +44,9 @@ inline const char* kOrderTestRules =
     "[KRADAR]\r\nStrength=400\r\nRadar=yes\r\nSpyable=yes\r\nCapturable=yes\r\n"
     "[KPOWR]\r\nCapturable=yes\r\nSpyable=yes\r\n"
     "[KREFN]\r\nSpyable=yes\r\n"
-    "[KRIFLE]\r\nOccupier=yes\r\n";
+    "[KRIFLE]\r\nOccupier=yes\r\n"
+    "[General]\r\nSpyPowerBlackout=1000\r\nSpyMoneyStealPercent=.5\r\n"
+    "[CombatDamage]\r\nC4Delay=.1\r\n";
 
 // A stand-in for the movement task: walks nowhere, finishes after `ticks`
 // with the unit on the target cell, and can be retargeted while it runs.
@@ -179,5 +186,128 @@ class TestOrderWorld : public OrderWorld, public MovementInterface, public World
   const data::Rules& rules_;
   EventBus events_;
 };
+
+// The objects every order test needs: rules, a grid of cells, four players
+// and a way to place technos by hand.
+class OrderFixture : public ::testing::Test {
+ protected:
+  OrderFixture()
+      : rules(rulesIni()),
+        world(rules),
+        factory(world),
+        me(setup("me")),
+        ally(setup("ally")),
+        enemy(setup("enemy")),
+        neutral(PlayerSetup{"@@NEUTRAL@@", rules.getMultiplayerCountries()[0], false, true}) {
+    for (int ry = 0; ry < kSize; ++ry) {
+      for (int rx = 0; rx < kSize; ++rx) {
+        Tile& t = tiles[rx + ry * kSize];
+        t.rx = rx;
+        t.ry = ry;
+        t.index = rx + ry * kSize;
+        t.id = std::to_string(rx) + "_" + std::to_string(ry);
+      }
+    }
+    world.alliances.insert({&me, &ally});
+    buildingArt.foundation = {2, 2};
+  }
+
+  static data::IniFile rulesIni() {
+    data::IniFile ini = data::IniFile::fromText(gamegen::generatedRulesIni(true));
+    ini.mergeWith(data::IniFile::fromText(kOrderTestRules));
+    return ini;
+  }
+
+  PlayerSetup setup(const std::string& name) { return PlayerSetup{name, rules.getMultiplayerCountries()[0]}; }
+
+  Tile& tile(int rx, int ry) { return tiles[rx + ry * kSize]; }
+
+  // A spawned techno of the named type, owned by `owner`, on (rx, ry), with
+  // the traits the object factory gives it that orders look at.
+  template <class T>
+  T& place(const std::string& name, Player* owner, int rx, int ry) {
+    std::unique_ptr<T> object;
+    const std::int32_t id = world.nextId++;
+    if constexpr (std::is_same_v<T, Infantry>) {
+      object = std::make_unique<T>(id, name, technoRules(name, ObjectType::Infantry), art);
+    } else if constexpr (std::is_same_v<T, Vehicle>) {
+      object = std::make_unique<T>(id, name, technoRules(name, ObjectType::Vehicle), art, 9999);
+    } else if constexpr (std::is_same_v<T, Aircraft>) {
+      object = std::make_unique<T>(id, name, technoRules(name, ObjectType::Aircraft), art);
+    } else {
+      object = std::make_unique<T>(id, name, rules.getBuilding(name), buildingArt);
+    }
+    T& techno = *object;
+    equip(techno);
+    techno.owner = owner;
+    techno.isSpawned = true;
+    techno.position.tile = &tile(rx, ry);
+    if constexpr (std::is_same_v<T, Building>) techno.buildStatus = BuildStatus::Ready;
+    objects.push_back(std::move(object));
+    return techno;
+  }
+
+  const data::TechnoRules& technoRules(const std::string& name, ObjectType type) {
+    return static_cast<const data::TechnoRules&>(rules.getObject(name, type));
+  }
+
+  void equip(Techno& techno) {
+    const auto& r = techno.technoRules();
+    techno.addTraitToFront(std::make_unique<UnitOrderTrait>(techno));
+    if (r.passengers > 0) techno.addTrait(std::make_unique<TransportTrait>(techno));
+    if (r.canBeOccupied) techno.addTrait(std::make_unique<GarrisonTrait>(techno));
+    if (techno.isBuilding() &&
+        (r.factory == data::FactoryType::UnitType || r.factory == data::FactoryType::InfantryType)) {
+      techno.addTrait(std::make_unique<RallyPointTrait>());
+    }
+  }
+
+  static UnitOrderTrait& orders(Techno& t) { return t.traits.get<UnitOrderTrait>(); }
+
+  std::unique_ptr<Order> order(OrderType type, Techno& source, std::optional<Target> target,
+                               const OrderSelection* selection = nullptr) {
+    auto o = factory.create(type, selection);
+    o->set(source, target);
+    return o;
+  }
+
+  static Target at(Tile& t) { return Target{nullptr, &t}; }
+  static Target on(Techno& t) { return Target{&t, t.position.tile}; }
+
+  GameObject* findObject(double id) const {
+    for (const auto& o : objects) {
+      if (o->id == id) return o.get();
+    }
+    return nullptr;
+  }
+
+  static constexpr int kSize = 12;
+  data::Rules rules;
+  TestOrderWorld world;
+  OrderFactory factory;
+  Player me, ally, enemy, neutral;
+  Tile tiles[kSize * kSize];
+  ObjectArt art, buildingArt;
+  std::vector<std::unique_ptr<Techno>> objects;
+};
+
+inline Techno* TestOrderWorld::morph(Techno& from, const data::TechnoRules& rules, Tile& tile, double direction) {
+  log.push_back("morph " + from.name + " " + rules.name);
+  static ObjectArt art;
+  std::unique_ptr<Techno> to;
+  if (rules.type == ObjectType::Building) {
+    to = std::make_unique<Building>(nextId++, rules.name, rules, art);
+  } else {
+    auto vehicle = std::make_unique<Vehicle>(nextId++, rules.name, rules, art, 9999);
+    vehicle->direction = direction;
+    to = std::move(vehicle);
+  }
+  to->owner = from.owner;
+  to->isSpawned = true;
+  to->position.tile = &tile;
+  from.isSpawned = false;
+  morphed.push_back(std::move(to));
+  return morphed.back().get();
+}
 
 }  // namespace kestrum::test

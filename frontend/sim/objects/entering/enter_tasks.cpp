@@ -176,8 +176,9 @@ const GameObject* EnterBuildingTask::workTarget() const { return &building_; }
 void EnterBuildingTask::onStart(GameObject& object) {
   auto& unit = static_cast<Techno&>(object);
   lastOutsideTile_ = unit.position.tile;
-  if (variant_ == EnterVariant::C4 || !unit.isUnit()) return;  // a charge is set from outside
-  if (unit.position.tile && isBuildingCell(building_, *unit.position.tile)) return;
+  if (!unit.isUnit() || (unit.position.tile && isBuildingCell(building_, *unit.position.tile))) return;
+  // A charge is set from beside the building.
+  if (variant_ == EnterVariant::C4 && unit.position.tile && isNextToBuilding(building_, *unit.position.tile)) return;
   Target goal;
   goal.obj = &building_;
   goal.tile = building_.position.tile;
@@ -189,6 +190,7 @@ void EnterBuildingTask::onStart(GameObject& object) {
 bool EnterBuildingTask::arrived(const Techno& unit) const {
   const Tile* tile = unit.position.tile;
   if (!tile) return false;
+  if (variant_ == EnterVariant::C4) return isNextToBuilding(building_, *tile);
   if (isBuildingCell(building_, *tile)) return true;
   // Once the walk has ended (or there was none), standing beside the
   // foundation is as far as the unit gets.

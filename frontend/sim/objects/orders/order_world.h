@@ -77,7 +77,6 @@ class RetargetableMove {
 // them and gets nothing until those parts are built.
 enum class DeferredTask : std::uint8_t {
   Attack,        // fire the chosen weapon at the target
-  PlantC4,       // walk to a building and set a charge
   AttackMove,    // move, engaging what comes in range
   Guard,         // guard in place
   GuardArea,     // guard an area around the target cell

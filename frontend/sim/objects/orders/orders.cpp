@@ -177,7 +177,10 @@ bool AttackOrder::isAllowed() const {
 
 TaskList AttackOrder::process() {
   Techno& unit = *sourceObject;
-  if (isC4Attack()) return one(world().createDeferredTask(DeferredTask::PlantC4, unit, target, nullptr));
+  if (isC4Attack()) {
+    return one(
+        std::make_unique<EnterBuildingTask>(world(), unit, static_cast<Building&>(*target->obj), EnterVariant::C4));
+  }
   const auto weapon = world().selectWeapon(unit, *target, forced());
   if (!weapon) return {};
   const DeferredTask kind = orderType == OrderType::PlaceBomb ? DeferredTask::PlaceBomb : DeferredTask::Attack;
