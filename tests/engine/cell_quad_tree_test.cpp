@@ -40,7 +40,7 @@ TEST(CellQuadTree, DepthFollowsTheMapSize) {
     int width, height, depth;
   };
   // max / 5 halved down to 1, plus one for a remainder above 1, at least 1.
-  const Case cases[] = {{5, 5, 1}, {10, 3, 1}, {11, 4, 2}, {20, 20, 2}, {21, 8, 3},
+  const Case cases[] = {{5, 5, 1},   {10, 3, 1},  {11, 4, 2},    {20, 20, 2}, {21, 8, 3},
                         {80, 80, 4}, {81, 10, 5}, {100, 400, 7}, {1, 1, 1}};
   for (const Case& c : cases)
     EXPECT_EQ(CellQuadTree<Item>::depthFor(c.width, c.height), c.depth) << c.width << "x" << c.height;

@@ -525,11 +525,15 @@ const TileFinderOptions kAnywhere{.ignoreBounds = true};
 TEST(TileFinders, RingsGoRoundTheFoundationEdgeByEdge) {
   const SmallMap m;
   RadialTileFinder single(m.tiles, m.bounds, m.at(6, 6), {1, 1}, 0, 1, kAnywhere);
-  EXPECT_EQ(drain(single), (Cells{{6, 6},                           // distance 0
-                                  {7, 7}, {6, 7}, {5, 7},           // bottom, right to left
-                                  {7, 6},                           // right, bottom to top
-                                  {5, 5}, {6, 5}, {7, 5},           // top, left to right
-                                  {5, 6}}));                        // left, top to bottom
+  EXPECT_EQ(drain(single), (Cells{{6, 6},  // distance 0
+                                  {7, 7},
+                                  {6, 7},
+                                  {5, 7},  // bottom, right to left
+                                  {7, 6},  // right, bottom to top
+                                  {5, 5},
+                                  {6, 5},
+                                  {7, 5},     // top, left to right
+                                  {5, 6}}));  // left, top to bottom
   RadialTileFinder wide(m.tiles, m.bounds, m.at(6, 6), {2, 1}, 1, 1, kAnywhere);
   EXPECT_EQ(drain(wide), (Cells{{8, 7}, {7, 7}, {6, 7}, {5, 7}, {8, 6}, {5, 5}, {6, 5}, {7, 5}, {8, 5}, {5, 6}}));
   // Cells off the diamond and cells failing the predicate are left out.
@@ -560,12 +564,13 @@ TEST(TileFinders, TheSquareFinderDrawsAmongTheCellsNotDrawnYet) {
   // A skipped cell still costs its draw; the start cell joins when asked.
   draws.clear();
   TileFinderOptions notFive{.predicate = [](const Tile& t) { return t.ry != 5; }, .ignoreBounds = true};
-  RandomTileFinder highest(m.tiles, m.bounds, m.at(6, 6), 1,
-                           [&](std::int32_t lo, std::int32_t hi) {
-                             draws.emplace_back(lo, hi);
-                             return hi;
-                           },
-                           notFive, true);
+  RandomTileFinder highest(
+      m.tiles, m.bounds, m.at(6, 6), 1,
+      [&](std::int32_t lo, std::int32_t hi) {
+        draws.emplace_back(lo, hi);
+        return hi;
+      },
+      notFive, true);
   EXPECT_EQ(drain(highest), (Cells{{7, 7}, {6, 7}, {5, 7}, {7, 6}, {6, 6}, {5, 6}}));
   EXPECT_EQ(draws.size(), 9u);
 }

@@ -40,14 +40,13 @@ TEST(PassabilityGraph, LinksFollowHeightsAndDecks) {
     bool linked;
   };
   const Case cases[] = {
-      {2, -1, 3, -1, true},   // one level apart
-      {2, -1, 4, -1, false},  // two levels apart
-      {2, -1, 2, -1, true},   // flat
-      {0, 2, 2, -1, true},    // a deck meets the ground beside it at its own height
-      {0, 2, 3, -1, false},   // ... but not one level off
-      {0, 2, 1, -1, false},
-      {0, 4, 0, 4, true},     // deck to deck along the bridge
-      {0, 4, 0, -1, false},   // a high deck and the water beside it
+      {2, -1, 3, -1, true},                       // one level apart
+      {2, -1, 4, -1, false},                      // two levels apart
+      {2, -1, 2, -1, true},                       // flat
+      {0, 2, 2, -1, true},                        // a deck meets the ground beside it at its own height
+      {0, 2, 3, -1, false},                       // ... but not one level off
+      {0, 2, 1, -1, false},  {0, 4, 0, 4, true},  // deck to deck along the bridge
+      {0, 4, 0, -1, false},                       // a high deck and the water beside it
   };
   for (const Case& c : cases) {
     CellLevels levels = levelsOf({"00"});

@@ -171,7 +171,8 @@ void Game::spawnObject(GameObject& object, Tile& tile) {
   }
   world.spawnObject(object);
   object.isSpawned = true;
-  if ((object.cachedTraits.tick && !object.cachedTraits.tick->empty()) || object.isProjectile() || object.isDebris() || object.isTechno()) {
+  if ((object.cachedTraits.tick && !object.cachedTraits.tick->empty()) || object.isProjectile() || object.isDebris() ||
+      object.isTechno()) {
     updatableObjects.set(object.id, &object);
   }
   hooks::placeOnMap(*this, object);
@@ -295,7 +296,8 @@ void Game::changeObjectOwner(GameObject& object, Player& player) {
 
 void Game::addObjectTrait(GameObject& object, std::unique_ptr<Trait> trait) {
   Trait& added = object.addTrait(std::move(trait));
-  if (object.isSpawned && object.cachedTraits.tick && !object.cachedTraits.tick->empty()) updatableObjects.insert(object.id, &object);
+  if (object.isSpawned && object.cachedTraits.tick && !object.cachedTraits.tick->empty())
+    updatableObjects.insert(object.id, &object);
   const auto listeners = traits.filter<NotifyAddTrait>();
   for (NotifyAddTrait* t : *listeners) t->onAdd(object, added, *this);
 }

@@ -18,7 +18,8 @@ bool occupiesCells(const GameObject& object) { return !object.isProjectile() && 
 void placeOnMap(Game& game, GameObject& object) {
   GameMap& map = game.map();
   if (object.isTechno()) map.technosByTile().add(static_cast<Techno&>(object));
-  if (occupiesCells(object) && object.position.tile) map.tileOccupation().occupyTileRange(*object.position.tile, object);
+  if (occupiesCells(object) && object.position.tile)
+    map.tileOccupation().occupyTileRange(*object.position.tile, object);
   if (object.art.canHideThings) map.tileOcclusion().addOccluder(object);
 }
 

@@ -6,7 +6,10 @@
 namespace kestrum::sim {
 
 CellLevels::CellLevels(std::int32_t w, std::int32_t h)
-    : width(w), height(h), z(std::size_t(w) * std::size_t(h), kNoCell), deck(std::size_t(w) * std::size_t(h), kNoDeck) {}
+    : width(w),
+      height(h),
+      z(std::size_t(w) * std::size_t(h), kNoCell),
+      deck(std::size_t(w) * std::size_t(h), kNoDeck) {}
 
 std::int32_t CellLevels::cellAt(std::int32_t rx, std::int32_t ry) const {
   if (rx < 0 || ry < 0 || rx >= width || ry >= height) return -1;

@@ -85,9 +85,7 @@ class PassabilityGraph {
 
   // Flood fill in node order; ids from 1.
   void computeIslands();
-  std::int32_t getIsland(GraphNode node) const {
-    return hasNode(node) ? islands_[index(node)] : 0;
-  }
+  std::int32_t getIsland(GraphNode node) const { return hasNode(node) ? islands_[index(node)] : 0; }
   std::int32_t islandCount() const { return islandCount_; }
 
   // Lazy invalidation: cells whose nodes must be recomputed before the next use.
@@ -107,8 +105,8 @@ class PassabilityGraph {
   bool heightsAllow(GraphNode a, GraphNode b) const;
 
   const CellLevels* levels_;
-  std::vector<std::uint8_t> nodes_;     // bit 0 ground, bit 1 deck
-  std::vector<std::int32_t> islands_;   // by node index
+  std::vector<std::uint8_t> nodes_;    // bit 0 ground, bit 1 deck
+  std::vector<std::int32_t> islands_;  // by node index
   std::int32_t islandCount_ = 0;
   std::vector<std::int32_t> dirty_;
   std::vector<bool> dirtyMark_;

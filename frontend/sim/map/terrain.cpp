@@ -48,8 +48,8 @@ SpeedType speedTypeOf(const GameObject& unit) {
 
 }  // namespace
 
-Terrain::Terrain(TileCollection& tiles, TileOccupation& occupation, const data::Rules& rules,
-                 data::TheaterKind theater, BoundsCheck withinBounds)
+Terrain::Terrain(TileCollection& tiles, TileOccupation& occupation, const data::Rules& rules, data::TheaterKind theater,
+                 BoundsCheck withinBounds)
     : tiles_(tiles),
       occupation_(occupation),
       rules_(rules),
@@ -77,8 +77,7 @@ void Terrain::updateLevels(const Tile& tile) {
   const std::size_t cell = std::size_t(tile.index);
   levels_.z[cell] = std::int16_t(tile.z);
   const Overlay* bridge = occupation_.getBridgeOnTile(tile);
-  levels_.deck[cell] =
-      bridge ? std::int16_t(tile.z + bridgeDeckElevation(bridge->overlayId)) : CellLevels::kNoDeck;
+  levels_.deck[cell] = bridge ? std::int16_t(tile.z + bridgeDeckElevation(bridge->overlayId)) : CellLevels::kNoDeck;
 }
 
 // --- passable speed and blockers -------------------------------------------------------
@@ -224,8 +223,8 @@ void Terrain::bringUpToDate(int index) {
 }
 
 const PassabilityGraph& Terrain::getPassabilityGraph(SpeedType speedType, bool isInfantry) {
-  if (!hasGraphFor(speedType)) throw std::invalid_argument("No passability graph for speed type " +
-                                                           std::to_string(int(speedType)));
+  if (!hasGraphFor(speedType))
+    throw std::invalid_argument("No passability graph for speed type " + std::to_string(int(speedType)));
   if (!built_) computeAllPassabilityGraphs();
   const int index = graphIndex(speedType, isInfantry);
   bringUpToDate(index);
@@ -259,8 +258,8 @@ void Terrain::onOccupationChange(const TileOccupationChange& change) {
   }
 }
 
-bool Terrain::areInSameMovementZone(const Tile& a, const Tile& b, SpeedType speedType, bool onBridgeA,
-                                    bool onBridgeB, bool isInfantry) {
+bool Terrain::areInSameMovementZone(const Tile& a, const Tile& b, SpeedType speedType, bool onBridgeA, bool onBridgeB,
+                                    bool isInfantry) {
   if (&a == &b && onBridgeA == onBridgeB) return true;
   if (!hasGraphFor(speedType) || !withinBounds_(a) || !withinBounds_(b)) return true;
   if (a.index < 0 || b.index < 0) return true;
@@ -270,8 +269,7 @@ bool Terrain::areInSameMovementZone(const Tile& a, const Tile& b, SpeedType spee
   return islandA != 0 && islandA == islandB;
 }
 
-std::vector<PathNode> Terrain::computePath(SpeedType, bool, const Tile&, bool, const Tile&, bool,
-                                           const PathOptions&) {
+std::vector<PathNode> Terrain::computePath(SpeedType, bool, const Tile&, bool, const Tile&, bool, const PathOptions&) {
   throw std::logic_error("Path search is not built yet");
 }
 

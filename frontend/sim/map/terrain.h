@@ -60,9 +60,9 @@ struct PathNode {
 
 // Why an object on a cell is in a mover's way.
 enum class ObstacleKind : std::int8_t {
-  Static = 0,     // a blocker (isBlockerObject)
-  Unit = 1,       // a unit standing there at the same level, or one that reserved the cell
-  Crushable = 2,  // a crushable object, for tracked and hover movers
+  Static = 0,         // a blocker (isBlockerObject)
+  Unit = 1,           // a unit standing there at the same level, or one that reserved the cell
+  Crushable = 2,      // a crushable object, for tracked and hover movers
   TerrainObject = 3,  // a tree in the sub-cell an infantry wants
   Gate = 4,
 };

@@ -231,9 +231,8 @@ data::StateValue TileOccupation::captureState() const {
     const LandType base = baseLandTypes_[std::size_t(tile->index)];
     if (tile->landType == base && !tile->onBridgeLandType) continue;
     data::StateValue entry;
-    entry.value = data::StateValue::Array{
-        numberValue(tile->index), numberValue(double(tile->landType)),
-        numberValue(tile->onBridgeLandType ? double(*tile->onBridgeLandType) : -1.0)};
+    entry.value = data::StateValue::Array{numberValue(tile->index), numberValue(double(tile->landType)),
+                                          numberValue(tile->onBridgeLandType ? double(*tile->onBridgeLandType) : -1.0)};
     cells.push_back(std::move(entry));
   }
   data::StateValue list;
@@ -269,8 +268,8 @@ void TileOccupation::restoreState(const data::StateValue& state) {
     if (!entries[i].isArray()) rejectState(at);
     const auto& entry = std::get<data::StateValue::Array>(entries[i].value);
     double index = 0, land = 0, onBridge = 0;
-    if (entry.size() != 3 || !whole(entry[0], 0, double(byCell_.size()) - 1, index) ||
-        !whole(entry[1], 0, 10, land) || !whole(entry[2], -1, 10, onBridge))
+    if (entry.size() != 3 || !whole(entry[0], 0, double(byCell_.size()) - 1, index) || !whole(entry[1], 0, 10, land) ||
+        !whole(entry[2], -1, 10, onBridge))
       rejectState(at);
     const Tile* probe = tiles_.getByMapCoords(std::int32_t(index) % tiles_.getMapSize().width,
                                               std::int32_t(index) / tiles_.getMapSize().width);

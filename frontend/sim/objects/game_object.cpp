@@ -1,7 +1,7 @@
 #include "sim/objects/game_object.h"
 
-#include "base/bits.h"
 #include <vector>
+#include "base/bits.h"
 
 #include "base/hash/fnv.h"
 #include "sim/players/player.h"

@@ -55,8 +55,8 @@ void ObjectPosition::recompute(bool tileChanged) {
   const Vector2 ground = getGroundLeptons();
   worldPosition.x = ground.x + centerOffset.x;
   worldPosition.z = ground.y + centerOffset.y;
-  worldPosition.y = absoluteWorldHeight_ ? *absoluteWorldHeight_
-                                         : Coords::tileHeightToWorld(groundHeightLevels() + tileElevation_);
+  worldPosition.y =
+      absoluteWorldHeight_ ? *absoluteWorldHeight_ : Coords::tileHeightToWorld(groundHeightLevels() + tileElevation_);
   onPositionChange.dispatch(PositionChange{tileChanged});
 }
 

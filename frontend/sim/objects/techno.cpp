@@ -9,8 +9,7 @@
 
 namespace kestrum::sim {
 
-Techno::Techno(ObjectType type, std::int32_t id, std::string name, const data::TechnoRules& rules,
-               const ObjectArt& art)
+Techno::Techno(ObjectType type, std::int32_t id, std::string name, const data::TechnoRules& rules, const ObjectArt& art)
     : GameObject(type, id, std::move(name), rules, art),
       explodes(rules.explodes),
       radarInvisible(rules.radarInvisible),

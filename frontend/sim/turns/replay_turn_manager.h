@@ -46,8 +46,7 @@ class ReplayDesyncError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-void checkReplayPlayable(const replays::ReplayHeader& header, std::string_view engineVersion,
-                         std::string_view modHash);
+void checkReplayPlayable(const replays::ReplayHeader& header, std::string_view engineVersion, std::string_view modHash);
 void checkMapDigest(std::string_view recordedDigest, std::string_view mapDigest);
 
 class ReplayTurnManager : public TurnManagerBase {

@@ -31,9 +31,8 @@ void TurnManagerBase::setGame(TurnGame* game) {
 
 void TurnManagerBase::watchSpeed() {
   if (unwatchSpeed_) unwatchSpeed_();
-  unwatchSpeed_ = game_->desiredSpeed().onChange.subscribe([this](const double&, const double&) {
-    speedChangePending_ = true;
-  });
+  unwatchSpeed_ =
+      game_->desiredSpeed().onChange.subscribe([this](const double&, const double&) { speedChangePending_ = true; });
 }
 
 void TurnManagerBase::computeGameTurn(double speed) { turnMillis_ = GameSpeed::turnLengthMs(speed); }
