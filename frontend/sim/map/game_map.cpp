@@ -5,9 +5,31 @@
 #include "data/maps/map_file.h"
 #include "data/theaters/theater.h"
 #include "sim/map/map_bounds.h"
+#include "sim/map/technos_by_tile.h"
+#include "sim/objects/techno.h"
+#include "sim/map/terrain.h"
+#include "sim/map/tile_occlusion.h"
+#include "sim/map/tile_occupation.h"
 
 namespace kestrum::sim {
 namespace {
+
+data::TheaterKind theaterKind(data::TheaterType type) {
+  switch (type) {
+    case data::TheaterType::Snow:
+      return data::TheaterKind::Snow;
+    case data::TheaterType::Urban:
+      return data::TheaterKind::Urban;
+    case data::TheaterType::NewUrban:
+      return data::TheaterKind::NewUrban;
+    case data::TheaterType::Desert:
+      return data::TheaterKind::Desert;
+    case data::TheaterType::Lunar:
+      return data::TheaterKind::Lunar;
+    default:
+      return data::TheaterKind::Temperate;
+  }
+}
 
 [[noreturn]] void notBuilt(const char* component) {
   throw std::logic_error(std::string("The map's ") + component + " is not built yet");
@@ -21,19 +43,28 @@ GameMap::GameMap(std::shared_ptr<const data::MapFile> mapFile, const data::theat
   if (!file_) throw std::invalid_argument("GameMap needs a map file");
   tiles_ = std::make_unique<TileCollection>(*file_, theater, rules, random);
   mapBounds_ = std::make_unique<MapBounds>(*file_, *tiles_);
+  tileOccupation_ = std::make_unique<TileOccupation>(*tiles_);
+  tileOcclusion_ = std::make_unique<TileOcclusion>(*tiles_);
+  technosByTile_ = std::make_unique<TechnosByTile>(tiles_->getMapSize());
+  terrain_ = std::make_unique<Terrain>(*tiles_, *tileOccupation_, rules, theaterKind(file_->theaterType),
+                                       [this](const Tile& tile) { return mapBounds_->isWithinBounds(tile); });
 }
 
 GameMap::~GameMap() = default;
 
 // The components below are built by the occupation, occlusion, passability
 // and bridge code as it lands; until then asking for one is a logic error.
-TileOccupation& GameMap::tileOccupation() { notBuilt("tile occupation"); }
-TileOcclusion& GameMap::tileOcclusion() { notBuilt("tile occlusion"); }
-Terrain& GameMap::terrain() { notBuilt("terrain"); }
+TileOccupation& GameMap::tileOccupation() { return *tileOccupation_; }
+TileOcclusion& GameMap::tileOcclusion() { return *tileOcclusion_; }
+Terrain& GameMap::terrain() { return *terrain_; }
 Bridges& GameMap::bridges() { notBuilt("bridges"); }
-TechnosByTile& GameMap::technosByTile() { notBuilt("techno index"); }
-std::vector<GameObject*> GameMap::getObjectsOnTile(const Tile&) const { notBuilt("tile occupation"); }
-std::vector<GameObject*> GameMap::getGroundObjectsOnTile(const Tile&) const { notBuilt("tile occupation"); }
+TechnosByTile& GameMap::technosByTile() { return *technosByTile_; }
+std::vector<GameObject*> GameMap::getObjectsOnTile(const Tile& tile) const {
+  return tileOccupation_->getObjectsOnTile(tile);
+}
+std::vector<GameObject*> GameMap::getGroundObjectsOnTile(const Tile& tile) const {
+  return tileOccupation_->getGroundObjectsOnTile(tile);
+}
 
 std::optional<Tile*> GameMap::getStartingLocation(int indexOrWaypoint) const {
   if (indexOrWaypoint < 0 || static_cast<std::size_t>(indexOrWaypoint) >= file_->startingLocations.size())

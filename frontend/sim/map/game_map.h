@@ -132,6 +132,10 @@ class GameMap {
   const data::Rules* rules_;
   std::unique_ptr<TileCollection> tiles_;
   std::unique_ptr<MapBounds> mapBounds_;
+  std::unique_ptr<TileOccupation> tileOccupation_;
+  std::unique_ptr<TileOcclusion> tileOcclusion_;
+  std::unique_ptr<Terrain> terrain_;
+  std::unique_ptr<TechnosByTile> technosByTile_;
 };
 
 }  // namespace kestrum::sim
