@@ -23,8 +23,8 @@ TEST(ObjectArt, FoundationsAndTheOcclusionKeys) {
     sim::ArtCell center;
   };
   const std::vector<Case> cases = {
-      {"3x2", {3, 2}, {1, 0}}, {"abc", {1, 1}, {0, 0}},  {"0x5", {1, 5}, {0, 2}},
-      {"2.7X3", {2, 3}, {0, 1}}, {"4x", {4, 1}, {1, 0}}, {"-2x-2", {1, 1}, {0, 0}},
+      {"3x2", {3, 2}, {1, 0}},   {"abc", {1, 1}, {0, 0}}, {"0x5", {1, 5}, {0, 2}},
+      {"2.7X3", {2, 3}, {0, 1}}, {"4x", {4, 1}, {1, 0}},  {"-2x-2", {1, 1}, {0, 0}},
   };
   for (const Case& c : cases) {
     data::IniSection section("T");
@@ -59,15 +59,21 @@ TEST(ObjectArt, FoundationsAndTheOcclusionKeys) {
 }
 
 // The attachment order, as the object model lists it for each kind.
-const std::vector<std::string> kTechnoOrder = {
-    "Transport",  "Armed",        "Ammo",           "UnitOrder",
-    "Attack",     "Deployer",     "AresConvert",    "Disguise",
-    "Cloakable",  "Sensors",      "AutoRepair",     "Veteran",
-    "SelfHealing", "Invulnerable", "WarpedOut",     "Temporal",
-    "TntCharge",  "MindControllable", "Magnetized", "Berserk",
-    "PoweredBy",  "AresAttachedEffects", "AresOperator", "AresDriverAndHijacker",
-    "MindController", "Airstrike", "AirSpawn",      "Debris",
-    "AresTiberium", "Emp"};
+const std::vector<std::string> kTechnoOrder = {"Transport",      "Armed",
+                                               "Ammo",           "UnitOrder",
+                                               "Attack",         "Deployer",
+                                               "AresConvert",    "Disguise",
+                                               "Cloakable",      "Sensors",
+                                               "AutoRepair",     "Veteran",
+                                               "SelfHealing",    "Invulnerable",
+                                               "WarpedOut",      "Temporal",
+                                               "TntCharge",      "MindControllable",
+                                               "Magnetized",     "Berserk",
+                                               "PoweredBy",      "AresAttachedEffects",
+                                               "AresOperator",   "AresDriverAndHijacker",
+                                               "MindController", "Airstrike",
+                                               "AirSpawn",       "Debris",
+                                               "AresTiberium",   "Emp"};
 const std::vector<std::string> kLast = {"Health", "Bridge", "Tiberium", "TiberiumSpawner"};
 
 std::vector<std::string> concat(std::vector<std::string> kind, bool techno) {
@@ -91,25 +97,21 @@ TEST(ObjectFactory, AttachesTraitsSlotBySlotInTheModelsOrder) {
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {ObjectType::Infantry,
-       "KRIFLE",
+      {ObjectType::Infantry, "KRIFLE",
        concat({"Movement", "Crashable", "Suppression", "Agent", "Harvester", "IdleAction"}, true)},
-      {ObjectType::Vehicle,
-       "KTANK",
+      {ObjectType::Vehicle, "KTANK",
        concat({"Movement", "Crashable", "Crewed", "Harvester", "Transport", "Turret", "ParasiteHost", "Submergible",
                "Tilter"},
               true)},
-      {ObjectType::Aircraft,
-       "KHAWK",
+      {ObjectType::Aircraft, "KHAWK",
        concat({"AirportBinding", "Crashable", "Crewed", "MissileSpawnOrSpawnLink", "Movement", "Docking", "Landing",
                "ParasiteHost", "AresAirRate"},
               true)},
-      {ObjectType::Building,
-       "KPOWR",
-       concat({"Garrison", "Transport", "C4Charge", "DelayedKill", "BridgeRepairHut", "Crewed", "Turret",
-               "Overpowered", "Powered", "Factory", "SuperWeapons", "SpyEffect", "Dock", "Hospital", "RallyPoint",
-               "Wall", "GapGenerator", "LaserFence", "FirestormWall", "PsychicDetector", "TankBunker",
-               "AdvancedRubble", "Tunnel"},
+      {ObjectType::Building, "KPOWR",
+       concat({"Garrison",      "Transport",       "C4Charge",   "DelayedKill",    "BridgeRepairHut", "Crewed",
+               "Turret",        "Overpowered",     "Powered",    "Factory",        "SuperWeapons",    "SpyEffect",
+               "Dock",          "Hospital",        "RallyPoint", "Wall",           "GapGenerator",    "LaserFence",
+               "FirestormWall", "PsychicDetector", "TankBunker", "AdvancedRubble", "Tunnel"},
               true)},
       {ObjectType::Overlay, "KORE01", concat({}, false)},
       {ObjectType::Terrain, "KTREE01", concat({}, false)},
@@ -155,8 +157,8 @@ TEST(ObjectFactory, UnitOrderGoesFirstAndTheTickListFollowsTraitOrder) {
     if (dynamic_cast<sim::SuppressionTrait*>(trait)) order.push_back("SuppressionTrait");
     if (dynamic_cast<sim::HealthTrait*>(trait)) order.push_back("HealthTrait");
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"UnitOrder", "Movement", "SuppressionTrait", "Armed", "Emp",
-                                             "HealthTrait"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"UnitOrder", "Movement", "SuppressionTrait", "Armed", "Emp", "HealthTrait"}));
   // The tick list holds the ticking traits (the health trait has no tick) in list order.
   std::vector<std::string> tickOrder;
   for (sim::NotifyTick* trait : *rifle->cachedTraits.tick) {
@@ -176,7 +178,7 @@ TEST(ObjectFactory, RecordsIdsAndHealthFromTheRules) {
   // Technos and overlays their Strength, trees the general TreeStrength
   // (whatever their own says), never below 1 hit point.
   const std::vector<Case> cases = {
-      {ObjectType::Infantry, "KRIFLE", 125}, {ObjectType::Building, "KPOWR", 750},
+      {ObjectType::Infantry, "KRIFLE", 125},   {ObjectType::Building, "KPOWR", 750},
       {ObjectType::Overlay, "KBRIDGE1", 1000}, {ObjectType::Overlay, "KCRATE", 1},
       {ObjectType::Terrain, "KTREE01", 250},
   };

@@ -253,6 +253,10 @@ class Game {
   // Every object created, kept until dispose (game_object.h).
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<GameObject*> updatableSnapshot_;
+  // Traits of objects destroyed since the last tick ended: disposed, but kept
+  // alive until the tick is over, because the trait that caused the
+  // destruction (or a walk over its object's traits) may still be running.
+  std::vector<TraitList> retiredTraits_;
   bool disposed_ = false;
   double startingPlayerCount_ = 0;
   std::vector<LobbyTeamEntry> lobbyTeams_;

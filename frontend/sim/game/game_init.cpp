@@ -15,6 +15,7 @@
 #include "sim/game/game_hooks.h"
 #include "sim/game/game_internals.h"
 #include "sim/game/starting_units.h"
+#include "sim/objects/object_art.h"
 #include "sim/objects/techno.h"
 
 namespace kestrum::sim {
@@ -23,9 +24,7 @@ namespace {
 
 double gameTechLevel(const data::Rules& rules) { return rules.mpDialogSettings.techLevel.value_or(10); }
 
-bool hasArtSection(const Game& game, const data::ObjectRules& rules) {
-  return game.artIni().getSection(rules.imageName) != nullptr;
-}
+bool hasArtSection(Game& game, const data::ObjectRules& rules) { return game.art().hasObject(rules.name, rules.type); }
 
 // A harvester the match can build: without one, ore would only be scenery.
 bool harvesterAvailable(const data::Rules& rules) {

@@ -6,10 +6,10 @@
 #include "data/theaters/theater.h"
 #include "sim/map/map_bounds.h"
 #include "sim/map/technos_by_tile.h"
-#include "sim/objects/techno.h"
 #include "sim/map/terrain.h"
 #include "sim/map/tile_occlusion.h"
 #include "sim/map/tile_occupation.h"
+#include "sim/objects/techno.h"
 
 namespace kestrum::sim {
 namespace {

@@ -63,10 +63,9 @@ void readFoundation(ObjectArt& art, const data::IniSection& section) {
     if (!art.foundationCells.empty()) return;
   } else {
     const auto x = text.find('x');
-    art.foundation = x == std::string::npos
-                         ? FoundationSize{1, 1}
-                         : FoundationSize{foundationSide(std::string_view(text).substr(0, x)),
-                                          foundationSide(std::string_view(text).substr(x + 1))};
+    art.foundation = x == std::string::npos ? FoundationSize{1, 1}
+                                            : FoundationSize{foundationSide(std::string_view(text).substr(0, x)),
+                                                             foundationSide(std::string_view(text).substr(x + 1))};
   }
   for (std::int32_t y = 0; y < art.foundation.height; ++y) {
     for (std::int32_t x = 0; x < art.foundation.width; ++x) art.foundationCells.push_back({x, y});
@@ -129,8 +128,7 @@ bool ObjectArtCollection::hasObject(std::string_view name, ObjectType type) cons
 
 const ObjectArt& ObjectArtCollection::getObject(std::string_view name, ObjectType type) {
   if (name.empty()) {
-    throw std::invalid_argument("Must specify an art name for type " +
-                                std::to_string(static_cast<int>(type)));
+    throw std::invalid_argument("Must specify an art name for type " + std::to_string(static_cast<int>(type)));
   }
   const Key key{static_cast<int>(type), std::string(name)};
   if (auto it = records_.find(key); it != records_.end()) return *it->second;

@@ -24,43 +24,28 @@ constexpr std::size_t kSlotCount = std::size(kSlotNames);
 constexpr TraitSlot kInfantrySlots[] = {Movement, Crashable, Suppression, Agent, Harvester, IdleAction};
 constexpr TraitSlot kVehicleSlots[] = {Movement, Crashable,    Crewed,      Harvester, Transport,
                                        Turret,   ParasiteHost, Submergible, Tilter};
-constexpr TraitSlot kAircraftSlots[] = {AirportBinding, Crashable, Crewed,       MissileSpawnOrSpawnLink, Movement,
-                                        Docking,        Landing,   ParasiteHost, AresAirRate};
-constexpr TraitSlot kBuildingSlots[] = {Garrison,   Transport,     C4Charge,    DelayedKill,    BridgeRepairHut,
-                                        Crewed,     Turret,        Overpowered, Powered,        Factory,
-                                        SuperWeapons, SpyEffect,   Dock,        Hospital,       RallyPoint,
-                                        Wall,       GapGenerator,  LaserFence,  FirestormWall,  PsychicDetector,
-                                        TankBunker, AdvancedRubble, Tunnel};
-constexpr TraitSlot kTechnoSlots[] = {Transport,
-                                      Armed,
-                                      Ammo,
-                                      UnitOrder,
-                                      Attack,
-                                      Deployer,
-                                      AresConvert,
-                                      Disguise,
-                                      Cloakable,
-                                      Sensors,
-                                      AutoRepair,
-                                      Veteran,
-                                      SelfHealing,
-                                      Invulnerable,
-                                      WarpedOut,
-                                      Temporal,
-                                      TntCharge,
-                                      MindControllable,
-                                      Magnetized,
-                                      Berserk,
-                                      PoweredBy,
-                                      AresAttachedEffects,
-                                      AresOperator,
-                                      AresDriverAndHijacker,
-                                      MindController,
-                                      Airstrike,
-                                      AirSpawn,
-                                      Debris,
-                                      AresTiberium,
-                                      Emp};
+constexpr TraitSlot kAircraftSlots[] = {
+    AirportBinding, Crashable, Crewed, MissileSpawnOrSpawnLink, Movement, Docking, Landing, ParasiteHost, AresAirRate};
+constexpr TraitSlot kBuildingSlots[] = {Garrison,     Transport,      C4Charge,    DelayedKill,   BridgeRepairHut,
+                                        Crewed,       Turret,         Overpowered, Powered,       Factory,
+                                        SuperWeapons, SpyEffect,      Dock,        Hospital,      RallyPoint,
+                                        Wall,         GapGenerator,   LaserFence,  FirestormWall, PsychicDetector,
+                                        TankBunker,   AdvancedRubble, Tunnel};
+constexpr TraitSlot kTechnoSlots[] = {Transport,      Armed,
+                                      Ammo,           UnitOrder,
+                                      Attack,         Deployer,
+                                      AresConvert,    Disguise,
+                                      Cloakable,      Sensors,
+                                      AutoRepair,     Veteran,
+                                      SelfHealing,    Invulnerable,
+                                      WarpedOut,      Temporal,
+                                      TntCharge,      MindControllable,
+                                      Magnetized,     Berserk,
+                                      PoweredBy,      AresAttachedEffects,
+                                      AresOperator,   AresDriverAndHijacker,
+                                      MindController, Airstrike,
+                                      AirSpawn,       Debris,
+                                      AresTiberium,   Emp};
 constexpr TraitSlot kCommonSlots[] = {Health, Bridge, Tiberium, TiberiumSpawner};
 
 }  // namespace
