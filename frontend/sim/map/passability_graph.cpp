@@ -47,14 +47,25 @@ std::int32_t CellLevels::cellAt(std::int32_t rx, std::int32_t ry) const {
   return exists(cell) ? cell : -1;
 }
 
-PassabilityGraph::PassabilityGraph(const CellLevels& levels)
+std::uint32_t GraphScratch::next(std::size_t nodes) {
+  if (epoch.size() < nodes) {
+    epoch.resize(nodes, 0);
+    owner.resize(nodes, 0);
+  }
+  if (++current == 0) {
+    std::fill(epoch.begin(), epoch.end(), 0);
+    current = 1;
+  }
+  return current;
+}
+
+PassabilityGraph::PassabilityGraph(const CellLevels& levels, std::shared_ptr<GraphScratch> scratch)
     : levels_(&levels),
       nodes_(std::size_t(levels.size()), 0),
       dirtyMark_(std::size_t(levels.size()), false),
       labels_(std::size_t(levels.size()) * 2, 0),
       canonical_(1, 0),
-      visitEpoch_(std::size_t(levels.size()) * 2, 0),
-      visitOwner_(std::size_t(levels.size()) * 2, 0) {}
+      scratch_(scratch ? std::move(scratch) : std::make_shared<GraphScratch>()) {}
 
 bool PassabilityGraph::setNodes(std::int32_t cell, bool ground, bool deck) {
   const std::uint8_t bits = std::uint8_t((ground ? 1 : 0) | (deck ? 2 : 0));
@@ -191,17 +202,19 @@ void PassabilityGraph::splitAfterRemoval(std::int32_t label, const std::vector<s
   };
   std::vector<std::vector<std::size_t>> queue(n), visited(n);
   std::vector<std::size_t> head(n, 0);
-  ++epoch_;
+  const std::uint32_t epoch = scratch_->next(labels_.size());
+  auto& visitEpoch = scratch_->epoch;
+  auto& visitOwner = scratch_->owner;
   std::size_t groups = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t node = seeds[i];
-    if (visitEpoch_[node] == epoch_) {
-      const std::size_t a = find(std::size_t(visitOwner_[node])), b = find(i);
+    if (visitEpoch[node] == epoch) {
+      const std::size_t a = find(std::size_t(visitOwner[node])), b = find(i);
       if (a != b) parent[b] = a;
       continue;
     }
-    visitEpoch_[node] = epoch_;
-    visitOwner_[node] = std::int32_t(i);
+    visitEpoch[node] = epoch;
+    visitOwner[node] = std::int32_t(i);
     queue[i].push_back(node);
     visited[i].push_back(node);
   }
@@ -222,16 +235,16 @@ void PassabilityGraph::splitAfterRemoval(std::int32_t label, const std::vector<s
       forEachLinked(node, [&](GraphNode other) {
         const std::size_t o = index(other);
         if (labels_[o] != label) return;
-        if (visitEpoch_[o] == epoch_) {
-          const std::size_t a = find(std::size_t(visitOwner_[o])), b = find(i);
+        if (visitEpoch[o] == epoch) {
+          const std::size_t a = find(std::size_t(visitOwner[o])), b = find(i);
           if (a != b) {
             parent[b] = a;
             --groups;
           }
           return;
         }
-        visitEpoch_[o] = epoch_;
-        visitOwner_[o] = std::int32_t(i);
+        visitEpoch[o] = epoch;
+        visitOwner[o] = std::int32_t(i);
         queue[i].push_back(o);
         visited[i].push_back(o);
       });
@@ -270,11 +283,11 @@ void PassabilityGraph::updateCells(const std::vector<CellNodes>& changes, bool l
   }
   // A cell named twice takes its last entry.
   std::vector<CellNodes> cells;
-  ++epoch_;
+  const std::uint32_t epoch = scratch_->next(labels_.size());
   for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
     const std::size_t mark = std::size_t(it->cell) * 2;
-    if (visitEpoch_[mark] == epoch_) continue;
-    visitEpoch_[mark] = epoch_;
+    if (scratch_->epoch[mark] == epoch) continue;
+    scratch_->epoch[mark] = epoch;
     cells.push_back(*it);
   }
   // Removals first: take the nodes out, then let the regions they leave

@@ -31,6 +31,7 @@
 //   first node, so the ids come out as a full flood fill numbers them.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,9 +77,20 @@ struct CellLevels {
   }
 };
 
+// Search marks, shared by the graphs of one map (one search runs at a time),
+// so that each graph does not carry two more words per node.
+struct GraphScratch {
+  std::vector<std::uint32_t> epoch;
+  std::vector<std::int32_t> owner;
+  std::uint32_t current = 0;
+  // A fresh mark for `nodes` nodes.
+  std::uint32_t next(std::size_t nodes);
+};
+
 class PassabilityGraph {
  public:
-  explicit PassabilityGraph(const CellLevels& levels);
+  // Without `scratch`, the graph keeps marks of its own.
+  explicit PassabilityGraph(const CellLevels& levels, std::shared_ptr<GraphScratch> scratch = nullptr);
 
   const CellLevels& levels() const { return *levels_; }
 
@@ -144,10 +156,7 @@ class PassabilityGraph {
   std::vector<std::int32_t> freeLabels_;
   std::vector<std::int32_t> canonical_;  // per label: the island id
   std::int32_t islandCount_ = 0;
-  // Search scratch, reused.
-  std::vector<std::uint32_t> visitEpoch_;
-  std::vector<std::int32_t> visitOwner_;
-  std::uint32_t epoch_ = 0;
+  std::shared_ptr<GraphScratch> scratch_;
   std::vector<std::int32_t> dirty_;
   std::vector<bool> dirtyMark_;
   bool levelsChanged_ = false;

@@ -192,7 +192,8 @@ void Terrain::computeAllPassabilityGraphs() {
   for (const Tile* tile : tiles_.getAll()) updateLevels(*tile);
   for (int speed = 0; speed < 7; ++speed)
     for (bool infantry : {false, true})
-      graphs_[std::size_t(graphIndex(SpeedType(speed), infantry))] = std::make_unique<PassabilityGraph>(levels_);
+      graphs_[std::size_t(graphIndex(SpeedType(speed), infantry))] =
+          std::make_unique<PassabilityGraph>(levels_, scratch_);
   // Cell by cell; most cells hold nothing and need only their land's speeds.
   for (const Tile* tile : tiles_.getAll()) {
     if (!withinBounds_(*tile)) continue;

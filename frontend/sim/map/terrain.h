@@ -143,6 +143,7 @@ class Terrain {
   LaserFenceCheck laserFenceActive_;
   std::array<std::array<double, 8>, 11> speedModifiers_{};  // [land type][speed type]
   CellLevels levels_;
+  std::shared_ptr<GraphScratch> scratch_ = std::make_shared<GraphScratch>();
   std::array<std::unique_ptr<PassabilityGraph>, kGraphCount> graphs_;
   bool built_ = false;
   Unsubscribe unsubscribe_;
