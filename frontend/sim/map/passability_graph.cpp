@@ -194,40 +194,52 @@ void PassabilityGraph::relabel(std::size_t start, std::int32_t from, std::int32_
 void PassabilityGraph::splitAfterRemoval(std::int32_t label, const std::vector<std::size_t>& seeds) {
   const std::size_t n = seeds.size();
   if (n < 2) return;
-  std::vector<std::size_t> parent(n);
+  // Union-find over the searches; `active` counts, per group root, the
+  // searches of the group that still have nodes to expand.
+  std::vector<std::size_t> parent(n), active(n, 1);
   for (std::size_t i = 0; i < n; ++i) parent[i] = i;
   auto find = [&](std::size_t i) {
     while (parent[i] != i) i = parent[i] = parent[parent[i]];
     return i;
   };
-  std::vector<std::vector<std::size_t>> queue(n), visited(n);
+  std::size_t groups = n;
+  auto unite = [&](std::size_t a, std::size_t b) {
+    a = find(a), b = find(b);
+    if (a == b) return;
+    parent[b] = a;
+    active[a] += active[b];
+    --groups;
+  };
+  std::vector<std::vector<std::size_t>> queue(n);
   std::vector<std::size_t> head(n, 0);
   const std::uint32_t epoch = scratch_->next(labels_.size());
   auto& visitEpoch = scratch_->epoch;
   auto& visitOwner = scratch_->owner;
-  std::size_t groups = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t node = seeds[i];
-    if (visitEpoch[node] == epoch) {
-      const std::size_t a = find(std::size_t(visitOwner[node])), b = find(i);
-      if (a != b) parent[b] = a;
-      continue;
-    }
-    visitEpoch[node] = epoch;
-    visitOwner[node] = std::int32_t(i);
-    queue[i].push_back(node);
-    visited[i].push_back(node);
+    visitEpoch[seeds[i]] = epoch;
+    visitOwner[seeds[i]] = std::int32_t(i);
+    queue[i].push_back(seeds[i]);
   }
-  auto countGroups = [&] {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < n; ++i)
-      if (find(i) == i) ++count;
-    return count;
+  // A group whose searches all ran out while others are still apart is a
+  // region of its own: it takes a new label.
+  auto splitOff = [&](std::size_t root) {
+    const std::int32_t part = newLabel(labels_.size());
+    std::int32_t size = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (find(i) != root) continue;
+      for (std::size_t node : queue[i]) {
+        labels_[node] = part;
+        ++size;
+        labelFirst_[std::size_t(part)] = std::min(labelFirst_[std::size_t(part)], node);
+      }
+    }
+    labelSize_[std::size_t(part)] = size;
+    labelSize_[std::size_t(label)] -= size;
+    --groups;
   };
-  groups = countGroups();
-  std::vector<bool> done(n, false);  // by group root: split off already
-  while (groups > 1) {
-    bool progressed = false;
+  bool progressed = true;
+  while (groups > 1 && progressed) {
+    progressed = false;
     for (std::size_t i = 0; i < n && groups > 1; ++i) {
       if (head[i] >= queue[i].size()) continue;
       progressed = true;
@@ -236,42 +248,17 @@ void PassabilityGraph::splitAfterRemoval(std::int32_t label, const std::vector<s
         const std::size_t o = index(other);
         if (labels_[o] != label) return;
         if (visitEpoch[o] == epoch) {
-          const std::size_t a = find(std::size_t(visitOwner[o])), b = find(i);
-          if (a != b) {
-            parent[b] = a;
-            --groups;
-          }
+          unite(std::size_t(visitOwner[o]), i);
           return;
         }
         visitEpoch[o] = epoch;
         visitOwner[o] = std::int32_t(i);
         queue[i].push_back(o);
-        visited[i].push_back(o);
       });
+      if (head[i] < queue[i].size()) continue;
+      const std::size_t root = find(i);
+      if (--active[root] == 0 && groups > 1) splitOff(root);
     }
-    // A group whose every search ran out is a region of its own.
-    for (std::size_t root = 0; root < n && groups > 1; ++root) {
-      if (find(root) != root || done[root]) continue;
-      bool exhausted = true;
-      for (std::size_t i = 0; i < n && exhausted; ++i)
-        if (find(i) == root && head[i] < queue[i].size()) exhausted = false;
-      if (!exhausted) continue;
-      const std::int32_t part = newLabel(labels_.size());
-      std::int32_t size = 0;
-      for (std::size_t i = 0; i < n; ++i) {
-        if (find(i) != root) continue;
-        for (std::size_t node : visited[i]) {
-          labels_[node] = part;
-          ++size;
-          labelFirst_[std::size_t(part)] = std::min(labelFirst_[std::size_t(part)], node);
-        }
-      }
-      labelSize_[std::size_t(part)] = size;
-      labelSize_[std::size_t(label)] -= size;
-      done[root] = true;
-      --groups;
-    }
-    if (!progressed) break;
   }
 }
 
