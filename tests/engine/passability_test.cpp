@@ -494,12 +494,17 @@ TEST(TechnosByTile, BuildingsAreKeyedByTheirCentre) {
   EXPECT_EQ(index.queryRange({9, 9, 1, 1}), (Found{&factory}));
   EXPECT_EQ(index.queryRange({8, 8, 1, 1}), Found{});
   EXPECT_EQ(index.queryRange({8, 8, 5, 5}), (Found{&factory, &rifle}));
-  rifle.position.tile = &scene.at(5, 12);
-  index.update(rifle);
+  // The index follows a unit that changes cells.
+  rifle.position.moveToTileCell(scene.at(5, 12), 2);
   EXPECT_EQ(index.queryRange({8, 8, 5, 5}), (Found{&factory}));
+  EXPECT_EQ(index.queryRange({5, 12, 1, 1}), (Found{&rifle}));
   index.remove(factory);
   EXPECT_FALSE(index.contains(factory));
   EXPECT_EQ(index.queryRange({0, 0, 40, 40}), (Found{&rifle}));
+  // ... until it is removed.
+  index.remove(rifle);
+  rifle.position.moveToTileCell(scene.at(12, 12), 2);
+  EXPECT_EQ(index.queryRange({0, 0, 40, 40}), Found{});
 }
 
 // --- obstacles and zones ---------------------------------------------------------
