@@ -121,6 +121,7 @@ void Game::update() {
 
   // 10.
   clock.advance();
+  retiredTraits_.clear();
 }
 
 void Game::runObjectUpdates() {
@@ -275,6 +276,11 @@ void Game::destroyObject(GameObject& object, const AttackerInfo* attacker, bool 
     }
     leaveOwner(object);
   }
+  // The object's traits are disposed now and freed when the tick ends.
+  TraitList retired = std::move(object.traits);
+  object.traits = TraitList();
+  for (Trait* trait : retired.getAll()) trait->dispose();
+  retiredTraits_.push_back(std::move(retired));
   object.dispose();
   object.isDisposed = true;
 }

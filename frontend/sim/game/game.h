@@ -136,6 +136,7 @@ class Game {
   OrderedMap<std::int32_t, GameObject*> updatableObjects;
   AfterTickQueue afterTickCallbacks;
   CountdownTimer countdownTimer;
+  std::string debugText;  // the global debug text (DebugCommand); not part of the world hash
   UnitSelection& unitSelection() { return *unitSelection_; }
   OrderSelections& orderSelections() { return *orderSelections_; }
   ObjectFactory& objectFactory() { return *objectFactory_; }
@@ -253,6 +254,10 @@ class Game {
   // Every object created, kept until dispose (game_object.h).
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<GameObject*> updatableSnapshot_;
+  // Traits of objects destroyed since the last tick ended: disposed, but kept
+  // alive until the tick is over, because the trait that caused the
+  // destruction (or a walk over its object's traits) may still be running.
+  std::vector<TraitList> retiredTraits_;
   bool disposed_ = false;
   double startingPlayerCount_ = 0;
   std::vector<LobbyTeamEntry> lobbyTeams_;

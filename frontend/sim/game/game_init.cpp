@@ -17,6 +17,7 @@
 #include "sim/game/starting_units.h"
 #include "sim/map/bridge_overlay_ids.h"
 #include "sim/map/bridges.h"
+#include "sim/objects/object_art.h"
 #include "sim/objects/techno.h"
 
 namespace kestrum::sim {
@@ -25,9 +26,7 @@ namespace {
 
 double gameTechLevel(const data::Rules& rules) { return rules.mpDialogSettings.techLevel.value_or(10); }
 
-bool hasArtSection(const Game& game, const data::ObjectRules& rules) {
-  return game.artIni().getSection(rules.imageName) != nullptr;
-}
+bool hasArtSection(Game& game, const data::ObjectRules& rules) { return game.art().hasObject(rules.name, rules.type); }
 
 // A harvester the match can build: without one, ore would only be scenery.
 bool harvesterAvailable(const data::Rules& rules) {
