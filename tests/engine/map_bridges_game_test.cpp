@@ -1,6 +1,7 @@
 // Bridges through the Game: the generated duel map with a low wooden bridge
 // added (its overlay types brought by the map's own rules sections), set up by
-// Game::init: pieces, the spec, placeholders, and a destroyed piece.
+// Game::init: pieces, the spec, placeholders, a destroyed piece, and a deck
+// that falls with its domino pieces and its riders.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,7 +12,9 @@
 #include "data/content/mounted_content.h"
 #include "data/maps/map_file.h"
 #include "data/match/match_content.h"
+#include "data/rules/rules.h"
 #include "generated_game_support.h"
+#include "sim/game/bridge_destruction.h"
 #include "sim/game/game.h"
 #include "sim/game/game_factory.h"
 #include "sim/map/bridges.h"
@@ -92,6 +95,40 @@ TEST(BridgesInTheGame, MapLoadMakesPiecesSpecsAndPlaceholders) {
   EXPECT_EQ(bridges.getPieceAtTile(*tile(33, 35))->object->overlayId, 74 + 7);
   EXPECT_EQ(tile(32, 35)->onBridgeLandType, std::nullopt);
   EXPECT_TRUE(bridges.canBeRepaired(*start.spec));
+}
+
+TEST(BridgesInTheGame, AFallingDeckTakesItsDominoPiecesAndItsRiders) {
+  auto game = duelWithBridge();
+  GameMap& map = game->map();
+  Bridges& bridges = map.bridges();
+  auto tile = [&](int rx, int ry) { return map.tiles().getByMapCoords(rx, ry); };
+  auto& tank = static_cast<Unit&>(game->createUnitForPlayer(
+      static_cast<const data::TechnoRules&>(game->rules().getObject("KTANK", ObjectType::Vehicle)),
+      *game->localPlayer));
+  tank.onBridge = true;
+  game->spawnObject(tank, *tile(32, 35));
+  auto& para = static_cast<Infantry&>(game->createUnitForPlayer(
+      static_cast<const data::TechnoRules&>(game->rules().getObject("KRIFLE", ObjectType::Infantry)),
+      *game->localPlayer));
+  para.onBridge = true;
+  para.stance = StanceType::Paradrop;
+  game->spawnObject(para, *tile(31, 35));
+  ASSERT_EQ(tile(32, 35)->landType, data::LandType::Water) << "the bridge crosses the duel map's lake";
+
+  // (33, 35) gone: (31, 35) has an open end, so (32, 35) falls with it.
+  game->destroyObject(*bridges.getPieceAtTile(*tile(33, 35))->object);
+  Overlay& piece = *bridges.getPieceAtTile(*tile(31, 35))->object;
+  Overlay& domino = *bridges.getPieceAtTile(*tile(32, 35))->object;
+  destroyBridgePiece(*game, piece);
+  EXPECT_TRUE(piece.isDestroyed);
+  EXPECT_TRUE(domino.isDestroyed);
+  EXPECT_EQ(bridges.getPieceAtTile(*tile(32, 35)), nullptr);
+  ASSERT_NE(bridges.getPieceAtTile(*tile(30, 35)), nullptr) << "the head stays";
+  // The tank cannot stand in the lake below; a paratrooper comes down anyway.
+  EXPECT_TRUE(tank.isDestroyed);
+  EXPECT_FALSE(para.isDestroyed);
+  EXPECT_FALSE(para.onBridge);
+  EXPECT_EQ(para.zone, ZoneType::Water);
 }
 
 }  // namespace kestrum::sim
