@@ -171,8 +171,11 @@ class ObjectFactory {
   std::vector<TraitAttacher> attachers_;
 };
 
-// The attachers of the traits built with the object records: suppression
-// (infantry that are not Fearless) and health. ObjectFactory registers them
+// The attachers of the traits built so far: UnitOrderTrait (first in the
+// list), transport (passengers), garrison (CanBeOccupied), rally point
+// (infantry, vehicle and naval factories), crashable (Crashable infantry and
+// vehicles; aircraft unless MissileSpawn), suppression (infantry that are not
+// Fearless), idle action (infantry) and health. ObjectFactory registers them
 // itself; exposed so a test can start from an empty factory and put them back.
 void registerCoreTraitAttachers(ObjectFactory& factory);
 
