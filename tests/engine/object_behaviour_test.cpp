@@ -20,6 +20,7 @@
 #include "sim/objects/entering/transport_trait.h"
 #include "sim/objects/health_trait.h"
 #include "sim/objects/idle_action_trait.h"
+#include "sim/objects/orders/order_trait_attachers.h"
 #include "sim/objects/orders/rally_point_trait.h"
 #include "sim/objects/suppression_trait.h"
 #include "sim/objects/tasks/wait_ticks_task.h"
@@ -45,6 +46,7 @@ std::string traitName(const sim::Trait* t) {
 
 TEST(ObjectFactory, GeneratedTypesGetTheirTraitsInOrder) {
   test::GeneratedObjects objects;
+  sim::registerOrderTraitAttachers(objects.factory);  // as the game does
   struct Case {
     ObjectType type;
     const char* name;
@@ -124,16 +126,15 @@ TEST(IdleActions, TimidInfantryAndCowsWanderOnAHighDraw) {
     bool wanders;
   };
   const std::vector<Case> cases = {
-      {"KCIV", 1, {1, 0.6, 0}, 7, true},    // floor((1 - 0.5) * 15)
-      {"KCIV", 1, {1, 0.5, 0}, 7, false},   // not above 0.5: an animation
-      {"COW", 120, {1, 0.7, 0}, 7, true},   // cows use a frequency of at most 1
-      {"KRIFLE", 1, {1, 0}, 7, false},      // others never wander, and draw nothing for it
+      {"KCIV", 1, {1, 0.6, 0}, 7, true},   // floor((1 - 0.5) * 15)
+      {"KCIV", 1, {1, 0.5, 0}, 7, false},  // not above 0.5: an animation
+      {"COW", 120, {1, 0.7, 0}, 7, true},  // cows use a frequency of at most 1
+      {"KRIFLE", 1, {1, 0}, 7, false},     // others never wander, and draw nothing for it
   };
   for (const Case& c : cases) {
     auto obj = objects.factory.create(ObjectType::Infantry, c.name);
     int wanders = 0;
-    sim::IdleActionTrait idle(static_cast<sim::Infantry&>(*obj),
-                              [&](sim::Infantry&) { ++wanders; });
+    sim::IdleActionTrait idle(static_cast<sim::Infantry&>(*obj), [&](sim::Infantry&) { ++wanders; });
     Draws draws{{c.draws.begin(), c.draws.end()}};
     idle.tick(false, draws.fn(), c.frequency);
     EXPECT_EQ(idle.cooldown(), c.firstCooldown) << c.name;

@@ -27,8 +27,9 @@ const StateTable<IdleActionTrait>& IdleActionTrait::stateTable() {
 
 void IdleActionTrait::onTick(Game& game) {
   const auto* orders = self_.traits.find<UnitOrderTrait>();
-  tick(orders && orders->hasTasks(), [&game] { return game.generateRandom(); },
-       game.rules().audioVisual.idleActionFrequency);
+  tick(
+      orders && orders->hasTasks(), [&game] { return game.generateRandom(); },
+      game.rules().audioVisual.idleActionFrequency);
 }
 
 void IdleActionTrait::drawCooldown(const std::function<double()>& draw, double frequency) {

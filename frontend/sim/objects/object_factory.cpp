@@ -5,15 +5,11 @@
 
 #include "data/rules/rules.h"
 #include "sim/objects/crashable_trait.h"
-#include "sim/objects/entering/garrison_trait.h"
-#include "sim/objects/entering/transport_trait.h"
 #include "sim/objects/health_trait.h"
 #include "sim/objects/idle_action_trait.h"
 #include "sim/objects/object_art.h"
-#include "sim/objects/orders/rally_point_trait.h"
 #include "sim/objects/suppression_trait.h"
 #include "sim/objects/techno.h"
-#include "sim/objects/unit_order_trait.h"
 
 namespace kestrum::sim {
 
@@ -151,29 +147,6 @@ std::unique_ptr<GameObject> ObjectFactory::create(ObjectType type, std::string_v
 }
 
 void registerCoreTraitAttachers(ObjectFactory& factory) {
-  factory.setTraitAttacher(UnitOrder, [](GameObject& obj, const TraitAttachContext&) {
-    auto& techno = static_cast<Techno&>(obj);
-    techno.addTraitToFront(std::make_unique<UnitOrderTrait>(techno));
-  });
-  // The kind slot (vehicles, buildings) and the techno slot share one rule:
-  // a transport trait when the rules carry passengers and there is none yet.
-  factory.setTraitAttacher(Transport, [](GameObject& obj, const TraitAttachContext&) {
-    auto& techno = static_cast<Techno&>(obj);
-    if (techno.technoRules().passengers > 0 && !techno.traits.find<TransportTrait>()) {
-      techno.addTrait(std::make_unique<TransportTrait>(techno));
-    }
-  });
-  factory.setTraitAttacher(Garrison, [](GameObject& obj, const TraitAttachContext&) {
-    auto& building = static_cast<Techno&>(obj);
-    if (building.technoRules().canBeOccupied) building.addTrait(std::make_unique<GarrisonTrait>(building));
-  });
-  factory.setTraitAttacher(RallyPoint, [](GameObject& obj, const TraitAttachContext&) {
-    const auto factoryType = static_cast<Techno&>(obj).technoRules().factory;
-    if (factoryType == data::FactoryType::UnitType || factoryType == data::FactoryType::InfantryType ||
-        factoryType == data::FactoryType::NavalUnitType) {
-      obj.addTrait(std::make_unique<RallyPointTrait>());
-    }
-  });
   factory.setTraitAttacher(Crashable, [](GameObject& obj, const TraitAttachContext&) {
     auto& unit = static_cast<Unit&>(obj);
     const auto& rules = unit.technoRules();
