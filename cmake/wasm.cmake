@@ -100,16 +100,6 @@ if(TARGET kestrum_gamegen_writers)
     -sEXIT_RUNTIME=1 -O2)
 endif()
 
-# The unit order tick timed the same way as natively (tests/bench/wasm/run_unit_order_bench.sh).
-if(TARGET kestrum_gamegen_writers)
-  add_executable(kestrum_unit_order_bench EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/bench/wasm/unit_order_bench.cpp)
-  target_link_libraries(kestrum_unit_order_bench PRIVATE kestrum_engine kestrum_gamegen_writers)
-  target_include_directories(kestrum_unit_order_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/bench)
-  set_target_properties(kestrum_unit_order_bench PROPERTIES SUFFIX ".cjs")
-  target_link_options(kestrum_unit_order_bench PRIVATE
-    -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sEXIT_RUNTIME=1 -O2)
-endif()
-
 # The headless match runner over the WebAssembly engine, for Node: the same
 # tools/kestrum-match program as natively, with the tools' game-folder mount
 # (build/wasm/kestrum-match.mjs).
