@@ -4,7 +4,8 @@
 // ratios), with the heap allocations one tick makes. Best of several trials.
 //
 // Output, one line per workload:
-//   workload NAME tick-us T allocations-per-tick A
+//   workload NAME tick-us T allocations-per-tick A setup-allocations S
+// (the allocations of building the workload show that the count works).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,13 +42,16 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 int main() {
   for (bool trees : {false, true}) {
+    const std::size_t setupStart = allocations;
     kestrum::bench::UnitOrderWorkload workload(trees);
+    const std::size_t setup = allocations - setupStart;
     const double us = bestUs([&] { workload.tick(); }, 7, 50);
     const std::size_t before = allocations;
     constexpr int kTicks = 100;
     for (int i = 0; i < kTicks; ++i) workload.tick();
     const double perTick = static_cast<double>(allocations - before) / kTicks;
-    std::printf("workload %s tick-us %.3f allocations-per-tick %.1f\n", trees ? "task-trees" : "idle", us, perTick);
+    std::printf("workload %s tick-us %.3f allocations-per-tick %.1f setup-allocations %zu\n",
+                trees ? "task-trees" : "idle", us, perTick, setup);
   }
   return 0;
 }
