@@ -24,6 +24,7 @@
 #include "sim/game/game_speed.h"
 #include "sim/game/world_traits.h"
 #include "sim/objects/game_object.h"
+#include "sim/objects/selection/unit_selection.h"
 #include "sim/objects/techno.h"
 
 namespace kestrum::sim {
@@ -446,23 +447,55 @@ TEST(Game, DestroyingCountsKillsLossesAndScore) {
   EXPECT_FALSE(victim.ownsObject(*tank));
 }
 
-TEST(Game, LimboTakesAnObjectOutOfTheWorldButNotFromItsOwner) {
+TEST(Game, LimboTakesAnObjectOutOfTheWorldButNotFromItsOwnerAndKeepsItsSelection) {
   auto game = started();
   Player& player = game->getPlayer(0);
-  Techno& unit = static_cast<Techno&>(*player.getOwnedObjects().back());
+  Techno* found = nullptr;
+  for (GameObject* object : player.getOwnedObjects())
+    if (object->name == "KTANK") found = static_cast<Techno*>(object);
+  ASSERT_NE(found, nullptr);
+  Techno& unit = *found;
   Tile& tile = *unit.position.tile;
   const auto id = unit.id;
-  game->limboObject(unit, LimboData{false, 3, true});
+  UnitSelection& selection = game->unitSelection();
+  const auto hash = game->getHash();
+  selection.addToSelection(unit);
+  selection.addUnitsToGroup(3, {&unit}, false);
+  EXPECT_EQ(game->getHash(), hash);  // the local selection is not part of the world
+
+  game->limboObject(unit, LimboData{false, std::nullopt, true});
   EXPECT_FALSE(game->world.hasObjectId(id));
   EXPECT_TRUE(player.ownsObject(unit));
   EXPECT_EQ(player.getOwnedObjects().size() + 1, player.getOwnedObjects(true).size());
+  EXPECT_FALSE(selection.isSelected(unit));
   EXPECT_EQ(errorOf([&] { game->spawnObject(unit, tile); }),
             "Object " + unit.name + "#" + std::to_string(id) +
                 " is in limbo. Use unlimboObject instead or clear limboData first");
   game->unlimboObject(unit, tile);
   EXPECT_TRUE(game->world.hasObjectId(id));
+  EXPECT_TRUE(selection.isSelected(unit));
+  EXPECT_EQ(selection.getGroupOf(unit), 3);
   EXPECT_EQ(errorOf([&] { game->unlimboObject(unit, tile); }),
             "Object " + unit.name + "#" + std::to_string(id) + " has no limboData attached");
+
+  // Without selecting again: the group stays, the selection does not.
+  game->limboObject(unit, LimboData{});
+  game->unlimboObject(unit, tile, true);
+  EXPECT_FALSE(selection.isSelected(unit));
+  EXPECT_EQ(selection.getGroupOf(unit), 3);
+
+  // Leaving the local player leaves its selection and groups.
+  selection.addToSelection(unit);
+  int ownerChanges = 0;
+  auto unsubscribe =
+      game->events.subscribe(GameEventType::ObjectOwnerChange, [&](const GameEvent&) { ++ownerChanges; });
+  game->changeObjectOwner(unit, game->getPlayer(1));
+  game->changeObjectOwner(unit, game->getPlayer(1));  // no change, no event
+  EXPECT_EQ(ownerChanges, 1);
+  EXPECT_FALSE(selection.isSelected(unit));
+  EXPECT_EQ(selection.getGroupOf(unit), std::nullopt);
+  EXPECT_TRUE(game->getPlayer(1).ownsObject(unit));
+  EXPECT_FALSE(player.ownsObject(unit));
 }
 
 TEST(Game, LobbyTeamsBecomeAlliances) {

@@ -7,6 +7,7 @@
 #include "sim/map/tile_occlusion.h"
 #include "sim/map/tile_occupation.h"
 #include "sim/objects/health_trait.h"
+#include "sim/objects/selection/unit_selection.h"
 #include "sim/objects/techno.h"
 
 namespace kestrum::sim::hooks {
@@ -54,10 +55,22 @@ void setHealthPercent(GameObject& object, double percent) {
   if (auto* health = object.traits.find<HealthTrait>()) health->setHealth(percent);
 }
 
-// The local selection joins here as it is built.
-void clearFromSelection(Game&, GameObject&) {}
-LimboData selectionStateOf(Game&, GameObject&) { return {}; }
-void restoreSelection(Game&, GameObject&, const LimboData&, bool) {}
+void clearFromSelection(Game& game, GameObject& object) { game.unitSelection().cleanupUnit(object); }
+
+LimboData selectionStateOf(Game& game, GameObject& object) {
+  LimboData state;
+  state.selected = game.unitSelection().isSelected(object);
+  state.controlGroup = game.unitSelection().getGroupOf(object);
+  return state;
+}
+
+void restoreSelection(Game& game, GameObject& object, const LimboData& limboData, bool noSelect) {
+  if (limboData.selected && !noSelect) game.unitSelection().addToSelection(object);
+  if (limboData.controlGroup) game.unitSelection().addUnitsToGroup(*limboData.controlGroup, {&object}, false);
+}
+
+// Whether the local player still sees a cell is the shroud's to say; without
+// the shroud every cell is visible and nothing is deselected.
 void dropInvisibleSelection(Game&) {}
 
 }  // namespace kestrum::sim::hooks
