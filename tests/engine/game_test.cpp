@@ -663,6 +663,26 @@ TEST(Game, ACampaignMapPlaysItsHouses) {
   EXPECT_TRUE(game->getCampaignResult()->victory);
 }
 
+TEST(Game, ACampaignEndsByItsTriggersWhenTheyScriptTheOutcome) {
+  // Without a scripted outcome the last enemy house gone ends the mission;
+  // with a trigger action Win (1) on the map the end is the triggers' to say.
+  for (const bool scripted : {false, true}) {
+    SCOPED_TRACE(scripted);
+    auto content = contentWith("kcamp01.map", "", [scripted](std::string& text) {
+      if (scripted) text.replace(text.find("01000002=1,28,"), 14, "01000002=1,1,");
+    });
+    auto game = createGame(content, GameOptions{}, "campaign:kcamp01", 0, {.campaign = true});
+    game->init(defaultLocalPlayer(*game));
+    game->start();
+    Player& enemy = game->getPlayer(1);
+    for (GameObject* object : enemy.getOwnedObjects(true)) game->destroyObject(*object);
+    for (int t = 0; t < 16; ++t) game->update();
+    EXPECT_EQ(enemy.defeated, !scripted);
+    EXPECT_EQ(game->status, scripted ? GameStatus::Started : GameStatus::Ended);
+    EXPECT_FALSE(game->getCampaignResult());
+  }
+}
+
 TEST(Game, UnitsForPlayersAreUnitsOnly) {
   auto game = started();
   const auto& power = static_cast<const data::TechnoRules&>(game->rules().getObject("KPOWR", ObjectType::Building));
