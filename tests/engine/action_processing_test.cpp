@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "data/content/match_preparation.h"
 #include "data/content/mounted_content.h"
+#include "generated_game_support.h"
 #include "sim/game/game_factory.h"
 #include "sim/objects/game_object.h"
 #include "sim/objects/techno.h"
@@ -20,7 +21,6 @@
 #include "sim/turns/game_turns.h"
 #include "sim/turns/replay_turn_manager.h"
 #include "sim/turns/turn_manager.h"
-#include "generated_game_support.h"
 
 namespace kestrum::sim::turns {
 namespace {
@@ -248,6 +248,113 @@ TEST(ActionProcessing, RecordedMatchPlaysBackWithEveryCheckpointVerified) {
   EXPECT_TRUE(playback.isFinished());
   EXPECT_EQ(playback.currentGame().getHash(), live.getHash());
   EXPECT_TRUE(static_cast<GameTurns&>(playback.currentGame()).game().getPlayer(0).isObserver());
+}
+
+// A single-player duel with a ping every 100 ticks, recorded.
+struct RecordedDuel {
+  GameTurns live;
+  ActionQueue queue;
+  ActionFactory factory = makeActionFactory("Alice");
+  replays::ReplayRecorder recorder;
+  TurnManager manager;
+
+  explicit RecordedDuel(std::string id = "save", double timestamp = 1700000002000)
+      : live(duel().start(id, timestamp)),
+        recorder(live,
+                 [&] {
+                   replays::ReplayHeader h;
+                   h.gameId = id;
+                   h.gameTimestamp = static_cast<std::uint32_t>(timestamp / 1000);
+                   return h;
+                 }()),
+        manager(live, queue, factory, &recorder) {
+    manager.init();
+  }
+  void run(int ticks) {
+    const Tile& home = *firstTechnoOf(live.game(), live.game().getPlayer(0))->position.tile;
+    for (int i = 0; i < ticks; ++i) {
+      if (live.currentTick() % 100 == 0) {
+        auto ping = std::make_unique<PingLocationAction>();
+        ping->cell = Cell{static_cast<std::uint16_t>(home.rx), static_cast<std::uint16_t>(home.ry)};
+        queue.push(std::move(ping));
+      }
+      manager.doGameTurn(0);
+    }
+  }
+};
+
+std::unique_ptr<TurnGame> startFrom(const replays::ReplayHeader& h) {
+  return std::make_unique<GameTurns>(duel().start(h.gameId, h.gameTimestamp * 1000.0));
+}
+
+TEST(Saves, ResumedDuelStandsWhereItWasSavedAndPlaybackRestoresTheSave) {
+  RecordedDuel match;
+  match.run(650);
+  match.live.game().getPlayer(0).setCredits(4321);  // no action makes this: only the saved state brings it back
+  const replays::Replay save = match.manager.createCheckpointReplay(SaveKind::User, "Duel", 1);
+  ASSERT_TRUE(save.worldState);
+  ASSERT_TRUE(save.extensionState);
+  EXPECT_EQ(save.header.finishedTick, 650u);
+  // The save survives its file.
+  EXPECT_EQ(replays::parseReplay(replays::serializeReplay(save)), [&] {
+    replays::Replay r = save;
+    r.header.version = replays::replayVersionFor(save);
+    return r;
+  }());
+
+  auto resumedGame = startFrom(save.header);
+  ActionQueue queue;
+  const ActionFactory factory = makeActionFactory("Alice");
+  TurnManager resumed(*resumedGame, queue, factory);
+  resumed.resumeFrom(save);
+  resumed.init();
+  while (resumed.isResuming()) ASSERT_TRUE(resumed.doGameTurn(0));
+  EXPECT_EQ(resumedGame->currentTick(), 650u);
+  EXPECT_EQ(resumedGame->getHash(), save.checkpoints.back().hash);
+  EXPECT_EQ(resumedGame->getHash(), match.live.getHash());
+
+  ReplayTurnManager playback(save, startFrom);
+  playback.init();
+  while (playback.doGameTurn(0)) {}
+  EXPECT_TRUE(playback.isFinished());
+  EXPECT_EQ(playback.currentGame().getHash(), match.live.getHash());
+}
+
+TEST(Saves, MalformedWorldStatesAreRefusedNamingThePart) {
+  RecordedDuel match;
+  match.run(20);
+  const std::string good = match.live.captureWorldState();
+  const auto hash = match.live.getHash();
+  const auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+  };
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"[1,2]", "Invalid world state: expected an object"},
+      {"{\"version\":2}", "Unsupported world state version: 2"},
+      {replaced("\"credits\":", "\"credits\":-5,\"x\":"), "Invalid world state: players[0].credits"},
+      {replaced("\"tick\":20", "\"tick\":2.5"), "Invalid world state: tick"},
+      {replaced("\"objects\":[{\"version\":1,\"id\":", "\"objects\":[{\"version\":1,\"id\":9999"),
+       "Invalid world state: object 9999"},
+  };
+  for (const auto& c : cases) {
+    std::string message = "accepted";
+    try {
+      match.live.restoreWorldState(c.text);
+    } catch (const std::invalid_argument& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message.substr(0, c.message.size()), c.message) << c.text.substr(0, 80);
+    EXPECT_EQ(match.live.getHash(), hash);
+  }
+  match.live.restoreWorldState(good);
+  EXPECT_EQ(match.live.getHash(), hash);
 }
 
 }  // namespace
