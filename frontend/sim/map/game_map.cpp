@@ -4,6 +4,7 @@
 
 #include "data/maps/map_file.h"
 #include "data/theaters/theater.h"
+#include "sim/map/bridges.h"
 #include "sim/map/map_bounds.h"
 #include "sim/map/technos_by_tile.h"
 #include "sim/map/terrain.h"
@@ -13,10 +14,6 @@
 
 namespace kestrum::sim {
 namespace {
-
-[[noreturn]] void notBuilt(const char* component) {
-  throw std::logic_error(std::string("The map's ") + component + " is not built yet");
-}
 
 data::TheaterKind theaterKind(data::theaters::TheaterType type) {
   using data::theaters::TheaterType;
@@ -50,6 +47,7 @@ GameMap::GameMap(std::shared_ptr<const data::MapFile> mapFile, const data::theat
   const MapBounds* bounds = mapBounds_.get();
   terrain_ = std::make_unique<Terrain>(*tiles_, *tileOccupation_, rules, theaterKind(file_->theaterType),
                                        [bounds](const Tile& tile) { return bounds->isWithinBounds(tile); });
+  bridges_ = std::make_unique<Bridges>(*tiles_, *mapBounds_, *tileOccupation_, theater.tileSets());
   // New limits make every graph stale: they are rebuilt on their next use.
   unsubscribeBounds_ = mapBounds_->onLocalSizeChange.subscribe([this] { terrain_->clearPassabilityGraphs(); });
 }
@@ -57,10 +55,6 @@ GameMap::GameMap(std::shared_ptr<const data::MapFile> mapFile, const data::theat
 GameMap::~GameMap() {
   if (unsubscribeBounds_) unsubscribeBounds_();
 }
-
-// Bridges are built by the bridge code as it lands; until then asking for
-// them is a logic error.
-Bridges& GameMap::bridges() { notBuilt("bridges"); }
 
 std::vector<GameObject*> GameMap::getObjectsOnTile(const Tile& tile) const {
   return tileOccupation_->getObjectsOnTile(tile);

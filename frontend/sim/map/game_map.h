@@ -90,7 +90,8 @@ class GameMap {
   TileOcclusion& tileOcclusion() { return *tileOcclusion_; }
   Terrain& terrain() { return *terrain_; }
   const Terrain& terrain() const { return *terrain_; }
-  Bridges& bridges();
+  Bridges& bridges() { return *bridges_; }
+  const Bridges& bridges() const { return *bridges_; }
   TechnosByTile& technosByTile() { return *technosByTile_; }
   const TechnosByTile& technosByTile() const { return *technosByTile_; }
 
@@ -142,6 +143,7 @@ class GameMap {
   std::unique_ptr<TileOcclusion> tileOcclusion_;
   std::unique_ptr<TechnosByTile> technosByTile_;
   std::unique_ptr<Terrain> terrain_;
+  std::unique_ptr<Bridges> bridges_;
   Unsubscribe unsubscribeBounds_;
 };
 
