@@ -9,6 +9,7 @@
 #include "base/js_number.h"
 #include "base/text/lower_case.h"
 #include "data/ini/game_modes.h"
+#include "data/maps/map_file.h"
 #include "data/match/match_content.h"
 #include "data/rules/rules.h"
 #include "sim/game/game_events.h"
@@ -333,8 +334,21 @@ void Game::updateDefeatedPlayers() {
   }
 }
 
+namespace {
+// Trigger actions that decide a mission's outcome themselves.
+constexpr int kWinAction = 1, kLoseAction = 2, kForceEndAction = 69;
+
+bool mapScriptsItsOutcome(const data::MapFile& map) {
+  for (const auto& trigger : map.triggers)
+    for (const auto& action : trigger.actions)
+      if (action.type == kWinAction || action.type == kLoseAction || action.type == kForceEndAction) return true;
+  return false;
+}
+}  // namespace
+
 void Game::checkGameEndConditions() {
   if (campaignResult || pendingCampaignOutcome) return;
+  if (campaignMode && mapScriptsItsOutcome(map_->file())) return;
   updateDefeatedPlayers();
   const bool localLost = localPlayer && localPlayer->defeated && !localPlayer->isObserver();
   const bool noHostiles = getHostilePairs().empty();
