@@ -13,6 +13,7 @@
 #include "gamegen/writers/tmp_writer.h"
 #include "sim/map/game_map.h"
 #include "sim/map/map_bounds.h"
+#include "sim/map/terrain.h"
 #include "sim/map/tile_collection.h"
 #include "sim/map/tile_finders.h"
 
@@ -425,9 +426,11 @@ TEST(MapBounds, TheLocalRectangleOnlyGrows) {
 
 TEST(GameMap, BuildsEveryGeneratedMapAndPassesItsDataThrough) {
   for (std::size_t i = 0; i < gamegen::generatedMaps().size(); ++i) {
+    const auto file = test::generatedMap(i);
+    const auto& theater = test::temperateTheater();
     LogCapture log;
-    const GameMap map(test::generatedMap(i), test::temperateTheater(), test::generatedRules(), firstVariant());
-    EXPECT_TRUE(log.records().empty()) << i;
+    const GameMap map(file, theater, test::generatedRules(), firstVariant());
+    EXPECT_TRUE(log.records().empty()) << i << ": " << log.messages().front();
     EXPECT_EQ(map.tiles().getAll().size(), map.file().tiles.size());
     EXPECT_EQ(map.getTheaterType(), TheaterType::Temperate);
   }
@@ -456,6 +459,17 @@ TEST(GameMap, BuildsEveryGeneratedMapAndPassesItsDataThrough) {
   EXPECT_TRUE(campaign.getHouse("avalon")->playerControl);
   EXPECT_EQ(campaign.getHouse("Nobody"), nullptr);
   EXPECT_EQ(campaign.getBasic().nextScenario, "kcamp02.map");
+}
+
+TEST(GameMap, WiderLimitsDiscardThePassabilityGraphs) {
+  GameMap map(test::generatedMap(0), test::temperateTheater(), test::generatedRules(), firstVariant());
+  map.terrain().computeAllPassabilityGraphs();
+  ASSERT_TRUE(map.terrain().hasPassabilityGraphs());
+  LogCapture log;
+  map.mapBounds().updateLocalSize({3, 4, 30, 20});
+  EXPECT_TRUE(map.terrain().hasPassabilityGraphs()) << "refused limits change nothing";
+  map.mapBounds().updateLocalSize({2, 3, 36, 24});
+  EXPECT_FALSE(map.terrain().hasPassabilityGraphs());
 }
 
 TEST(GameMap, InitialObjectsComeByKindInCreationOrder) {

@@ -136,6 +136,7 @@ class Game {
   OrderedMap<std::int32_t, GameObject*> updatableObjects;
   AfterTickQueue afterTickCallbacks;
   CountdownTimer countdownTimer;
+  std::string debugText;  // the global debug text (DebugCommand); not part of the world hash
   UnitSelection& unitSelection() { return *unitSelection_; }
   OrderSelections& orderSelections() { return *orderSelections_; }
   ObjectFactory& objectFactory() { return *objectFactory_; }

@@ -4,6 +4,7 @@
 
 #include "data/maps/map_file.h"
 #include "data/theaters/theater.h"
+#include "sim/map/bridges.h"
 #include "sim/map/map_bounds.h"
 #include "sim/map/technos_by_tile.h"
 #include "sim/map/terrain.h"
@@ -14,25 +15,22 @@
 namespace kestrum::sim {
 namespace {
 
-data::TheaterKind theaterKind(data::TheaterType type) {
+data::TheaterKind theaterKind(data::theaters::TheaterType type) {
+  using data::theaters::TheaterType;
   switch (type) {
-    case data::TheaterType::Snow:
+    case TheaterType::Snow:
       return data::TheaterKind::Snow;
-    case data::TheaterType::Urban:
+    case TheaterType::Urban:
       return data::TheaterKind::Urban;
-    case data::TheaterType::NewUrban:
+    case TheaterType::NewUrban:
       return data::TheaterKind::NewUrban;
-    case data::TheaterType::Desert:
+    case TheaterType::Desert:
       return data::TheaterKind::Desert;
-    case data::TheaterType::Lunar:
+    case TheaterType::Lunar:
       return data::TheaterKind::Lunar;
     default:
       return data::TheaterKind::Temperate;
   }
-}
-
-[[noreturn]] void notBuilt(const char* component) {
-  throw std::logic_error(std::string("The map's ") + component + " is not built yet");
 }
 
 }  // namespace
@@ -46,22 +44,22 @@ GameMap::GameMap(std::shared_ptr<const data::MapFile> mapFile, const data::theat
   tileOccupation_ = std::make_unique<TileOccupation>(*tiles_);
   tileOcclusion_ = std::make_unique<TileOcclusion>(*tiles_);
   technosByTile_ = std::make_unique<TechnosByTile>(tiles_->getMapSize());
+  const MapBounds* bounds = mapBounds_.get();
   terrain_ = std::make_unique<Terrain>(*tiles_, *tileOccupation_, rules, theaterKind(file_->theaterType),
-                                       [this](const Tile& tile) { return mapBounds_->isWithinBounds(tile); });
+                                       [bounds](const Tile& tile) { return bounds->isWithinBounds(tile); });
+  bridges_ = std::make_unique<Bridges>(*tiles_, *mapBounds_, *tileOccupation_, theater.tileSets());
+  // New limits make every graph stale: they are rebuilt on their next use.
+  unsubscribeBounds_ = mapBounds_->onLocalSizeChange.subscribe([this] { terrain_->clearPassabilityGraphs(); });
 }
 
-GameMap::~GameMap() = default;
+GameMap::~GameMap() {
+  if (unsubscribeBounds_) unsubscribeBounds_();
+}
 
-// The components below are built by the occupation, occlusion, passability
-// and bridge code as it lands; until then asking for one is a logic error.
-TileOccupation& GameMap::tileOccupation() { return *tileOccupation_; }
-TileOcclusion& GameMap::tileOcclusion() { return *tileOcclusion_; }
-Terrain& GameMap::terrain() { return *terrain_; }
-Bridges& GameMap::bridges() { notBuilt("bridges"); }
-TechnosByTile& GameMap::technosByTile() { return *technosByTile_; }
 std::vector<GameObject*> GameMap::getObjectsOnTile(const Tile& tile) const {
   return tileOccupation_->getObjectsOnTile(tile);
 }
+
 std::vector<GameObject*> GameMap::getGroundObjectsOnTile(const Tile& tile) const {
   return tileOccupation_->getGroundObjectsOnTile(tile);
 }

@@ -27,6 +27,7 @@
 
 #include "data/rules/rules_enums.h"
 #include "data/theaters/theater_settings.h"
+#include "sim/game/event_dispatcher.h"
 #include "sim/map/tile_collection.h"
 
 namespace kestrum::data {
@@ -84,11 +85,15 @@ class GameMap {
   const TileCollection& tiles() const { return *tiles_; }
   MapBounds& mapBounds() { return *mapBounds_; }
   const MapBounds& mapBounds() const { return *mapBounds_; }
-  TileOccupation& tileOccupation();
-  TileOcclusion& tileOcclusion();
-  Terrain& terrain();
-  Bridges& bridges();
-  TechnosByTile& technosByTile();
+  TileOccupation& tileOccupation() { return *tileOccupation_; }
+  const TileOccupation& tileOccupation() const { return *tileOccupation_; }
+  TileOcclusion& tileOcclusion() { return *tileOcclusion_; }
+  Terrain& terrain() { return *terrain_; }
+  const Terrain& terrain() const { return *terrain_; }
+  Bridges& bridges() { return *bridges_; }
+  const Bridges& bridges() const { return *bridges_; }
+  TechnosByTile& technosByTile() { return *technosByTile_; }
+  const TechnosByTile& technosByTile() const { return *technosByTile_; }
 
   // Starting location by its index (0 .. count - 1, waypoints 0-7 in number
   // order); nothing for an index the map lacks or a cell off the map.
@@ -130,12 +135,16 @@ class GameMap {
   std::shared_ptr<const data::MapFile> file_;
   const data::theaters::Theater* theater_;
   const data::Rules* rules_;
+  // Declared in dependency order: the terrain listens to the occupation and
+  // the bounds, so it goes first when the map is destroyed.
   std::unique_ptr<TileCollection> tiles_;
   std::unique_ptr<MapBounds> mapBounds_;
   std::unique_ptr<TileOccupation> tileOccupation_;
   std::unique_ptr<TileOcclusion> tileOcclusion_;
-  std::unique_ptr<Terrain> terrain_;
   std::unique_ptr<TechnosByTile> technosByTile_;
+  std::unique_ptr<Terrain> terrain_;
+  std::unique_ptr<Bridges> bridges_;
+  Unsubscribe unsubscribeBounds_;
 };
 
 }  // namespace kestrum::sim

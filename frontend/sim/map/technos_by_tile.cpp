@@ -22,6 +22,8 @@ void TechnosByTile::add(Techno& techno) {
   tree_.insert(techno, tile.rx, tile.ry);
 }
 
+std::vector<Techno*> TechnosByTile::queryRange(const CellBox& box) const { return tree_.queryRange(box); }
+
 void TechnosByTile::remove(const Techno& techno) { tree_.remove(techno); }
 
 void TechnosByTile::update(Techno& techno) {

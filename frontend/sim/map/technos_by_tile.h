@@ -34,7 +34,7 @@ class TechnosByTile {
   std::size_t size() const { return tree_.size(); }
 
   // Technos whose key lies in the box, in id order.
-  std::vector<Techno*> queryRange(const CellBox& box) const { return tree_.queryRange(box); }
+  std::vector<Techno*> queryRange(const CellBox& box) const;
 
   const CellQuadTree<Techno>& tree() const { return tree_; }
 

@@ -168,12 +168,12 @@ std::vector<Obstacle> Terrain::findObstacles(const PathNode& node, const GameObj
       found.push_back({object, ObstacleKind::Static});
     } else if ((speedType == SpeedType::Track || speedType == SpeedType::Hover) && object->rules.crushable) {
       found.push_back({object, ObstacleKind::Crushable});
+    } else if (isGate(*object)) {
+      found.push_back({object, ObstacleKind::Gate});
     } else if (infantry && object->isTerrain()) {
       const auto cells = static_cast<const data::TerrainRules&>(object->rules).getOccupiedSubCells(theater_);
       if (std::find(cells.begin(), cells.end(), wantedSubCell) != cells.end())
         found.push_back({object, ObstacleKind::TerrainObject});
-    } else if (isGate(*object)) {
-      found.push_back({object, ObstacleKind::Gate});
     }
   }
   return found;

@@ -201,8 +201,7 @@ Overlay* TileOccupation::getBridgeOnTile(const Tile& tile) const {
 }
 
 ZoneType TileOccupation::getTileZone(const Tile& tile, bool groundLevel) const {
-  if (!groundLevel && tile.onBridgeLandType) return getZoneType(*tile.onBridgeLandType);
-  return getZoneType(tile.landType);
+  return sim::getTileZone(tile, groundLevel);
 }
 
 std::vector<Tile*> TileOccupation::getEmptyTiles() const {

@@ -34,6 +34,14 @@ void ObjectPosition::setAbsoluteWorldHeight(std::optional<double> height) {
   if (tile) recompute(false);
 }
 
+void ObjectPosition::restore(Tile& cell, Vector2 offset, int subCell, double tileElevation,
+                             std::optional<double> absoluteHeight) {
+  desiredSubCell = subCell;
+  tileElevation_ = tileElevation;
+  absoluteWorldHeight_ = absoluteHeight;
+  place(cell, offset);
+}
+
 Vector2 ObjectPosition::getGroundLeptons() const {
   if (!tile) return tileOffset_;
   return {tile->rx * Coords::LEPTONS_PER_TILE + tileOffset_.x, tile->ry * Coords::LEPTONS_PER_TILE + tileOffset_.y};

@@ -74,6 +74,10 @@ class ObjectPosition {
   void setTileElevation(double levels);
   void setAbsoluteWorldHeight(std::optional<double> height);
 
+  // Puts back a saved position in one step: cell, offset, sub-cell and
+  // height; signals onPositionChange once.
+  void restore(Tile& cell, Vector2 offset, int subCell, double tileElevation, std::optional<double> absoluteHeight);
+
   // The ground point in leptons (world x and z without the centre offset).
   Vector2 getGroundLeptons() const;
 

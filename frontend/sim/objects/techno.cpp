@@ -75,12 +75,6 @@ CellOffset Building::foundationCenter() const {
   return {static_cast<int>(std::floor(size.width / 2.0 - 0.5)), static_cast<int>(std::floor(size.height / 2.0 - 0.5))};
 }
 
-bool isBridgeOverlayId(int id) {
-  return (id >= 74 && id <= 99) || (id >= 205 && id <= 230) || isHighBridgeOverlayId(id);
-}
-
-bool isHighBridgeOverlayId(int id) { return id == 24 || id == 25 || id == 237 || id == 238; }
-
 Overlay::Overlay(std::int32_t id, std::string name, const data::OverlayRules& rules, const ObjectArt& art,
                  int overlayId)
     : GameObject(ObjectType::Overlay, id, std::move(name), rules, art), overlayId(overlayId) {}

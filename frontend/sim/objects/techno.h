@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "sim/map/bridge_overlay_ids.h"
 #include "sim/map/coords.h"
 #include "sim/map/tile.h"
 #include "sim/objects/game_object.h"
@@ -148,19 +149,14 @@ class Building : public Techno {
   CellOffset foundationCenter() const;
 };
 
-// Overlay ids of bridge pieces (low wooden, low concrete, high concrete,
-// high wooden); placeholders (100, 101, 231, 232) are not bridges.
-bool isBridgeOverlayId(int overlayId);
-bool isHighBridgeOverlayId(int overlayId);
-
 class Overlay : public GameObject {
  public:
   Overlay(std::int32_t id, std::string name, const data::OverlayRules& rules, const ObjectArt& art, int overlayId);
   const data::OverlayRules& overlayRules() const;
   int overlayId = 0;
   int value = 0;  // the overlay's frame value from the map
-  bool isBridge() const { return isBridgeOverlayId(overlayId); }
-  bool isHighBridge() const { return isHighBridgeOverlayId(overlayId); }
+  bool isBridge() const { return isBridgeOverlay(overlayId); }
+  bool isHighBridge() const { return isHighBridgeOverlay(overlayId); }
   bool isTiberium() const;
   bool isWall() const;
 };

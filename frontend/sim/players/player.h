@@ -72,7 +72,8 @@ class Player {
   double color() const { return setup_.color; }
   double startLocation() const { return setup_.startLocation; }
   bool isAi() const { return setup_.isAi; }
-  bool isObserver() const { return setup_.country == nullptr; }
+  // An observer slot, or a player who chose to observe the rest of the match.
+  bool isObserver() const { return setup_.country == nullptr || observing; }
   bool isNeutral() const { return setup_.isNeutral; }
   bool isCombatant() const { return !isNeutral() && !isObserver() && !defeated; }
 
@@ -86,6 +87,7 @@ class Player {
   bool defeated = false;
   bool resigned = false;
   bool dropped = false;
+  bool observing = false;
   double score = 0;
   PlayerCounters counters;
   double cheerCooldownTicks = 0;

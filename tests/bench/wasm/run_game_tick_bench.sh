@@ -14,8 +14,9 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 jobs=${KESTRUM_JOBS:-4}
 cmake --build "$native" --target kestrum_game_tick_bench -j"$jobs" >/dev/null
 cmake --build "$wasm" --target kestrum_game_tick_bench -j"$jobs" >/dev/null
-n=$("$native/kestrum_game_tick_bench")
-w=$(node "$wasm/kestrum_game_tick_bench.cjs")
+# Only the result lines: the mount logs to standard output under Node.
+n=$("$native/kestrum_game_tick_bench" 2>/dev/null | grep '^objects ')
+w=$(node "$wasm/kestrum_game_tick_bench.cjs" 2>/dev/null | grep '^objects ')
 echo "native:"
 echo "$n" | sed 's/^/  /'
 echo "webassembly:"
