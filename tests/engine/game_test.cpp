@@ -18,12 +18,14 @@
 #include "data/ini/game_modes.h"
 #include "data/maps/map_file.h"
 #include "data/rules/rules.h"
+#include "gamegen/writers/map_writer.h"
 #include "generated_game_support.h"
 #include "sim/game/game.h"
 #include "sim/game/game_factory.h"
 #include "sim/game/game_speed.h"
 #include "sim/game/world_traits.h"
 #include "sim/objects/game_object.h"
+#include "sim/objects/selection/unit_selection.h"
 #include "sim/objects/techno.h"
 
 namespace kestrum::sim {
@@ -319,6 +321,35 @@ TEST(Game, MapObjectsWithoutArtAreSkippedWithAWarning) {
     if (object->name == "KTANK") EXPECT_EQ(static_cast<Unit*>(object)->direction, 270);  // map facing 64
 }
 
+TEST(Game, BadMapObjectsAreSkippedWithTheirMessages) {
+  // The duel map with three more entries: an owner nobody is, a cell off the
+  // map, and a unit with no health (dropped without a word).
+  std::string text;
+  for (const auto& map : gamegen::generatedMaps())
+    if (map.fileName == "kduel.map") text = gamegen::writeMapText(map.spec);
+  const auto original = data::MapFile::fromString(text);
+  const auto& power = original.structures.front();
+  const std::string cell = std::to_string(power.rx) + "," + std::to_string(power.ry);
+  const std::string structures = "[Structures]\r\n";
+  text.replace(text.find(structures), structures.size(),
+               structures + "7=Nobody,KPOWR,256," + cell + ",0,None,1,0,1,Guard,-1,0,None,None,0\r\n" +
+                   "8=Neutral,KPOWR,256,900,900,0,None,1,0,1,Guard,-1,0,None,None,0\r\n");
+  const std::string units = "[Units]\r\n";
+  text.replace(text.find(units), units.size(),
+               units + "7=Neutral,KTANK,0," + cell + ",64,Guard,None,0,-1,0,Guard,-1,0\r\n");
+  const auto base = prepared("kduel.map");
+  auto content = data::withMap(*base.content, std::make_shared<const data::MapFile>(data::MapFile::fromString(text)));
+  MatchSetup s;
+  s.map = "kduel.map";
+  auto game = createGame(content, optionsFor(s, base), "0", 1000);
+  LogCapture log;
+  game->init(&game->getPlayer(0));
+  EXPECT_TRUE(log.contains("Invalid owner \"Nobody\" for map object"));
+  EXPECT_TRUE(log.contains("Invalid map object location (900,900)"));
+  EXPECT_EQ(unitsOf(*game->getCivilianPlayer()),
+            (std::map<std::string, int>{{"KPOWR", 1}, {"KRIFLE", 1}, {"KTANK", 1}}));
+}
+
 TEST(Game, TheSameInputsGiveTheSameHashEveryTickAndOneDrawChangesIt) {
   auto a = started(), b = started();
   const auto traceA = hashTrace(*a, 45);
@@ -446,23 +477,55 @@ TEST(Game, DestroyingCountsKillsLossesAndScore) {
   EXPECT_FALSE(victim.ownsObject(*tank));
 }
 
-TEST(Game, LimboTakesAnObjectOutOfTheWorldButNotFromItsOwner) {
+TEST(Game, LimboTakesAnObjectOutOfTheWorldButNotFromItsOwnerAndKeepsItsSelection) {
   auto game = started();
   Player& player = game->getPlayer(0);
-  Techno& unit = static_cast<Techno&>(*player.getOwnedObjects().back());
+  Techno* found = nullptr;
+  for (GameObject* object : player.getOwnedObjects())
+    if (object->name == "KTANK") found = static_cast<Techno*>(object);
+  ASSERT_NE(found, nullptr);
+  Techno& unit = *found;
   Tile& tile = *unit.position.tile;
   const auto id = unit.id;
-  game->limboObject(unit, LimboData{false, 3, true});
+  UnitSelection& selection = game->unitSelection();
+  const auto hash = game->getHash();
+  selection.addToSelection(unit);
+  selection.addUnitsToGroup(3, {&unit}, false);
+  EXPECT_EQ(game->getHash(), hash);  // the local selection is not part of the world
+
+  game->limboObject(unit, LimboData{false, std::nullopt, true});
   EXPECT_FALSE(game->world.hasObjectId(id));
   EXPECT_TRUE(player.ownsObject(unit));
   EXPECT_EQ(player.getOwnedObjects().size() + 1, player.getOwnedObjects(true).size());
+  EXPECT_FALSE(selection.isSelected(unit));
   EXPECT_EQ(errorOf([&] { game->spawnObject(unit, tile); }),
             "Object " + unit.name + "#" + std::to_string(id) +
                 " is in limbo. Use unlimboObject instead or clear limboData first");
   game->unlimboObject(unit, tile);
   EXPECT_TRUE(game->world.hasObjectId(id));
+  EXPECT_TRUE(selection.isSelected(unit));
+  EXPECT_EQ(selection.getGroupOf(unit), 3);
   EXPECT_EQ(errorOf([&] { game->unlimboObject(unit, tile); }),
             "Object " + unit.name + "#" + std::to_string(id) + " has no limboData attached");
+
+  // Without selecting again: the group stays, the selection does not.
+  game->limboObject(unit, LimboData{});
+  game->unlimboObject(unit, tile, true);
+  EXPECT_FALSE(selection.isSelected(unit));
+  EXPECT_EQ(selection.getGroupOf(unit), 3);
+
+  // Leaving the local player leaves its selection and groups.
+  selection.addToSelection(unit);
+  int ownerChanges = 0;
+  auto unsubscribe =
+      game->events.subscribe(GameEventType::ObjectOwnerChange, [&](const GameEvent&) { ++ownerChanges; });
+  game->changeObjectOwner(unit, game->getPlayer(1));
+  game->changeObjectOwner(unit, game->getPlayer(1));  // no change, no event
+  EXPECT_EQ(ownerChanges, 1);
+  EXPECT_FALSE(selection.isSelected(unit));
+  EXPECT_EQ(selection.getGroupOf(unit), std::nullopt);
+  EXPECT_TRUE(game->getPlayer(1).ownsObject(unit));
+  EXPECT_FALSE(player.ownsObject(unit));
 }
 
 TEST(Game, LobbyTeamsBecomeAlliances) {
@@ -473,6 +536,55 @@ TEST(Game, LobbyTeamsBecomeAlliances) {
   EXPECT_TRUE(game->alliances.areAllied(game->getPlayer(0), game->getPlayer(1)));
   EXPECT_FALSE(game->alliances.areAllied(game->getPlayer(0), game->getPlayer(2)));
   EXPECT_EQ(game->getHostilePairs().size(), 2u);
+}
+
+TEST(Game, ACampaignMapPlaysItsHouses) {
+  const auto match = prepared("kcamp01.map");
+  GameOptions options;
+  auto game = createGame(match.content, options, "campaign:kcamp01", 0, {.campaign = true});
+  std::vector<std::string> names;
+  for (Player* p : game->getAllPlayers()) names.push_back(p->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"Avalon", "Corvin", "@@NEUTRAL@@"}));
+  EXPECT_FALSE(game->getPlayer(0).isAi());
+  EXPECT_TRUE(game->getPlayer(1).isAi());
+  EXPECT_TRUE(game->campaignMode);
+  EXPECT_EQ(game->nextScenario, std::optional<std::string>("kcamp02.map"));
+  game->init(defaultLocalPlayer(*game));
+  game->start();
+  // The houses' own credits, and no starting units in the campaign.
+  EXPECT_EQ(game->getPlayer(0).credits(), 5000);
+  EXPECT_EQ(game->getPlayer(1).credits(), 8000);
+  EXPECT_EQ(unitsOf(game->getPlayer(1)).count("KMCV"), 0u);
+
+  // A recorded outcome is final and ends the match.
+  game->lose(&game->getPlayer(1));
+  ASSERT_TRUE(game->getCampaignResult());
+  EXPECT_TRUE(game->getCampaignResult()->victory);  // the enemy lost
+  EXPECT_EQ(game->getCampaignResult()->nextScenario, std::optional<std::string>("kcamp02.map"));
+  EXPECT_EQ(game->status, GameStatus::Ended);
+  game->win(&game->getPlayer(1));
+  EXPECT_TRUE(game->getCampaignResult()->victory);
+}
+
+TEST(Game, UnitsForPlayersAreUnitsOnly) {
+  auto game = started();
+  const auto& power = static_cast<const data::TechnoRules&>(game->rules().getObject("KPOWR", ObjectType::Building));
+  EXPECT_EQ(errorOf([&] { game->createUnitForPlayer(power, game->getPlayer(0)); }),
+            "Attempted to create an invalid unit type \"Building\"");
+  const auto& tank = static_cast<const data::TechnoRules&>(game->rules().getObject("KTANK", ObjectType::Vehicle));
+  Techno& unit = game->createUnitForPlayer(tank, game->getPlayer(0));
+  EXPECT_EQ(unit.owner, &game->getPlayer(0));
+  EXPECT_EQ(unit.purchaseValue, 900);
+  EXPECT_FALSE(unit.isSpawned);
+  EXPECT_EQ(errorOf([&] { game->getObjectById(unit.id); }),
+            "Object with id " + std::to_string(unit.id) + " doesn't exist");
+  EXPECT_FALSE(game->world.hasObjectId(unit.id));
+
+  const std::string state = game->debugGetState();
+  EXPECT_NE(state.find("tick 0\n"), std::string::npos);
+  EXPECT_NE(state.find("player 0 Player credits"), std::string::npos);
+  game->dispose();
+  EXPECT_TRUE(unit.isDisposed);
 }
 
 TEST(Game, WorldTraitSlotsAreInTheirOrder) {

@@ -8,6 +8,8 @@
 #include "sim/game/game_internals.h"
 #include "sim/objects/object_art.h"
 #include "sim/objects/object_factory.h"
+#include "sim/objects/selection/order_selection.h"
+#include "sim/objects/selection/unit_selection.h"
 #include "sim/objects/techno.h"
 
 namespace kestrum::sim {
@@ -16,6 +18,9 @@ void GameInternals::createParts(Game& game) {
   game.artCollection_ = std::make_shared<ObjectArtCollection>(game.rules(), game.artIni());
   game.objectFactory_ =
       std::make_shared<ObjectFactory>(game.rules(), *game.artCollection_, game.nextObjectId, game.map().tiles());
+  Game* owner = &game;
+  game.unitSelection_ = std::make_shared<UnitSelection>(game.events, [owner] { return owner->localPlayer; });
+  game.orderSelections_ = std::make_shared<OrderSelections>();
 }
 
 GameObject& Game::createObject(ObjectType type, std::string_view name) {
