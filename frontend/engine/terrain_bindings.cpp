@@ -67,12 +67,12 @@ class TerrainBuilder {
   val build(const std::string& mapName) {
     return guard([&] {
       MountedContent& content = Engine::content();
+      LoadedMap loaded = content.loadMap(mapName);
       try {
         content.getMatchContent();
       } catch (const std::logic_error&) {
         content.loadRules();
       }
-      LoadedMap loaded = content.loadMap(mapName);
       const auto theater = content.loadTheater(loaded.map.theaterType);
       mesh_ = view::buildTerrainMesh(loaded.map, *theater);
       return describe(loaded, *theater);

@@ -42,6 +42,9 @@ struct GameFolder {
 
 struct GameFolderOptions {
   bool expansion = true;  // the Yuri's Revenge archives (langmd, ra2md, multimd, expandmd01)
+  // The shroud sprite and the theater INI files also inside local.mix and
+  // localmd.mix (hash_inputs.h), besides their loose copies.
+  bool archivedHashInputs = true;
 };
 
 GameFolder generateGameFolder(const GameFolderOptions& options = {});
