@@ -113,9 +113,20 @@ if(KESTRUM_BENCH_SOURCES AND benchmark_FOUND)
   add_executable(kestrum_benchmarks ${KESTRUM_BENCH_SOURCES})
   target_link_libraries(kestrum_benchmarks PRIVATE kestrum_engine kestrum_host_core benchmark::benchmark)
   target_include_directories(kestrum_benchmarks PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # The tick benchmark mounts the generated game with the engine's own files.
+  target_compile_definitions(kestrum_benchmarks PRIVATE KESTRUM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   if(TARGET kestrum_gamegen_writers)
     target_link_libraries(kestrum_benchmarks PRIVATE kestrum_gamegen_writers)
   endif()
+endif()
+
+# The game tick timed the same way in both builds, for the WebAssembly/native
+# ratio (tests/bench/wasm/run_game_tick_bench.sh); not built by default.
+if(TARGET kestrum_gamegen_writers)
+  add_executable(kestrum_game_tick_bench EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/bench/wasm/game_tick_bench.cpp)
+  target_link_libraries(kestrum_game_tick_bench PRIVATE kestrum_engine kestrum_gamegen_writers)
+  target_include_directories(kestrum_game_tick_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/bench)
+  target_compile_definitions(kestrum_game_tick_bench PRIVATE KESTRUM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
 endif()
 
 # The rules build timed the same way in both builds, for the WebAssembly/native

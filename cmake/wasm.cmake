@@ -86,3 +86,24 @@ if(TARGET kestrum_gamegen_writers)
   target_link_options(kestrum_rules_build_bench PRIVATE
     -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sEXIT_RUNTIME=1 -O2)
 endif()
+
+# The game tick timed the same way as natively (tests/bench/wasm/run_game_tick_bench.sh).
+if(TARGET kestrum_gamegen_writers)
+  add_executable(kestrum_game_tick_bench EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/bench/wasm/game_tick_bench.cpp)
+  target_link_libraries(kestrum_game_tick_bench PRIVATE kestrum_engine kestrum_gamegen_writers)
+  target_include_directories(kestrum_game_tick_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/bench)
+  target_compile_definitions(kestrum_game_tick_bench PRIVATE KESTRUM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  set_target_properties(kestrum_game_tick_bench PROPERTIES SUFFIX ".cjs")
+  # NODERAWFS: the engine's own files are read from the source tree.
+  target_link_options(kestrum_game_tick_bench PRIVATE
+    -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB
+    -sEXIT_RUNTIME=1 -O2)
+endif()
+
+# The headless match runner over the WebAssembly engine, for Node: the same
+# tools/kestrum-match program as natively, with the tools' game-folder mount
+# (build/wasm/kestrum-match.mjs).
+add_subdirectory(${PROJECT_SOURCE_DIR}/tools/game-mount ${CMAKE_BINARY_DIR}/tools/game-mount)
+if(EXISTS ${PROJECT_SOURCE_DIR}/tools/kestrum-match/CMakeLists.txt)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/tools/kestrum-match ${CMAKE_BINARY_DIR}/tools/kestrum-match)
+endif()

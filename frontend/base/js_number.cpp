@@ -15,6 +15,8 @@ constexpr double kTwo63 = 9223372036854775808.0;
 
 // value modulo 2^32 in [0, 2^32), after truncation; fmod is exact.
 double modulo2Pow32(double value) {
+  // Hashes feed every byte and small count through here: skip fmod for them.
+  if (value >= 0 && value < kTwo32) return std::trunc(value);
   if (!std::isfinite(value)) return 0;
   double m = std::fmod(std::trunc(value), kTwo32);
   if (m < 0) m += kTwo32;

@@ -14,7 +14,7 @@
 #include "data/mix/mix_file.h"
 #include "data/streams/hash_filename.h"
 #include "data/vfs/virtual_file_system.h"
-#include "game_mount.h"
+#include "game-mount/game_mount.h"
 #include "known_names.h"
 
 namespace kestrum::tools {

@@ -24,15 +24,9 @@
 #include <string_view>
 #include <vector>
 
+#include "game-mount/usage_error.h"
+
 namespace kestrum::tools {
-
-inline constexpr int kExitBadInput = 1;
-inline constexpr int kExitUsage = 2;
-
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The words after the command name, with options pulled out. Options that take
 // a value ("--profile yr", "-o out.bin", also "--profile=yr") must be declared

@@ -12,7 +12,7 @@
 #include "data/images/pcx_file.h"
 #include "data/images/shp_file.h"
 #include "data/streams/virtual_file.h"
-#include "game_mount.h"
+#include "game-mount/game_mount.h"
 #include "png_writer.h"
 
 namespace kestrum::tools {

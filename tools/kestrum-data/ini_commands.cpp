@@ -14,7 +14,7 @@
 #include "data/content/mounted_content.h"
 #include "data/ini/ini_file.h"
 #include "data/ini/ini_source_loader.h"
-#include "game_mount.h"
+#include "game-mount/game_mount.h"
 
 namespace kestrum::tools {
 namespace {

@@ -7,7 +7,7 @@
 #include "base/log.h"
 #include "base/version.h"
 #include "commands.h"
-#include "game_mount.h"
+#include "game-mount/game_mount.h"
 
 namespace kestrum::tools {
 namespace {

@@ -21,7 +21,7 @@
 #include "data/maps/map_list.h"
 #include "data/maps/map_support.h"
 #include "data/maps/mounted_theater_info.h"
-#include "game_mount.h"
+#include "game-mount/game_mount.h"
 #include "png_writer.h"
 
 namespace kestrum::tools {

@@ -9,7 +9,7 @@
 #include "data/content/mounted_content.h"
 #include "data/rules/rules.h"
 #include "data/rules/rules_dump.h"
-#include "game_mount.h"
+#include "game-mount/game_mount.h"
 
 namespace kestrum::tools {
 namespace {

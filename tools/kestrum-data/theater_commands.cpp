@@ -15,7 +15,7 @@
 #include "data/theaters/theater.h"
 #include "data/theaters/tmp_file.h"
 #include "data/theaters/tmp_rgba.h"
-#include "game_mount.h"
+#include "game-mount/game_mount.h"
 #include "png_writer.h"
 
 namespace kestrum::tools {

@@ -155,6 +155,7 @@ class MountedContent {
   // The content loadRules built; std::logic_error "Rules must be loaded
   // first" before it.
   std::shared_ptr<const MatchContent> getMatchContent() const;
+  bool hasMatchContent() const { return matchContent_ != nullptr; }
   std::shared_ptr<const IniFile> getRules() const;  // "Rules must be loaded first" before loadRules
   // The rules model of the loaded rules, built on first use and kept until
   // the rules are loaded again (RulesError when a required section is missing).

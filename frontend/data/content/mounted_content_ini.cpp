@@ -15,6 +15,7 @@
 #include "data/ini/game_modes.h"
 #include "data/ini/ini_file.h"
 #include "data/ini/ini_source_loader.h"
+#include "data/ini/match_rules.h"
 #include "data/maps/map_list.h"
 #include "data/rules/rules.h"
 
@@ -133,6 +134,12 @@ void MountedContent::loadRules() {
   content->art = std::move(art);
   content->ai = std::move(ai);
   content->mpModes = getMpModes();
+  for (const GameMode& mode : content->mpModes->getAll()) {
+    if (existsInVfs(vfs(), mode.rulesOverride) && !content->matchRulesFiles.contains(mode.rulesOverride))
+      content->matchRulesFiles.set(mode.rulesOverride, getIni(mode.rulesOverride));
+  }
+  const std::string mixin = mixinRulesFileName("NoDogEngiKills");
+  if (existsInVfs(vfs(), mixin)) content->matchRulesFiles.set(mixin, getIni(mixin));
   content->theater = activeTheater_;
   matchContent_ = std::move(content);
 }

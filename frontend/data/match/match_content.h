@@ -12,6 +12,9 @@
 // It names no file system and no facade, so the simulation may take it.
 #include <cstdint>
 #include <memory>
+#include <string>
+
+#include "base/containers/ordered_map.h"
 
 namespace kestrum::data {
 
@@ -34,6 +37,9 @@ struct MatchContent {
   std::shared_ptr<const theaters::Theater> theater;  // null until a theater is loaded
   std::uint32_t contentHash = 0;                     // getModHash of the content these were loaded from
   std::shared_ptr<const MapFile> map;                // null until a match set-up adds its map
+  // The rules files a match merges over `rules`: every game mode's rules
+  // override and every option mixin that exists, by lower-cased file name.
+  OrderedMap<std::string, std::shared_ptr<const IniFile>> matchRulesFiles;
 };
 
 // The same content with the match's map (the original is not changed).

@@ -47,7 +47,7 @@ std::vector<std::int32_t> smoothTerrain(const TileSets& tileSets, std::span<cons
   std::vector<std::int32_t> sets(cells.size());
   for (std::size_t i = 0; i < cells.size(); ++i) {
     tiles[i] = cells[i].tileNum;
-    sets[i] = setOf(tileSets, cells[i].tileNum);
+    sets[i] = cells[i].exists ? setOf(tileSets, cells[i].tileNum) : -1;
     if (sets[i] >= 0 && tileSets.isCLAT(sets[i])) {
       // A CLAT set whose LAT set the theater lacks (-1, or past the last
       // set) has nothing to fall back to: the cell keeps its tile and set.
@@ -67,7 +67,9 @@ std::vector<std::int32_t> smoothTerrain(const TileSets& tileSets, std::span<cons
       std::int32_t mask = 0;
       for (int d = TopRight; d <= TopLeft; ++d) {
         const auto n = grid.neighbour(index, static_cast<Direction>(d));
-        if (n >= 0 && tileSets.canConnectTiles(sets[i], sets[static_cast<std::size_t>(n)])) mask |= 1 << d;
+        if (n >= 0 && cells[static_cast<std::size_t>(n)].exists &&
+            tileSets.canConnectTiles(sets[i], sets[static_cast<std::size_t>(n)]))
+          mask |= 1 << d;
       }
       if (mask > 0) {
         const std::int32_t tile = tileSets.getTileNumFromSet(tileSets.getCLATSet(sets[i]), mask);
@@ -81,7 +83,8 @@ std::vector<std::int32_t> smoothTerrain(const TileSets& tileSets, std::span<cons
     const auto& pair = kRampNeighbours[static_cast<std::size_t>(ramp - 1)];
     for (std::size_t k = 0; k < 2; ++k) {
       const auto n = grid.neighbour(index, pair[k]);
-      if (n >= 0 && cells[static_cast<std::size_t>(n)].rampType == 0) result += static_cast<std::int32_t>(k + 1);
+      if (n >= 0 && cells[static_cast<std::size_t>(n)].exists && cells[static_cast<std::size_t>(n)].rampType == 0)
+        result += static_cast<std::int32_t>(k + 1);
     }
     if (result != -1) {
       const std::int32_t tile = tileSets.getTileNumFromSet(rampSmooth, 3 * (ramp - 1) + result);

@@ -5,10 +5,11 @@
 //
 // The grid is width x height cells, row by row (index ry x width + rx);
 // neighbours are TopRight (rx, ry - 1), BottomRight (rx + 1, ry), BottomLeft
-// (rx, ry + 1) and TopLeft (rx - 1, ry), and a neighbour outside the grid
-// does not exist. The pass is a pure function: every decision reads the
-// input and the sets found in the first step, never a tile another cell was
-// just given. A tile number the catalogue does not hold belongs to no set.
+// (rx, ry + 1) and TopLeft (rx - 1, ry); a neighbour outside the grid, or a
+// cell marked as missing, does not exist. The pass is a pure function: every
+// decision reads the input and the sets found in the first step, never a
+// tile another cell was just given. A tile number the catalogue does not
+// hold belongs to no set.
 //
 //   1. A cell of a CLAT set counts as its LAT set and becomes that set's
 //      first tile (a CLAT set without an existing LAT set stays as it is).
@@ -33,6 +34,9 @@ struct SmoothingCell {
   std::int32_t tileNum = 0;
   std::int32_t subTile = 0;
   std::uint8_t rampType = 0;  // of the cell's image; 0 is flat
+  // A grid position the map leaves out (a map's diamond does not fill its
+  // rectangle): it is nobody's neighbour and keeps its tile.
+  bool exists = true;
 };
 
 // The cells' tile numbers after smoothing, in the grid's order. Throws

@@ -20,6 +20,12 @@ ZoneType getZoneType(LandType landType);
 
 // The land type of a terrain type is data::theaters::landTypeOfTerrain.
 
+class Tile;
+// The zone of a cell: with groundLevel, of its own land type; otherwise of
+// the land type on the bridge that stands on it, if any. Callers that know
+// an object's bridge level pass groundLevel exactly when it is not on a bridge.
+ZoneType getTileZone(const Tile& tile, bool groundLevel = false);
+
 class Tile {
  public:
   std::int32_t rx = 0, ry = 0;  // map coordinates

@@ -1,11 +1,35 @@
 #pragma once
 // Technos (buildings and units) and the other kinds of game object.
+//
+// Model
+// - A Techno has an owner and the fields copied from its rules at creation
+//   (explodes, radarInvisible, c4, crusher, defaultToGuardArea; crates and
+//   effects may change them later), its guard mode, purchase value (starts at
+//   the rules' Cost), sight (the rules' Sight, at most 11, times the veteran
+//   sight multiplier), veteran level, limbo data while it is out of the world
+//   but still owned, and a debug label.
+// - While a techno is warped out only its tick traits that are also
+//   TicksWhenWarpedOut run.
+// - Infantry: the stance; the effective stance reads Prone while the stance is
+//   None and the unit is suppressed (SuppressionTrait). Deployed and Cheer
+//   disable moving, Paradrop and Cheer disable attacking.
+// - Vehicles: isSinker (sinks instead of exploding) = not Underwater and
+//   either Weight >= [General] ShipSinkingWeight or not Naval; zone Water for
+//   naval units, else Ground.
+// - Buildings: the foundation from the art, the centre cell (the spawn cell
+//   plus the foundation centre), build status.
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "sim/map/bridge_overlay_ids.h"
+#include "sim/map/coords.h"
 #include "sim/map/tile.h"
 #include "sim/objects/game_object.h"
+
+namespace kestrum::data {
+struct OverlayRules;
+}
 
 namespace kestrum::sim {
 
@@ -17,11 +41,18 @@ struct LimboData {
   bool inTransport = false;
 };
 
+// Marks a tick trait that keeps ticking while its techno is warped out.
+class TicksWhenWarpedOut {
+ public:
+  virtual ~TicksWhenWarpedOut() = default;
+};
+
 class Techno : public GameObject {
  public:
   Techno(ObjectType type, std::int32_t id, std::string name, const data::TechnoRules& rules, const ObjectArt& art);
 
   const data::TechnoRules& technoRules() const;
+  Player* getOwner() const override { return owner; }
 
   Player* owner = nullptr;
   bool explodes = false, radarInvisible = false, c4 = false, crusher = false, defaultToGuardArea = false;
@@ -35,7 +66,10 @@ class Techno : public GameObject {
   bool warpedOut = false;
 
   void resetGuardModeToIdle();
-  std::uint32_t getHash() const override;
+  // Sight for a veteran sight multiplier: min(11, rules Sight * multiplier).
+  void updateSight(double veteranSightMultiplier);
+
+  void update(Game& game) override;
 };
 
 // Infantry stances.
@@ -75,14 +109,18 @@ class Infantry : public Unit {
   StanceType stance = StanceType::None;
   bool isPanicked = false;
   InfDeathType infDeathType = InfDeathType::None;
+
   // Prone while None and suppressed.
   StanceType getEffectiveStance() const;
-  bool suppressed = false;
+  bool isSuppressed() const;
+  bool isMovementDisabledByStance() const { return stance == StanceType::Deployed || stance == StanceType::Cheer; }
+  bool isAttackDisabledByStance() const { return stance == StanceType::Paradrop || stance == StanceType::Cheer; }
 };
 
 class Vehicle : public Unit {
  public:
-  Vehicle(std::int32_t id, std::string name, const data::TechnoRules& rules, const ObjectArt& art);
+  Vehicle(std::int32_t id, std::string name, const data::TechnoRules& rules, const ObjectArt& art,
+          double shipSinkingWeight);
   static constexpr int ROCKING_TICKS = 34;
   double spinVelocity = 0;
   int turretNo = 0;
@@ -105,14 +143,22 @@ class Building : public Techno {
   double direction = 0;
   BuildStatus buildStatus = BuildStatus::BuildUp;
   FoundationSize getFoundation() const override { return art.foundation; }
+  // The spawn cell plus the foundation centre; set when the building is placed.
   Tile* centerTile = nullptr;
+  // (floor(w / 2 - 0.5), floor(h / 2 - 0.5)): the centre cell's offset from the corner.
+  CellOffset foundationCenter() const;
 };
 
 class Overlay : public GameObject {
  public:
-  Overlay(std::int32_t id, std::string name, const data::ObjectRules& rules, const ObjectArt& art, int overlayId);
+  Overlay(std::int32_t id, std::string name, const data::OverlayRules& rules, const ObjectArt& art, int overlayId);
+  const data::OverlayRules& overlayRules() const;
   int overlayId = 0;
   int value = 0;  // the overlay's frame value from the map
+  bool isBridge() const { return isBridgeOverlay(overlayId); }
+  bool isHighBridge() const { return isHighBridgeOverlay(overlayId); }
+  bool isTiberium() const;
+  bool isWall() const;
 };
 
 class TerrainObject : public GameObject {
@@ -123,6 +169,12 @@ class TerrainObject : public GameObject {
 class Smudge : public GameObject {
  public:
   Smudge(std::int32_t id, std::string name, const data::ObjectRules& rules, const ObjectArt& art);
+};
+
+// Projectiles, debris, animations: a record with no kind-specific fields yet.
+class PlainObject : public GameObject {
+ public:
+  using GameObject::GameObject;
 };
 
 }  // namespace kestrum::sim

@@ -95,6 +95,13 @@ class NotifyPlaceBuilding {
   virtual void onPlace(GameObject& building, Game& game) = 0;
 };
 
+// The trait's object was attacked (a shot or warhead reached it).
+class NotifyAttack {
+ public:
+  virtual ~NotifyAttack() = default;
+  virtual void onAttack(GameObject& self, const AttackerInfo& attacker, Game& game) = 0;
+};
+
 // An object this trait's object registered interest in (its attack target)
 // was destroyed; each interested object hears of it once.
 class NotifyTargetDestroy {

@@ -115,14 +115,10 @@ class MapPlan {
     if (west > 0 && east + 1 < columns_) {
       // The span over the water is overlay on water tiles; the heads and the
       // first middle piece stand on the shore at bridge height.
-      mut(west - 1, r).tile = kBridgeHeadWest;
-      mut(west - 1, r).z = kPlateauHeight;
-      mut(east + 1, r).tile = kBridgeHeadEast;
-      mut(east + 1, r).z = kPlateauHeight;
-      if (west > 1) {
-        mut(west - 2, r).tile = kHighBridgeMiddle;
-        mut(west - 2, r).z = kPlateauHeight;
-      }
+      // The pieces are 1 x 1 templates: sub-tile 0, whatever the shore had.
+      mut(west - 1, r) = Slot{.tile = kBridgeHeadWest, .z = kPlateauHeight};
+      mut(east + 1, r) = Slot{.tile = kBridgeHeadEast, .z = kPlateauHeight};
+      if (west > 1) mut(west - 2, r) = Slot{.tile = kHighBridgeMiddle, .z = kPlateauHeight};
     }
   }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Mounting a game folder the way the page mounts imported storage, for the
-// inspector's commands that look at a whole installation.
+// tools that look at a whole installation (the inspector's folder commands,
+// the match runner).
 //
 // A folder that lacks one of the profile's required archives is refused with
 // one plain message naming what is missing (and the profile that would work,

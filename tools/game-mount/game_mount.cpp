@@ -1,4 +1,4 @@
-#include "game_mount.h"
+#include "game-mount/game_mount.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -6,8 +6,8 @@
 
 #include "base/file_errors.h"
 #include "base/log.h"
-#include "commands.h"
-#include "engine_files.h"
+#include "game-mount/engine_files.h"
+#include "game-mount/usage_error.h"
 
 namespace kestrum::tools {
 namespace {

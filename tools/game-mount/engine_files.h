@@ -1,6 +1,6 @@
 #pragma once
 // The engine's own data files (rulestk.ini, arttk.ini, ...), built into the
-// inspector from frontend/static/res as the host builds in its front end, so
+// tools from frontend/static/res as the host builds in its front end, so
 // that the folder commands mount them wherever the program is run from.
 // --engine-res DIR reads them from a folder instead.
 #include <cstdint>

@@ -1,0 +1,299 @@
+#include "sim/objects/entering/deploy.h"
+
+#include <cmath>
+
+#include "data/rules/rules.h"
+#include "data/rules/techno_rules.h"
+#include "sim/game/event_bus.h"
+#include "sim/map/tile.h"
+#include "sim/objects/entering/garrison_trait.h"
+#include "sim/objects/entering/transport_trait.h"
+#include "sim/objects/orders/order_checks.h"
+#include "sim/objects/orders/order_events.h"
+#include "sim/objects/orders/order_world.h"
+#include "sim/objects/techno.h"
+#include "sim/objects/unit_order_trait.h"
+
+namespace kestrum::sim {
+
+DeployKind deployKind(const Techno& unit) {
+  const auto& rules = unit.technoRules();
+  if (unit.isBuilding()) {
+    const auto& building = static_cast<const Building&>(unit);
+    if (!rules.undeploysInto.empty()) return DeployKind::Undeploy;
+    if (rules.factory != data::FactoryType::None) return DeployKind::PrimaryFactory;
+    if (const auto* g = building.traits.find<GarrisonTrait>(); g && g->isOccupied()) return DeployKind::Evacuate;
+    if (const auto* b = building.traits.find<TankBunkerTrait>(); b && b->isOccupied()) {
+      return DeployKind::ReleaseBunker;
+    }
+    return DeployKind::None;
+  }
+  if (!unit.isUnit()) return DeployKind::None;
+  if (const auto* t = unit.traits.find<TransportTrait>(); t && !t->isEmpty()) return DeployKind::Unload;
+  if (unit.isVehicle() && !rules.deploysInto.empty()) return DeployKind::IntoBuilding;
+  if (rules.deployer && (unit.isInfantry() || unit.isVehicle())) return DeployKind::Deployer;
+  return DeployKind::None;
+}
+
+namespace {
+
+const data::TechnoRules* deployBuildingRules(const Techno& unit, const data::Rules& rules) {
+  const std::string& name = unit.technoRules().deploysInto;
+  if (name.empty() || !rules.hasObject(name, ObjectType::Building)) return nullptr;
+  return &rules.getBuilding(name);
+}
+
+const data::TechnoRules* undeployUnitRules(const Techno& building, const data::Rules& rules) {
+  const std::string& name = building.technoRules().undeploysInto;
+  for (ObjectType type : {ObjectType::Vehicle, ObjectType::Infantry, ObjectType::Aircraft}) {
+    if (rules.hasObject(name, type)) return &static_cast<const data::TechnoRules&>(rules.getObject(name, type));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool canDeployNow(const Techno& unit, const OrderWorld& world) {
+  switch (deployKind(unit)) {
+    case DeployKind::None:
+      return false;
+    case DeployKind::Undeploy:
+      return static_cast<const Building&>(unit).buildStatus == BuildStatus::Ready &&
+             undeployUnitRules(unit, world.rules()) != nullptr;
+    case DeployKind::IntoBuilding: {
+      const auto* building = deployBuildingRules(unit, world.rules());
+      return building && unit.owner && unit.position.tile &&
+             world.canPlaceBuilding(*building, *unit.owner, *unit.position.tile, &unit);
+    }
+    case DeployKind::Deployer:
+      return !isAttackDisabled(unit) || static_cast<const Infantry&>(unit).stance == StanceType::Deployed;
+    default:
+      return true;
+  }
+}
+
+std::unique_ptr<Task> createDeployTask(Techno& unit, OrderWorld& world) {
+  switch (deployKind(unit)) {
+    case DeployKind::Undeploy:
+      return std::make_unique<UndeployTask>(world, static_cast<Building&>(unit), std::nullopt);
+    case DeployKind::Evacuate:
+      return std::make_unique<UnloadTask>(world, EvacuationSource::Garrison, false);
+    case DeployKind::ReleaseBunker:
+      return std::make_unique<UnloadTask>(world, EvacuationSource::Bunker, false);
+    case DeployKind::Unload:
+      return std::make_unique<UnloadTask>(world, EvacuationSource::Transport, false);
+    case DeployKind::IntoBuilding:
+      return std::make_unique<DeployIntoBuildingTask>(world);
+    case DeployKind::Deployer:
+      return std::make_unique<DeployerTask>(world);
+    case DeployKind::PrimaryFactory:
+    case DeployKind::None:
+      break;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- deployers
+
+bool DeployerTask::onTick(GameObject& object) {
+  if (!object.isInfantry()) return true;
+  auto& infantry = static_cast<Infantry&>(object);
+  infantry.stance = infantry.stance == StanceType::Deployed ? StanceType::None : StanceType::Deployed;
+  world_.events().dispatch(ObjectPairEvent(GameEventType::UnitDeployUndeploy, object));
+  return true;
+}
+
+// ---------------------------------------------------------------- morphing
+
+bool DeployIntoBuildingTask::onTick(GameObject& object) {
+  if (isCancelling()) return true;
+  auto& vehicle = static_cast<Vehicle&>(object);
+  vehicle.direction = kDeployFacing;
+  const auto* rules = deployBuildingRules(vehicle, world_.rules());
+  Tile* tile = vehicle.position.tile;
+  if (!rules || !tile || !vehicle.owner || !world_.canPlaceBuilding(*rules, *vehicle.owner, *tile, &vehicle)) {
+    world_.events().dispatch(DeployNotAllowedEvent(vehicle));
+    return true;
+  }
+  const double value = vehicle.purchaseValue;
+  replacement = world_.effects().morph(vehicle, *rules, *tile, 0);
+  if (replacement) {
+    replacement->purchaseValue = value;
+    world_.events().dispatch(ObjectMorphEvent(vehicle, *replacement));
+  }
+  return true;
+}
+
+UndeployTask::UndeployTask(OrderWorld& world, Building& building, std::optional<Target> moveTo)
+    : world_(world), moveTo_(std::move(moveTo)) {
+  (void)building;
+}
+
+void UndeployTask::onStart(GameObject& object) { static_cast<Building&>(object).buildStatus = BuildStatus::BuildDown; }
+
+bool UndeployTask::onTick(GameObject& object) {
+  auto& building = static_cast<Building&>(object);
+  if (isCancelling()) {
+    building.buildStatus = BuildStatus::Ready;
+    return true;
+  }
+  if (--ticksLeft_ > 0) return false;
+  const auto* rules = undeployUnitRules(building, world_.rules());
+  Tile* tile = building.centerTile ? building.centerTile : building.position.tile;
+  if (!rules || !tile) {
+    building.buildStatus = BuildStatus::Ready;
+    return true;
+  }
+  const double value = building.purchaseValue;
+  replacement = world_.effects().morph(building, *rules, *tile, 180);
+  if (!replacement) {
+    building.buildStatus = BuildStatus::Ready;
+    return true;
+  }
+  replacement->purchaseValue = value;
+  world_.events().dispatch(ObjectMorphEvent(building, *replacement));
+  // The move the building was given passes to the unit it became.
+  if (moveTo_ && replacement->isUnit()) {
+    MoveOptions options;
+    options.closeEnough = world_.rules().general.closeEnough;
+    if (auto move = world_.movement().createMoveTask(static_cast<Unit&>(*replacement), *moveTo_, options)) {
+      if (auto* orders = replacement->traits.find<UnitOrderTrait>()) orders->addTask(std::move(move));
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- unloading
+
+UnloadTask::UnloadTask(OrderWorld& world, EvacuationSource source, bool hard)
+    : world_(world), source_(source), hard_(hard) {}
+
+void UnloadTask::onStart(GameObject& object) {
+  if (source_ != EvacuationSource::Transport) return;
+  auto& transport = object.traits.get<TransportTrait>();
+  transport.unloading = true;
+  const bool gunnerAlone = transport.isGunner() && transport.passengers.size() == 1;
+  transport.evacuation = gunnerAlone ? EvacuationMode::All : EvacuationMode::OnlyPassengers;
+}
+
+void UnloadTask::onEnd(GameObject& object) {
+  if (source_ != EvacuationSource::Transport) return;
+  if (auto* transport = object.traits.find<TransportTrait>()) {
+    transport->unloading = false;
+    transport->evacuation = EvacuationMode::None;
+  }
+}
+
+Techno* UnloadTask::lastPassenger(Techno& self) const {
+  switch (source_) {
+    case EvacuationSource::Transport: {
+      auto& t = self.traits.get<TransportTrait>();
+      return t.passengers.empty() ? nullptr : t.passengers.back();
+    }
+    case EvacuationSource::Garrison: {
+      auto& g = self.traits.get<GarrisonTrait>();
+      return g.occupants.empty() ? nullptr : g.occupants.back();
+    }
+    case EvacuationSource::Bunker:
+      return self.traits.get<TankBunkerTrait>().occupant;
+  }
+  return nullptr;
+}
+
+void UnloadTask::takePassenger(Techno& self, Techno& passenger) const {
+  (void)passenger;
+  switch (source_) {
+    case EvacuationSource::Transport:
+      self.traits.get<TransportTrait>().takeLastPassenger();
+      break;
+    case EvacuationSource::Garrison:
+      self.traits.get<GarrisonTrait>().occupants.pop_back();
+      break;
+    case EvacuationSource::Bunker:
+      self.traits.get<TankBunkerTrait>().occupant = nullptr;
+      break;
+  }
+}
+
+namespace {
+
+// Facing in degrees (0 north, clockwise) to one of the eight directions.
+int directionOf(double degrees) {
+  const double d = std::fmod(std::fmod(degrees, 360) + 360, 360);
+  return static_cast<int>(std::floor((d + 22.5) / 45)) % 8;
+}
+
+double facingOf(const Techno& t) {
+  if (t.isUnit()) return static_cast<const Unit&>(t).direction;
+  if (t.isBuilding()) return static_cast<const Building&>(t).direction;
+  return 0;
+}
+
+void setFacing(Techno& t, double degrees) {
+  if (t.isUnit()) static_cast<Unit&>(t).direction = degrees;
+  if (t.isBuilding()) static_cast<Building&>(t).direction = degrees;
+}
+
+}  // namespace
+
+bool UnloadTask::onTick(GameObject& object) {
+  auto& self = static_cast<Techno&>(object);
+  if (isCancelling()) return true;
+  if (waitTicks_ > 0) {
+    --waitTicks_;
+    return false;
+  }
+  Techno* passenger = lastPassenger(self);
+  if (!passenger) return true;
+  if (isInAir(self)) return false;  // waits to land
+  const Tile* from = self.position.tile;
+  if (!from) return true;
+
+  // Opposite the facing first, then 45 degrees to each side, up to 180.
+  const int back = (directionOf(facingOf(self)) + 4) % 8;
+  Tile* exit = nullptr;
+  int exitDirection = back;
+  for (int spread = 0; spread <= 4 && !exit; ++spread) {
+    for (int side : {spread, -spread}) {
+      const int direction = ((back + side) % 8 + 8) % 8;
+      exit = world_.movement().exitCell(self, *passenger, *from, direction);
+      if (exit) {
+        exitDirection = direction;
+        break;
+      }
+      if (spread == 0 || spread == 4) break;
+    }
+  }
+  if (!exit) {
+    if (hard_) {
+      takePassenger(self, *passenger);
+      world_.effects().unlimbo(*passenger, *self.position.tile);
+      world_.effects().destroy(*passenger, nullptr, static_cast<int>(DeathType::Normal));
+      return false;
+    }
+    if (++retries_ > kMaxRetries) return true;
+    waitTicks_ = kRetryTicks;
+    return false;
+  }
+  retries_ = 0;
+  if (!turned_) {
+    // Face away from the exit.
+    setFacing(self, ((exitDirection + 4) % 8) * 45.0);
+    turned_ = true;
+  }
+  takePassenger(self, *passenger);
+  world_.effects().unlimbo(*passenger, *exit);
+  if (Tile* further = world_.movement().exitCell(self, *passenger, *exit, exitDirection);
+      further && passenger->isUnit()) {
+    Target onward;
+    onward.tile = further;
+    if (auto walk = world_.movement().createMoveTask(static_cast<Unit&>(*passenger), onward, MoveOptions{})) {
+      if (auto* orders = passenger->traits.find<UnitOrderTrait>()) orders->addTask(std::move(walk));
+    }
+  }
+  ++unloaded;
+  waitTicks_ = kTicksBetweenPassengers;
+  return false;
+}
+
+}  // namespace kestrum::sim

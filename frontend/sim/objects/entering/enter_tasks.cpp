@@ -1,0 +1,393 @@
+#include "sim/objects/entering/enter_tasks.h"
+
+#include <cstdlib>
+
+#include "data/rules/rules.h"
+#include "data/rules/techno_rules.h"
+#include "sim/game/event_bus.h"
+#include "sim/map/tile.h"
+#include "sim/objects/entering/garrison_trait.h"
+#include "sim/objects/entering/spy_effects.h"
+#include "sim/objects/entering/transport_trait.h"
+#include "sim/objects/orders/order_checks.h"
+#include "sim/objects/orders/order_events.h"
+#include "sim/objects/orders/order_world.h"
+#include "sim/objects/techno.h"
+#include "sim/players/player.h"
+
+namespace kestrum::sim {
+
+const char* enterVariantName(EnterVariant variant) {
+  switch (variant) {
+    case EnterVariant::Recycler:
+      return "recycler";
+    case EnterVariant::TankBunker:
+      return "tank-bunker";
+    case EnterVariant::PassengerBuilding:
+      return "passenger-building";
+    case EnterVariant::Hospital:
+      return "hospital";
+    case EnterVariant::Garrison:
+      return "garrison";
+    case EnterVariant::Spy:
+      return "spy";
+    case EnterVariant::C4:
+      return "c4";
+    case EnterVariant::EngineerRepair:
+      return "engineer-repair";
+    case EnterVariant::EngineerCapture:
+      return "engineer-capture";
+  }
+  return "unknown";
+}
+
+namespace {
+
+bool sameOwner(const Techno& a, const Techno& b) { return a.owner && a.owner == b.owner; }
+
+bool friendlyTo(const OrderWorld& world, const Techno& a, const Techno& b) {
+  return world.areFriendly(a.owner, b.owner);
+}
+
+bool neutral(const Techno& t) { return t.owner && t.owner->isNeutral(); }
+
+bool damaged(const OrderWorld& world, const GameObject& o) {
+  const auto h = world.healthOf(o);
+  return h.hitPoints < h.maxHitPoints;
+}
+
+bool allowsRecycling(const Techno& unit, const Building& building) {
+  const auto& u = unit.technoRules();
+  const auto& b = building.technoRules();
+  if (isInAir(unit) || u.locomotorType == data::LocomotorType::Chrono || isEngineer(unit)) return false;
+  const bool reversible = b.reverseEngineersVictims && u.canBeReversed;
+  if (!(unit.purchaseValue > 0 || reversible)) return false;
+  const bool grinds = b.grinding || (b.cloning && unit.isInfantry());
+  return grinds && building.buildStatus == BuildStatus::Ready && sameOwner(unit, building);
+}
+
+bool allowsTankBunker(const Techno& unit, const Building& building, const OrderWorld& world) {
+  const auto* bunker = building.traits.find<TankBunkerTrait>();
+  if (!bunker || bunker->isOccupied() || !unit.isVehicle()) return false;
+  const auto& u = unit.technoRules();
+  if (u.naval || u.locomotorType == data::LocomotorType::Aircraft || u.locomotorType == data::LocomotorType::Hover) {
+    return false;
+  }
+  return !isInAir(unit) && friendlyTo(world, unit, building);
+}
+
+bool allowsPassengerBuilding(const Techno& unit, const Building& building, const OrderWorld& world) {
+  const auto* transport = building.traits.find<TransportTrait>();
+  return transport && !building.isDestroyed && friendlyTo(world, unit, building) && transport->canFit(unit);
+}
+
+bool allowsHospital(const Techno& unit, const Building& building, const OrderWorld& world) {
+  return building.technoRules().hospital && unit.isInfantry() && damaged(world, unit) &&
+         friendlyTo(world, unit, building);
+}
+
+bool allowsGarrison(const Techno& unit, const Building& building, const OrderWorld& world) {
+  const auto* garrison = building.traits.find<GarrisonTrait>();
+  if (!garrison || !garrison->accepts(unit)) return false;
+  return neutral(building) || friendlyTo(world, unit, building);
+}
+
+bool allowsSpy(const Techno& unit, const Building& building, const OrderWorld& world) {
+  return unit.technoRules().infiltrate && building.technoRules().spyable &&
+         building.buildStatus != BuildStatus::BuildDown && !friendlyTo(world, unit, building);
+}
+
+bool allowsEngineerRepair(const Techno& unit, const Building& building, const OrderWorld& world) {
+  if (!isEngineer(unit) || building.isDestroyed) return false;
+  const auto& rules = building.technoRules();
+  if (rules.bridgeRepairHut) return world.canRepairBridgeAt(building);
+  return rules.repairable && damaged(world, building) && (friendlyTo(world, unit, building) || neutral(building));
+}
+
+}  // namespace
+
+bool canEngineerCapture(const Techno& unit, const GameObject& target, const OrderWorld& world) {
+  if (!isEngineer(unit) || !target.isBuilding()) return false;
+  const auto& building = static_cast<const Building&>(target);
+  return building.technoRules().capturable && !building.isDestroyed && building.buildStatus != BuildStatus::BuildDown &&
+         !friendlyTo(world, unit, building);
+}
+
+bool isEntryAllowed(EnterVariant variant, const Techno& unit, const Building& building, const OrderWorld& world) {
+  switch (variant) {
+    case EnterVariant::Recycler:
+      return allowsRecycling(unit, building);
+    case EnterVariant::TankBunker:
+      return allowsTankBunker(unit, building, world);
+    case EnterVariant::PassengerBuilding:
+      return allowsPassengerBuilding(unit, building, world);
+    case EnterVariant::Hospital:
+      return allowsHospital(unit, building, world);
+    case EnterVariant::Garrison:
+      return allowsGarrison(unit, building, world);
+    case EnterVariant::Spy:
+      return allowsSpy(unit, building, world);
+    case EnterVariant::C4:
+      return !building.isDestroyed && !building.technoRules().immune;
+    case EnterVariant::EngineerRepair:
+      return allowsEngineerRepair(unit, building, world);
+    case EnterVariant::EngineerCapture:
+      return canEngineerCapture(unit, building, world);
+  }
+  return false;
+}
+
+std::optional<EnterVariant> pickEnterVariant(const Techno& unit, const Building& building, const OrderWorld& world) {
+  static constexpr EnterVariant kOccupyOrder[] = {EnterVariant::Recycler,          EnterVariant::TankBunker,
+                                                  EnterVariant::PassengerBuilding, EnterVariant::Hospital,
+                                                  EnterVariant::Garrison,          EnterVariant::Spy};
+  if (!unit.isUnit()) return std::nullopt;
+  for (EnterVariant variant : kOccupyOrder) {
+    if (isEntryAllowed(variant, unit, building, world)) return variant;
+  }
+  return std::nullopt;
+}
+
+bool isBuildingCell(const Building& building, const Tile& tile) {
+  const Tile* corner = building.position.tile;
+  if (!corner) return false;
+  const FoundationSize f = building.getFoundation();
+  return tile.rx >= corner->rx && tile.rx < corner->rx + f.width && tile.ry >= corner->ry &&
+         tile.ry < corner->ry + f.height;
+}
+
+bool isNextToBuilding(const Building& building, const Tile& tile) {
+  const Tile* corner = building.position.tile;
+  if (!corner) return false;
+  const FoundationSize f = building.getFoundation();
+  return tile.rx >= corner->rx - 1 && tile.rx <= corner->rx + f.width && tile.ry >= corner->ry - 1 &&
+         tile.ry <= corner->ry + f.height;
+}
+
+// ---------------------------------------------------------------- entering a building
+
+EnterBuildingTask::EnterBuildingTask(OrderWorld& world, Techno& unit, Building& building, EnterVariant variant)
+    : world_(world), building_(building), variant_(variant) {
+  (void)unit;
+}
+
+const GameObject* EnterBuildingTask::workTarget() const { return &building_; }
+
+void EnterBuildingTask::onStart(GameObject& object) {
+  auto& unit = static_cast<Techno&>(object);
+  lastOutsideTile_ = unit.position.tile;
+  if (!unit.isUnit() || (unit.position.tile && isBuildingCell(building_, *unit.position.tile))) return;
+  // A charge is set from beside the building.
+  if (variant_ == EnterVariant::C4 && unit.position.tile && isNextToBuilding(building_, *unit.position.tile)) return;
+  Target goal;
+  goal.obj = &building_;
+  goal.tile = building_.position.tile;
+  if (auto walk = world_.movement().createMoveTask(static_cast<Unit&>(unit), goal, MoveOptions{})) {
+    addChild(std::move(walk));
+  }
+}
+
+bool EnterBuildingTask::arrived(const Techno& unit) const {
+  const Tile* tile = unit.position.tile;
+  if (!tile) return false;
+  if (variant_ == EnterVariant::C4) return isNextToBuilding(building_, *tile);
+  if (isBuildingCell(building_, *tile)) return true;
+  // Once the walk has ended (or there was none), standing beside the
+  // foundation is as far as the unit gets.
+  return children.empty() && isNextToBuilding(building_, *tile);
+}
+
+bool EnterBuildingTask::onTick(GameObject& object) {
+  auto& unit = static_cast<Techno&>(object);
+  if (building_.isDestroyed || building_.isDisposed || building_.warpedOut) {
+    if (!isCancelling()) cancel();
+    return true;
+  }
+  if (unit.position.tile != lastOutsideTile_) moved_ = true;
+  if (isCancelling() && !moved_) return true;
+
+  switch (step_) {
+    case Step::WalkIn: {
+      if (unit.position.tile && !isBuildingCell(building_, *unit.position.tile)) {
+        lastOutsideTile_ = unit.position.tile;
+      }
+      if (!arrived(unit)) return children.empty();  // the walk ended short of the building
+      if (!isCancelling() && isEntryAllowed(variant_, unit, building_, world_)) {
+        world_.events().dispatch(EnterObjectEvent(building_, unit));
+        if (enter(unit)) {
+          entered_ = true;
+          step_ = Step::Done;
+          return true;
+        }
+      }
+      walkOut(unit);
+      return children.empty();
+    }
+    case Step::WalkOut:
+      return children.empty();
+    case Step::Done:
+      return true;
+  }
+  return true;
+}
+
+void EnterBuildingTask::walkOut(Techno& unit) {
+  step_ = Step::WalkOut;
+  if (!unit.isUnit() || !lastOutsideTile_ || unit.position.tile == lastOutsideTile_) return;
+  Target back;
+  back.tile = lastOutsideTile_;
+  if (auto walk = world_.movement().createMoveTask(static_cast<Unit&>(unit), back, MoveOptions{})) {
+    addChild(std::move(walk));
+  }
+}
+
+bool EnterBuildingTask::enter(Techno& unit) {
+  WorldEffects& effects = world_.effects();
+  switch (variant_) {
+    case EnterVariant::Garrison: {
+      auto& garrison = building_.traits.get<GarrisonTrait>();
+      const bool first = garrison.occupants.empty();
+      effects.limbo(unit, false);
+      if (first && neutral(building_) && unit.owner) {
+        effects.countBuildingCaptured(*unit.owner);
+        garrison.trueOwner = building_.owner;
+        effects.changeOwner(building_, *unit.owner);
+        world_.events().dispatch(BuildingGarrisonEvent(building_, unit));
+      }
+      garrison.occupants.push_back(&unit);
+      return true;
+    }
+    case EnterVariant::PassengerBuilding: {
+      effects.limbo(unit, true);
+      building_.traits.get<TransportTrait>().addPassenger(unit);
+      world_.events().dispatch(EnterTransportEvent(building_, unit));
+      return true;
+    }
+    case EnterVariant::Recycler:
+      effects.sell(unit);
+      world_.events().dispatch(UnitRecycleEvent(unit, building_));
+      return true;
+    case EnterVariant::TankBunker:
+      effects.limbo(unit, false);
+      building_.traits.get<TankBunkerTrait>().occupant = &unit;
+      return true;
+    case EnterVariant::Hospital:
+      effects.healFully(unit);
+      return true;
+    case EnterVariant::Spy: {
+      // Saboteurs (an extension key not read yet) would demolish instead.
+      effects.removeFromMap(unit);
+      if (unit.owner) applySpyEffect(world_, *unit.owner, building_);
+      world_.events().dispatch(BuildingInfiltrationEvent(building_, unit));
+      return true;
+    }
+    case EnterVariant::C4:
+      effects.setC4Charge(building_, unit, 60 * world_.rules().combatDamage.c4Delay * 15);
+      return true;
+    case EnterVariant::EngineerRepair: {
+      effects.removeFromMap(unit);
+      if (building_.technoRules().bridgeRepairHut) {
+        effects.repairBridge(building_);
+        world_.events().dispatch(ObjectPairEvent(GameEventType::BridgeRepair, building_, &unit));
+      } else {
+        effects.healFully(building_);
+      }
+      return true;
+    }
+    case EnterVariant::EngineerCapture:
+      engineerCapture(world_, unit, building_);
+      return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- boarding
+
+EnterTransportTask::EnterTransportTask(OrderWorld& world, Techno& unit, Techno& transport, bool hospital)
+    : world_(world), transport_(transport), hospital_(hospital) {
+  (void)unit;
+}
+
+const GameObject* EnterTransportTask::workTarget() const { return &transport_; }
+
+bool EnterTransportTask::entryAllowed(const Techno& unit) const {
+  if (transport_.isDestroyed || transport_.isDisposed || transport_.warpedOut || !transport_.isSpawned) return false;
+  if (!world_.areFriendly(unit.owner, transport_.owner) || isInAir(unit) || isInAir(transport_)) return false;
+  if (hospital_)
+    return transport_.isBuilding() &&
+           isEntryAllowed(EnterVariant::Hospital, unit, static_cast<const Building&>(transport_), world_);
+  const auto* trait = transport_.traits.find<TransportTrait>();
+  return trait && trait->canFit(unit);
+}
+
+void EnterTransportTask::onStart(GameObject& object) {
+  auto& unit = static_cast<Techno&>(object);
+  transportTile_ = transport_.position.tile;
+  if (auto* trait = transport_.traits.find<TransportTrait>()) trait->joinQueue(unit);
+}
+
+bool EnterTransportTask::onTick(GameObject& object) {
+  auto& unit = static_cast<Techno&>(object);
+  if (isCancelling()) return children.empty();
+  if (!entryAllowed(unit) || transport_.position.tile != transportTile_) return true;
+  if (unit.isUnit() && !world_.movement().canMove(static_cast<const Unit&>(unit)) &&
+      !(unit.position.tile && transportTile_ && std::abs(unit.position.tile->rx - transportTile_->rx) <= 1 &&
+        std::abs(unit.position.tile->ry - transportTile_->ry) <= 1)) {
+    return true;
+  }
+  auto* trait = transport_.traits.find<TransportTrait>();
+  const bool first = !trait || trait->isFirstInQueue(unit);
+
+  switch (state_) {
+    case BoardingState::MoveToQueueingTile:
+    case BoardingState::WaitForTurn:
+      if (!first) {
+        state_ = BoardingState::WaitForTurn;
+        return false;
+      }
+      state_ = BoardingState::MoveToTransport;
+      if (unit.isUnit() && unit.position.tile != transportTile_) {
+        Target goal;
+        goal.obj = &transport_;
+        goal.tile = transportTile_;
+        if (auto walk = world_.movement().createMoveTask(static_cast<Unit&>(unit), goal, MoveOptions{})) {
+          addChild(std::move(walk));
+          return false;
+        }
+      }
+      [[fallthrough]];
+    case BoardingState::MoveToTransport: {
+      if (!children.empty()) return false;
+      const Tile* at = unit.position.tile;
+      const bool onTarget =
+          at && transportTile_ &&
+          (at == transportTile_ ||
+           (transport_.isBuilding() && isNextToBuilding(static_cast<const Building&>(transport_), *at)) ||
+           (std::abs(at->rx - transportTile_->rx) <= 1 && std::abs(at->ry - transportTile_->ry) <= 1));
+      if (!onTarget) return true;
+      state_ = BoardingState::EnterTransport;
+      [[fallthrough]];
+    }
+    case BoardingState::EnterTransport:
+      if (hospital_) {
+        world_.effects().healFully(unit);
+      } else {
+        world_.effects().limbo(unit, true);
+        trait->addPassenger(unit);
+        world_.events().dispatch(EnterTransportEvent(transport_, unit));
+      }
+      world_.events().dispatch(EnterObjectEvent(transport_, unit));
+      entered_ = true;
+      state_ = BoardingState::ClearTransport;
+      return true;
+    case BoardingState::ClearTransport:
+      return true;
+  }
+  return true;
+}
+
+void EnterTransportTask::onEnd(GameObject& object) {
+  if (auto* trait = transport_.traits.find<TransportTrait>()) trait->leaveQueue(static_cast<Techno&>(object));
+}
+
+}  // namespace kestrum::sim

@@ -1,0 +1,488 @@
+// The Game on the generated maps: set-up (players, lobby choices, starting
+// units, map objects and their skip messages), the tick, the world hash, the
+// object life cycle and the end of the game.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/log.h"
+#include "data/content/match_preparation.h"
+#include "data/content/mounted_content.h"
+#include "data/ini/game_modes.h"
+#include "data/maps/map_file.h"
+#include "data/rules/rules.h"
+#include "generated_game_support.h"
+#include "sim/game/game.h"
+#include "sim/game/game_factory.h"
+#include "sim/game/game_speed.h"
+#include "sim/game/world_traits.h"
+#include "sim/objects/game_object.h"
+#include "sim/objects/techno.h"
+
+namespace kestrum::sim {
+namespace {
+
+std::string errorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+// One mounted generated game for the whole file.
+data::MountedContent& mounted() {
+  static data::MountedContent* content = [] {
+    auto* c = new data::MountedContent();
+    static auto folder = gamegen::generateGameFolder();
+    c->initVfs(data::contentProfile("ra2"), test::rfsOf(folder));
+    c->mountImportedGame({test::engineResources()});
+    return c;
+  }();
+  return *content;
+}
+
+data::PreparedMatch prepared(const std::string& map) { return data::prepareMatch(mounted(), map); }
+
+HumanPlayerOptions human(std::string name, double country = kRandomChoice, double color = kRandomChoice,
+                         double start = kRandomChoice, double team = -1) {
+  HumanPlayerOptions h;
+  h.name = std::move(name);
+  h.countryId = country, h.colorId = color, h.startPos = start, h.teamId = team;
+  return h;
+}
+
+AiPlayerOptions ai(double country = kRandomChoice, double color = kRandomChoice, double start = kRandomChoice,
+                   double team = -1) {
+  AiPlayerOptions a;
+  a.countryId = country, a.colorId = color, a.startPos = start, a.teamId = team;
+  return a;
+}
+
+struct MatchSetup {
+  std::string map = "kcross.mpr";
+  std::vector<HumanPlayerOptions> humans = {human("Player", 0, 0, 0)};
+  std::vector<std::optional<AiPlayerOptions>> ais = {ai(2, 1, 1)};
+  std::string id = "0";
+  double timestamp = 1000;
+  std::function<void(GameOptions&)> adjust;
+};
+
+GameOptions optionsFor(const MatchSetup& s, const data::PreparedMatch& match) {
+  GameOptions options = lobbyDefaults(*match.content, *match.content->map, match.mapName);
+  options.humanPlayers = s.humans;
+  options.aiPlayers = s.ais;
+  if (s.adjust) s.adjust(options);
+  return options;
+}
+
+std::unique_ptr<Game> created(const MatchSetup& s = {}) {
+  const auto match = prepared(s.map);
+  return createGame(match.content, optionsFor(s, match), s.id, s.timestamp);
+}
+
+std::unique_ptr<Game> started(const MatchSetup& s = {}) {
+  auto game = created(s);
+  game->init(defaultLocalPlayer(*game));
+  game->start();
+  return game;
+}
+
+std::vector<std::uint32_t> hashTrace(Game& game, int ticks, const std::function<void(Game&, int)>& before = {}) {
+  std::vector<std::uint32_t> trace;
+  for (int t = 0; t < ticks; ++t) {
+    if (before) before(game, t);
+    trace.push_back(game.getHash());
+    game.update();
+  }
+  return trace;
+}
+
+std::map<std::string, int> unitsOf(const Player& player) {
+  std::map<std::string, int> counts;
+  for (const GameObject* object : player.getOwnedObjects(true)) ++counts[object->name];
+  return counts;
+}
+
+// A tick trait that counts its own ticks.
+class CountingTrait : public Trait, public NotifyTick {
+ public:
+  void onTick(Game&) override { ++ticks; }
+  int ticks = 0;
+};
+
+// A tick trait that, on its first tick, spawns a new object with a counter.
+class SpawningTrait : public Trait, public NotifyTick {
+ public:
+  explicit SpawningTrait(Tile& tile) : tile_(tile) {}
+  void onTick(Game& game) override {
+    if (spawned) return;
+    GameObject& object = game.createObject(ObjectType::Vehicle, "KTANK");
+    auto counter = std::make_unique<CountingTrait>();
+    counter_ = counter.get();
+    game.addObjectTrait(object, std::move(counter));
+    static_cast<Techno&>(object).owner = nullptr;
+    game.spawnObject(object, tile_);
+    spawned = &object;
+  }
+  GameObject* spawned = nullptr;
+  CountingTrait* counter_ = nullptr;
+
+ private:
+  Tile& tile_;
+};
+
+// A tick trait that destroys its own object and goes on afterwards, as a
+// crashing unit or a detonating charge does.
+class SelfDestructTrait : public Trait, public NotifyTick {
+ public:
+  SelfDestructTrait(GameObject& self, std::vector<std::string>& log) : self_(self), log_(log) {}
+  void onTick(Game& game) override {
+    game.destroyObject(self_);
+    log_.push_back("after destroy " + std::to_string(++ticks_));
+  }
+  void dispose() override { log_.push_back("disposed"); }
+
+ private:
+  GameObject& self_;
+  std::vector<std::string>& log_;
+  int ticks_ = 0;
+};
+
+}  // namespace
+
+TEST(Game, PlayersComeInLobbyOrderWithTheNeutralPlayerLast) {
+  MatchSetup s;
+  s.humans = {human("Alice", 0, 0, 0), human("Watcher", kObserverCountry, kRandomChoice, kRandomChoice)};
+  s.ais = {std::nullopt, ai(2, 1, 1), ai(3, 2, 2)};
+  auto game = created(s);
+  std::vector<std::string> names;
+  for (Player* p : game->getAllPlayers()) names.push_back(p->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"Alice", "Watcher", "@@AI2@@", "@@AI3@@", "@@NEUTRAL@@"}));
+  EXPECT_TRUE(game->getPlayer(1).isObserver());
+  EXPECT_TRUE(game->getPlayer(2).isAi());
+  EXPECT_TRUE(game->getPlayer(4).isNeutral());
+  EXPECT_EQ(game->getCivilianPlayer(), &game->getPlayer(4));
+  EXPECT_EQ(defaultLocalPlayer(*game), &game->getPlayer(0));
+  EXPECT_EQ(game->getPlayer(3).country()->name, "Dunmark");
+  EXPECT_EQ(game->status, GameStatus::NotStarted);
+}
+
+TEST(Game, RandomLobbyChoicesUseTheirOwnGeneratorAndAreDistinct) {
+  MatchSetup s;
+  s.humans = {human("Player")};
+  s.ais = {ai(), ai(), ai()};
+  auto game = created(s);
+  // The game's generator has not drawn: the lobby had a generator of its own.
+  EXPECT_EQ(game->prng.getHash(), Prng::factory("0", 1000).getHash());
+
+  std::vector<double> colors, starts;
+  for (Player* p : game->getNonNeutralPlayers()) {
+    ASSERT_NE(p->country(), nullptr);
+    colors.push_back(p->color());
+    starts.push_back(p->startLocation());
+  }
+  std::sort(colors.begin(), colors.end());
+  std::sort(starts.begin(), starts.end());
+  EXPECT_EQ(std::adjacent_find(colors.begin(), colors.end()), colors.end());
+  EXPECT_EQ(starts, (std::vector<double>{0, 1, 2, 3}));  // four players on a four-player map
+
+  // The same id and timestamp give the same choices; the game options keep them.
+  auto again = created(s);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(again->getPlayer(double(i)).country()->name, game->getPlayer(double(i)).country()->name);
+    EXPECT_EQ(again->getPlayer(double(i)).color(), game->getPlayer(double(i)).color());
+    EXPECT_EQ(again->getPlayer(double(i)).startLocation(), game->getPlayer(double(i)).startLocation());
+  }
+  EXPECT_EQ(game->gameOpts.humanPlayers[0].startPos, game->getPlayer(0).startLocation());
+}
+
+TEST(Game, SetUpErrorsSayWhatIsWrong) {
+  struct Case {
+    const char* what;
+    MatchSetup setup;
+    std::string message;
+  };
+  MatchSetup unknownCountry;
+  unknownCountry.humans = {human("Player", 9, 0, 0)};
+  MatchSetup colors;
+  colors.humans = {human("A", 0), human("B", 0), human("C", 0), human("D", 0), human("E", 0),
+                   human("F", 0), human("G", 0), human("H", 0), human("I", 0)};
+  colors.ais = {};
+  MatchSetup seats;
+  seats.map = "kduel.map";
+  seats.humans = {human("A", 0, 0), human("B", 0, 1)};
+  seats.ais = {ai(0, 2)};
+  MatchSetup mode;
+  mode.adjust = [](GameOptions& o) { o.gameMode = 99; };
+  const std::vector<Case> cases = {
+      {"unknown country", unknownCountry, "Unknown multiplayer country index \"9\""},
+      {"colours", colors, "Out of available colors to choose from"},
+      {"start positions", seats, "Map has fewer starting locations than players"},
+      {"game mode", mode, "No game mode found with id 99"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(errorOf([&] { created(c.setup); }), c.message);
+  }
+
+  MatchSetup nowhere;
+  nowhere.map = "kduel.map";
+  nowhere.humans = {human("Player", 0, 0, 7)};
+  nowhere.ais = {};
+  auto game = created(nowhere);
+  EXPECT_EQ(errorOf([&] { game->init(&game->getPlayer(0)); }), "No starting location found for player Player");
+}
+
+TEST(Game, OptionsAreClampedToTheDialogSettingsOfTheModeRules) {
+  // The Battle mode's rules override: MinMoney 2500, MaxMoney 10000; the
+  // engine's rules: MinUnitCount 0; no MaxUnitCount.
+  struct Case {
+    double speed, credits, units;
+    double wantSpeed, wantCredits, wantUnits;
+  };
+  for (const Case& c : std::vector<Case>{
+           {9.5, 1234.7, -3.2, 6, 2500, 0}, {-1, 99999, 12.9, 0, 10000, 12}, {3.7, 5000.7, 500, 3, 5000, 500}}) {
+    SCOPED_TRACE(c.credits);
+    MatchSetup s;
+    s.adjust = [&](GameOptions& o) {
+      o.gameSpeed = c.speed;
+      o.credits = c.credits;
+      o.unitCount = c.units;
+    };
+    auto game = created(s);
+    EXPECT_EQ(game->gameOpts.gameSpeed, c.wantSpeed);
+    EXPECT_EQ(game->gameOpts.credits, c.wantCredits);
+    EXPECT_EQ(game->gameOpts.unitCount, c.wantUnits);
+    EXPECT_EQ(game->speed.value(), GameSpeed::computeGameSpeed(c.wantSpeed));
+  }
+}
+
+TEST(Game, StartingUnitsFollowTheBudget) {
+  // Candidates (tech level 10, not base units, owned by a combatant): KRIFLE
+  // 100, KSAPPER 500, KHARV 1400, KTANK 900, KSKIM 600 (Avalon and Borealis
+  // only): average 700, budget 700 x 10 = 7000.
+  // Avalon: vehicles KHARV, KTANK, KSKIM each ceil(2/3 / 3 x 7000 / cost) =
+  //   2, 2, 3, leaving 7000 - 2800 - 1800 - 1800 = 600; infantry share 300:
+  //   KRIFLE ceil(3) = 3, then 300 left: KSAPPER ceil(0.6) = 1.
+  // Corvin: vehicles KHARV, KTANK each ceil(1/3 x 7000 / cost) = 2, 3,
+  //   leaving 1500; share 750: KRIFLE 8, then 700 left: KSAPPER 2.
+  auto game = started();
+  Player& avalon = game->getPlayer(0);
+  Player& corvin = game->getPlayer(1);
+  EXPECT_EQ(unitsOf(avalon),
+            (std::map<std::string, int>{
+                {"KMCV", 1}, {"KHARV", 2}, {"KTANK", 2}, {"KSKIM", 3}, {"KRIFLE", 3}, {"KSAPPER", 1}}));
+  EXPECT_EQ(unitsOf(corvin),
+            (std::map<std::string, int>{{"KMCV", 1}, {"KHARV", 2}, {"KTANK", 3}, {"KRIFLE", 8}, {"KSAPPER", 2}}));
+
+  // The base unit stands on the start location; the others within the
+  // spiral, infantry three to a cell at most.
+  Tile* start = *game->map().getStartingLocation(0);
+  std::map<Tile*, int> infantryPerCell;
+  for (GameObject* object : avalon.getOwnedObjects()) {
+    ASSERT_TRUE(object->isSpawned);
+    Tile* tile = object->position.tile;
+    if (object->name == "KMCV") EXPECT_EQ(tile, start);
+    EXPECT_LE(std::abs(tile->rx - start->rx), 4);
+    EXPECT_LE(std::abs(tile->ry - start->ry), 4);
+    if (object->isInfantry()) ++infantryPerCell[tile];
+    EXPECT_EQ(static_cast<Techno*>(object)->veteranLevel, VeteranLevel::None);
+  }
+  for (const auto& [tile, n] : infantryPerCell) EXPECT_LE(n, 3);
+  EXPECT_EQ(avalon.credits(), game->gameOpts.credits);
+
+  MatchSetup none;
+  none.adjust = [](GameOptions& o) { o.unitCount = 0; };
+  auto bare = started(none);
+  EXPECT_EQ(unitsOf(bare->getPlayer(0)), (std::map<std::string, int>{{"KMCV", 1}}));
+}
+
+TEST(Game, MapObjectsWithoutArtAreSkippedWithAWarning) {
+  LogCapture log;
+  auto game = started();
+  // The generated art describes KPOWR, KTANK and KRIFLE only.
+  for (const char* name : {"KPILLB", "KHARV", "KSAPPER", "KHAWK", "KTREE01", "KCRAT01"})
+    EXPECT_TRUE(log.contains("Map object '" + std::string(name) + "' has no art section. Skipping.")) << name;
+  Player& neutral = *game->getCivilianPlayer();
+  EXPECT_EQ(unitsOf(neutral), (std::map<std::string, int>{{"KPOWR", 1}, {"KRIFLE", 1}, {"KTANK", 1}}));
+  auto owned = neutral.getOwnedObjects();
+  for (GameObject* object : owned)
+    if (object->name == "KTANK") EXPECT_EQ(static_cast<Unit*>(object)->direction, 270);  // map facing 64
+}
+
+TEST(Game, TheSameInputsGiveTheSameHashEveryTickAndOneDrawChangesIt) {
+  auto a = started(), b = started();
+  const auto traceA = hashTrace(*a, 45);
+  const auto traceB = hashTrace(*b, 45);
+  EXPECT_EQ(traceA, traceB);
+
+  auto c = started();
+  const auto traceC = hashTrace(*c, 45, [](Game& g, int t) {
+    if (t == 20) g.generateRandom();
+  });
+  EXPECT_TRUE(std::equal(traceA.begin(), traceA.begin() + 20, traceC.begin()));
+  for (int t = 20; t < 45; ++t) EXPECT_NE(traceA[t], traceC[t]) << t;
+
+  MatchSetup other;
+  other.timestamp = 2000;
+  auto d = started(other);
+  EXPECT_NE(d->getHash(), started()->getHash());
+}
+
+TEST(Game, PositionsHashInCanonicalForm) {
+  auto game = started();
+  GameObject& object = *game->getPlayer(0).getOwnedObjects().front();
+  object.position.worldPosition.x = 0.0;
+  const auto plus = game->getHash();
+  object.position.worldPosition.x = -0.0;
+  EXPECT_EQ(game->getHash(), plus);
+  object.position.worldPosition.x = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_THROW(game->getHash(), std::range_error);
+  EXPECT_EQ(errorOf([&] { game->getHash(); }), "Non-finite canonical Float64 in GameObject.position.x");
+}
+
+TEST(Game, AnObjectSpawnedDuringATickIsFirstUpdatedInTheNext) {
+  auto game = started();
+  GameObject& host = *game->getPlayer(0).getOwnedObjects().front();
+  Tile& tile = *game->map().getStartingLocation(2).value();
+  auto spawning = std::make_unique<SpawningTrait>(tile);
+  SpawningTrait& spawner = *spawning;
+  game->addObjectTrait(host, std::move(spawning));
+
+  game->update();
+  ASSERT_NE(spawner.spawned, nullptr);
+  EXPECT_TRUE(spawner.spawned->isSpawned);
+  EXPECT_EQ(spawner.counter_->ticks, 0);
+  game->update();
+  EXPECT_EQ(spawner.counter_->ticks, 1);
+
+  // A destroyed object leaves the world and the tick (its traits are gone).
+  const auto id = spawner.spawned->id;
+  game->destroyObject(*spawner.spawned);
+  EXPECT_FALSE(game->world.hasObjectId(id));
+  EXPECT_FALSE(game->updatableObjects.contains(id));
+  game->update();
+}
+
+TEST(Game, AnObjectThatDestroysItselfInItsTickIsDisposedSafely) {
+  auto game = started();
+  GameObject& unit = *game->getPlayer(0).getOwnedObjects().back();
+  std::vector<std::string> log;
+  game->addObjectTrait(unit, std::make_unique<SelfDestructTrait>(unit, log));
+  game->update();
+  // The trait finished its tick on live memory after its object was gone.
+  EXPECT_EQ(log, (std::vector<std::string>{"disposed", "after destroy 1"}));
+  EXPECT_TRUE(unit.isDisposed);
+  EXPECT_TRUE(unit.traits.getAll().empty());
+  game->update();
+  EXPECT_EQ(log.size(), 2u);
+}
+
+TEST(Game, TheEndCheckRunsOnTheFirstTickAndEveryFifteenthAtEverySpeed) {
+  for (double speed = 0; speed <= 6; ++speed) {
+    SCOPED_TRACE(speed);
+    MatchSetup s;
+    s.adjust = [speed](GameOptions& o) { o.gameSpeed = speed; };
+    auto game = started(s);
+    std::vector<int> checks;
+    for (int t = 0; t < 61; ++t) {
+      const auto before = game->lastGameEndCheck();
+      game->update();
+      if (game->lastGameEndCheck() != before) checks.push_back(t);
+    }
+    EXPECT_EQ(checks, (std::vector<int>{0, 15, 30, 45, 60}));
+  }
+}
+
+TEST(Game, ALonePlayerDoesNotEndTheGameButTheLastOneStandingDoes) {
+  MatchSetup alone;
+  alone.ais = {};
+  auto game = started(alone);
+  for (int t = 0; t < 31; ++t) game->update();
+  EXPECT_EQ(game->status, GameStatus::Started);
+
+  auto duel = started();
+  int ended = 0;
+  auto unsubscribe = duel->onEnd.subscribe([&] { ++ended; });
+  Player& enemy = duel->getPlayer(1);
+  for (GameObject* object : enemy.getOwnedObjects(true)) duel->destroyObject(*object);
+  EXPECT_EQ(enemy.ownedObjectCount(), 0u);
+  for (int t = 0; t < 16; ++t) duel->update();
+  EXPECT_TRUE(enemy.defeated);
+  EXPECT_EQ(duel->status, GameStatus::Ended);
+  EXPECT_EQ(ended, 1);
+  const double tick = duel->currentTick();
+  duel->update();  // ticks go on after the end
+  EXPECT_EQ(duel->currentTick(), tick + 1);
+}
+
+TEST(Game, DestroyingCountsKillsLossesAndScore) {
+  auto game = started();
+  Player& killer = game->getPlayer(0);
+  Player& victim = game->getPlayer(1);
+  GameObject* tank = nullptr;
+  for (GameObject* object : victim.getOwnedObjects())
+    if (object->name == "KTANK") tank = object;
+  ASSERT_NE(tank, nullptr);
+  const AttackerInfo attacker{nullptr, &killer};
+  int destroyEvents = 0;
+  auto unsubscribe = game->events.subscribe(GameEventType::ObjectDestroy, [&](const GameEvent&) { ++destroyEvents; });
+  game->destroyObject(*tank, &attacker);
+  game->destroyObject(*tank, &attacker);  // once only
+  EXPECT_EQ(destroyEvents, 1);
+  EXPECT_EQ(killer.counters.killed[std::size_t(ObjectType::Vehicle)], 1);
+  EXPECT_EQ(victim.counters.lost[std::size_t(ObjectType::Vehicle)], 1);
+  EXPECT_EQ(killer.score, static_cast<Techno*>(tank)->technoRules().points);
+  EXPECT_TRUE(tank->isDestroyed && tank->isDisposed && !tank->isSpawned);
+  EXPECT_FALSE(victim.ownsObject(*tank));
+}
+
+TEST(Game, LimboTakesAnObjectOutOfTheWorldButNotFromItsOwner) {
+  auto game = started();
+  Player& player = game->getPlayer(0);
+  Techno& unit = static_cast<Techno&>(*player.getOwnedObjects().back());
+  Tile& tile = *unit.position.tile;
+  const auto id = unit.id;
+  game->limboObject(unit, LimboData{false, 3, true});
+  EXPECT_FALSE(game->world.hasObjectId(id));
+  EXPECT_TRUE(player.ownsObject(unit));
+  EXPECT_EQ(player.getOwnedObjects().size() + 1, player.getOwnedObjects(true).size());
+  EXPECT_EQ(errorOf([&] { game->spawnObject(unit, tile); }),
+            "Object " + unit.name + "#" + std::to_string(id) +
+                " is in limbo. Use unlimboObject instead or clear limboData first");
+  game->unlimboObject(unit, tile);
+  EXPECT_TRUE(game->world.hasObjectId(id));
+  EXPECT_EQ(errorOf([&] { game->unlimboObject(unit, tile); }),
+            "Object " + unit.name + "#" + std::to_string(id) + " has no limboData attached");
+}
+
+TEST(Game, LobbyTeamsBecomeAlliances) {
+  MatchSetup s;
+  s.humans = {human("Player", 0, 0, 0, 1)};
+  s.ais = {ai(2, 1, 1, 1), ai(3, 2, 2, 0)};
+  auto game = started(s);
+  EXPECT_TRUE(game->alliances.areAllied(game->getPlayer(0), game->getPlayer(1)));
+  EXPECT_FALSE(game->alliances.areAllied(game->getPlayer(0), game->getPlayer(2)));
+  EXPECT_EQ(game->getHostilePairs().size(), 2u);
+}
+
+TEST(Game, WorldTraitSlotsAreInTheirOrder) {
+  std::vector<std::string> names;
+  for (const auto& slot : worldTraitSlots()) names.emplace_back(slot.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"PowerTrackingTrait", "SellTrait", "RadarTrait", "ProductionTrait",
+                                             "MapShroudTrait", "MapRadiationTrait", "MapLightingTrait",
+                                             "SuperWeaponsTrait", "DisguiseDetectionTrait", "SensorDetectionTrait",
+                                             "LowPowerDegradeTrait", "CrateGeneratorTrait", "StalemateDetectTrait"}));
+  EXPECT_TRUE(worldTraitSlots().back().multiplayerOnly);
+}
+
+}  // namespace kestrum::sim
