@@ -6,6 +6,7 @@
 //
 // Until a match can be created through the door, the loop drives a clock
 // that only counts ticks: the view is built from the map alone.
+import * as THREE from 'three';
 import type { Application } from '../../frame/application';
 import type { RouteHandler } from '../../frame/routing';
 import { log } from '../../frame/log';
@@ -48,6 +49,20 @@ export interface MapViewDebug {
   lighting: { level: number; ambient: number; red: number; green: number; blue: number; ground: number };
   setFreeCamera(on: boolean): void;
   setPan(p: Point2): void;
+  // Times `frames` drawn frames of the map against a plain scene with one
+  // full-screen textured quad on the same renderer, interleaved; and the
+  // match loop's frames with drawing skipped (ticks and scene update only).
+  benchmark(frames: number): MapViewBenchmark;
+}
+
+export interface MapViewBenchmark {
+  frames: number;
+  mapMsPerFrame: number;
+  quadMsPerFrame: number;
+  ratio: number;
+  drawCalls: { frame: number; terrain: number };
+  loopCpuMsPerFrame: number;
+  canvas: { width: number; height: number };
 }
 
 declare global {
@@ -274,6 +289,14 @@ export class MapViewRoute implements RouteHandler {
         if (!on) relimit();
       },
       setPan: (p) => pan.setPan(p),
+      benchmark: (frames) => {
+        loop.stop();
+        try {
+          return runBenchmark(renderer, frames, clock, () => window.__KESTRUM_MAPVIEW__!.drawCalls());
+        } finally {
+          loop.start();
+        }
+      },
     };
     this.cleanups.push(() => delete window.__KESTRUM_MAPVIEW__);
   }
@@ -288,6 +311,73 @@ export class MapViewRoute implements RouteHandler {
     }
     IsoCoords.reset();
   }
+}
+
+function runBenchmark(
+  renderer: Renderer,
+  frames: number,
+  clock: LoopTurnManager,
+  drawCalls: () => { frame: number; terrain: number },
+): MapViewBenchmark {
+  const gl = renderer.getContext()!;
+  const context = gl.getContext();
+  const size = gl.getSize(new THREE.Vector2());
+  const pixel = new Uint8Array(4);
+  // Reading a pixel waits for the frame to be drawn, so each timing covers the GPU's work too.
+  const finish = () => context.readPixels(0, 0, 1, 1, context.RGBA, context.UNSIGNED_BYTE, pixel);
+  const quadScene = new THREE.Scene();
+  const quadCamera = new THREE.OrthographicCamera(-1, 1, 1, -1, 0, 1);
+  const texels = new Uint8Array(size.x * size.y * 4);
+  for (let i = 0; i < texels.length; i++) texels[i] = (i * 2654435761) >>> 24;
+  const texture = new THREE.DataTexture(texels, size.x, size.y, THREE.RGBAFormat);
+  texture.needsUpdate = true;
+  const quad = new THREE.Mesh(new THREE.PlaneGeometry(2, 2), new THREE.MeshBasicMaterial({ map: texture }));
+  quadScene.add(quad);
+  const drawMap = () => {
+    renderer.update(performance.now());
+    renderer.render();
+  };
+  const drawQuad = () => {
+    gl.setViewport(0, 0, size.x, size.y);
+    gl.clear();
+    gl.render(quadScene, quadCamera);
+  };
+  for (let i = 0; i < 10; i++) {
+    drawMap();
+    drawQuad();
+    finish();
+  }
+  let mapMs = 0;
+  let quadMs = 0;
+  for (let i = 0; i < frames; i++) {
+    let t = performance.now();
+    drawMap();
+    finish();
+    mapMs += performance.now() - t;
+    t = performance.now();
+    drawQuad();
+    finish();
+    quadMs += performance.now() - t;
+  }
+  // The match loop's own work per frame, drawing skipped: a tick and the scene update.
+  const t = performance.now();
+  for (let i = 0; i < frames; i++) {
+    clock.doGameTurn(performance.now());
+    renderer.update(performance.now());
+  }
+  const loopMs = performance.now() - t;
+  quad.geometry.dispose();
+  quad.material.dispose();
+  texture.dispose();
+  return {
+    frames,
+    mapMsPerFrame: mapMs / frames,
+    quadMsPerFrame: quadMs / frames,
+    ratio: mapMs / quadMs,
+    drawCalls: drawCalls(),
+    loopCpuMsPerFrame: loopMs / frames,
+    canvas: { width: size.x, height: size.y },
+  };
 }
 
 // Registers the developer routes on a booted page whose menus are not built

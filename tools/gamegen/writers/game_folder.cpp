@@ -223,6 +223,10 @@ GameFolder generateGameFolder(const GameFolderOptions& options) {
     folder.add("ra2md.mix", makeRa2MdMix(options.archivedHashInputs));
     folder.add("multimd.mix", makeMultiMdMix());
     folder.add("expandmd01.mix", makeExpandMd01Mix());
+    if (options.benchMap) {
+      const MapSpec bench{.title = "Kestrum Bench", .width = 200, .height = 200, .players = 2};
+      folder.add("expandmd02.mix", mix({textEntry(kBenchMapName, writeMapText(bench))}, MixWriterLayout::Plain));
+    }
   }
   // Loose files as a modder leaves them: an override of the expansion rules
   // in the INI folder, and the keyboard layout the engine keeps for itself.
