@@ -10,6 +10,7 @@
 import { FileNotFoundError, IOError } from '../frame/storage/errors';
 import { GamePathError } from '../frame/game_path';
 import { packIniData } from './engine_codec';
+import type { MatchSessionBinding } from './match_session';
 
 export interface DoorFailure {
   name: string;
@@ -190,6 +191,8 @@ export interface EngineFile {
 export interface EngineClasses {
   StringTable: new () => StringTableBinding;
   ImageDecoder: new () => ImageDecoderBinding;
+  // One match (match_session.ts wraps it).
+  MatchSession: new () => MatchSessionBinding;
 }
 
 export type EngineModule = EngineFunctions & EngineClasses;
@@ -238,12 +241,13 @@ export function openEngineDoor(module: EngineModule): EngineDoor {
   const parseReplayHeader = bindingOf(module, 'parseReplayHeader');
   const renameReplay = bindingOf(module, 'renameReplay');
   const sanitizeReplayName = bindingOf(module, 'sanitizeReplayName');
-  for (const name of ['StringTable', 'ImageDecoder'] as const) {
+  for (const name of ['StringTable', 'ImageDecoder', 'MatchSession'] as const) {
     if (typeof module[name] !== 'function') throw new Error(`The engine module has no binding "${name}"`);
   }
   return {
     StringTable: module.StringTable,
     ImageDecoder: module.ImageDecoder,
+    MatchSession: module.MatchSession,
     engineVersion: () => unwrap(engineVersion()),
     productName: () => unwrap(productName()),
     parseIni: (text) => JSON.parse(unwrap(parseIni(utf8.encode(text)))) as IniSectionData[],

@@ -9,6 +9,7 @@
 #include "sim/map/tile_occlusion.h"
 #include "sim/map/tile_occupation.h"
 #include "sim/objects/health_trait.h"
+#include "sim/objects/selection/unit_selection.h"
 #include "sim/objects/techno.h"
 
 namespace kestrum::sim::hooks {
@@ -68,10 +69,29 @@ void setHealthPercent(GameObject& object, double percent) {
   if (auto* health = object.traits.find<HealthTrait>()) health->setHealth(percent);
 }
 
-// The local selection joins here as it is built.
-void clearFromSelection(Game&, GameObject&) {}
-LimboData selectionStateOf(Game&, GameObject&) { return {}; }
-void restoreSelection(Game&, GameObject&, const LimboData&, bool) {}
+// The local selection and its control groups.
+void clearFromSelection(Game& game, GameObject& object) {
+  if (game.hasUnitSelection()) game.unitSelection().cleanupUnit(object);
+}
+
+LimboData selectionStateOf(Game& game, GameObject& object) {
+  LimboData data;
+  if (!game.hasUnitSelection()) return data;
+  UnitSelection& selection = game.unitSelection();
+  data.selected = selection.isSelected(object);
+  data.controlGroup = selection.getGroupOf(object);
+  selection.removeFromSelection({&object});
+  return data;
+}
+
+void restoreSelection(Game& game, GameObject& object, const LimboData& limboData, bool noSelect) {
+  if (!game.hasUnitSelection()) return;
+  UnitSelection& selection = game.unitSelection();
+  if (limboData.selected && !noSelect) selection.addToSelection(object);
+  if (limboData.controlGroup) selection.addUnitsToGroup(*limboData.controlGroup, {&object}, false);
+}
+
+// Needs the local player's shroud, which is not built: nothing is deselected.
 void dropInvisibleSelection(Game&) {}
 
 }  // namespace kestrum::sim::hooks
