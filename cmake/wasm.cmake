@@ -114,6 +114,4 @@ endif()
 # tools/kestrum-match program as natively, with the tools' game-folder mount
 # (build/wasm/kestrum-match.mjs).
 add_subdirectory(${PROJECT_SOURCE_DIR}/tools/game-mount ${CMAKE_BINARY_DIR}/tools/game-mount)
-if(EXISTS ${PROJECT_SOURCE_DIR}/tools/kestrum-match/CMakeLists.txt)
-  add_subdirectory(${PROJECT_SOURCE_DIR}/tools/kestrum-match ${CMAKE_BINARY_DIR}/tools/kestrum-match)
-endif()
+add_subdirectory(${PROJECT_SOURCE_DIR}/tools/kestrum-match ${CMAKE_BINARY_DIR}/tools/kestrum-match)

@@ -110,8 +110,8 @@ TEST(ObjectHash, IdOwnerPositionBytesThenTraitHashes) {
   tree.position.moveToTileCell(w.cell(6, 6));
   // id, no owner (2, -1, no name bytes), x = 1664.0, y = 0, z = 1664.0 as
   // little-endian bytes, then the health trait's hash.
-  std::vector<double> items = {1, 2, -1, 0, 0, 0, 0, 0, 0, 0x9A, 0x40, 0, 0, 0, 0, 0, 0, 0, 0,
-                               0, 0, 0, 0, 0, 0, 0x9A, 0x40};
+  std::vector<double> items = {1, 2, -1, 0, 0, 0, 0, 0, 0, 0x9A, 0x40, 0,    0,   0,
+                               0, 0, 0,  0, 0, 0, 0, 0, 0, 0,    0,    0x9A, 0x40};
   items.push_back(tree.traits.get<sim::HealthTrait>().getHash());
   EXPECT_EQ(tree.getHash(), fnv32a(std::span<const double>(items)));
 
@@ -152,7 +152,8 @@ TEST(Target, ObjectsOreBridgesAndCells) {
   auto& ore = w.make(ObjectType::Overlay, "KORE01");
   ore.position.moveToTileCell(w.cell(7, 7));
   // A bridge piece: the generated roster has no bridge ids, so one is made with a low-bridge id.
-  sim::Overlay bridge(99, "KBRIDGE1", test::generatedRules().getOverlay("KBRIDGE1"), w.art.getObject("KBRIDGE1", ObjectType::Overlay), 74);
+  sim::Overlay bridge(99, "KBRIDGE1", test::generatedRules().getOverlay("KBRIDGE1"),
+                      w.art.getObject("KBRIDGE1", ObjectType::Overlay), 74);
   bridge.position.moveToTileCell(w.cell(6, 5));
   const sim::BridgeOnTile bridgeOn = [&](const sim::Tile& t) -> sim::GameObject* {
     return &t == &w.cell(6, 5) ? &bridge : nullptr;
@@ -165,17 +166,23 @@ TEST(Target, ObjectsOreBridgesAndCells) {
   };
   const std::vector<Case> cases = {
       {"a unit", sim::createTarget(&tank, nullptr, sim::BridgeMode::Auto, bridgeOn), {&tank, &w.cell(6, 7)}},
-      {"a building at its centre", sim::createTarget(&power, nullptr, sim::BridgeMode::Auto, bridgeOn),
+      {"a building at its centre",
+       sim::createTarget(&power, nullptr, sim::BridgeMode::Auto, bridgeOn),
        {&power, &w.cell(5, 5)}},
-      {"ore", sim::createTarget(&ore, nullptr, sim::BridgeMode::Auto, bridgeOn),
+      {"ore",
+       sim::createTarget(&ore, nullptr, sim::BridgeMode::Auto, bridgeOn),
        {nullptr, &w.cell(7, 7), nullptr, sim::BridgeMode::Auto, true}},
-      {"a bridge overlay", sim::createTarget(&bridge, nullptr, sim::BridgeMode::Ground, bridgeOn),
+      {"a bridge overlay",
+       sim::createTarget(&bridge, nullptr, sim::BridgeMode::Ground, bridgeOn),
        {nullptr, &w.cell(6, 5), &bridge, sim::BridgeMode::Bridge}},
-      {"a cell under a bridge, auto", sim::createTarget(nullptr, &w.cell(6, 5), sim::BridgeMode::Auto, bridgeOn),
+      {"a cell under a bridge, auto",
+       sim::createTarget(nullptr, &w.cell(6, 5), sim::BridgeMode::Auto, bridgeOn),
        {nullptr, &w.cell(6, 5), &bridge}},
-      {"a cell under a bridge, ground", sim::createTarget(nullptr, &w.cell(6, 5), sim::BridgeMode::Ground, bridgeOn),
+      {"a cell under a bridge, ground",
+       sim::createTarget(nullptr, &w.cell(6, 5), sim::BridgeMode::Ground, bridgeOn),
        {nullptr, &w.cell(6, 5), nullptr, sim::BridgeMode::Ground}},
-      {"a plain cell, bridge mode", sim::createTarget(nullptr, &w.cell(8, 8), sim::BridgeMode::Bridge, bridgeOn),
+      {"a plain cell, bridge mode",
+       sim::createTarget(nullptr, &w.cell(8, 8), sim::BridgeMode::Bridge, bridgeOn),
        {nullptr, &w.cell(8, 8), nullptr, sim::BridgeMode::Bridge}},
   };
   for (const Case& c : cases) {

@@ -57,7 +57,8 @@ struct Scene {
       : map(test::mapOfCells(10, 10, cells)),
         tiles(*map, test::temperateTheater(), passabilityRules(), test::firstVariant()),
         occupation(tiles),
-        terrain(tiles, occupation, passabilityRules(), data::TheaterKind::Temperate, [](const Tile&) { return true; }) {}
+        terrain(tiles, occupation, passabilityRules(), data::TheaterKind::Temperate, [](const Tile&) { return true; }) {
+  }
 
   Tile& at(int rx, int ry) {
     Tile* tile = tiles.getByMapCoords(rx, ry);
@@ -85,9 +86,7 @@ struct Scene {
   Overlay& overlay(const std::string& name, int overlayId) {
     return make<Overlay>(name, passabilityRules().getOverlay(name), art(), overlayId);
   }
-  Overlay& overlay(const std::string& name) {
-    return overlay(name, passabilityRules().getOverlay(name).index);
-  }
+  Overlay& overlay(const std::string& name) { return overlay(name, passabilityRules().getOverlay(name).index); }
   TerrainObject& tree(const std::string& name) {
     return make<TerrainObject>(name, passabilityRules().getObject(name, ObjectType::Terrain), art());
   }
@@ -215,10 +214,10 @@ TEST(Passability, BuildingsBlockTheirRowsFromTheBack) {
     std::vector<bool> blockedRows;
   };
   const Case cases[] = {
-      {"KPOWR", false, {true, true, true}},  // no key: every row
-      {"KWEAP", false, {true, true, false}},  // a weapons factory: all but the front row
+      {"KPOWR", false, {true, true, true}},    // no key: every row
+      {"KWEAP", false, {true, true, false}},   // a weapons factory: all but the front row
       {"KROWS", false, {true, false, false}},  // NumberImpassableRows=1
-      {"KWEAP", true, {true, true, true}},    // infantry: every row
+      {"KWEAP", true, {true, true, true}},     // infantry: every row
       {"KROWS", true, {true, true, true}},
   };
   for (const Case& c : cases) {
@@ -443,7 +442,7 @@ TEST(TileOcclusion, TallObjectsMarkTheCellsBehindThem) {
   TileOcclusion occlusion(scene.tiles);
   occlusion.addOccluder(a);
   occlusion.addOccluder(b);
-  EXPECT_TRUE(scene.at(8, 8).occluded);  // two steps up-left of a's back corner
+  EXPECT_TRUE(scene.at(8, 8).occluded);                                // two steps up-left of a's back corner
   EXPECT_EQ(occlusion.getOccludersOnTile(scene.at(9, 9)).size(), 2u);  // (-1,-1) of a, (-2,-1) of b
   EXPECT_EQ(occlusion.getOccludedTiles(a).size(), 6u);
   occlusion.removeOccluder(a);
@@ -519,7 +518,7 @@ TEST(Passability, ObstaclesForAMover) {
   EXPECT_EQ(kinds(walker), (Kinds{{"KSANDBAG", int(ObstacleKind::Static)}}));
   Scene grove;
   Tile& treeCell = grove.at(10, 10);
-  grove.place(grove.tree("KTREE01"), treeCell);     // sub-cells 0..3
+  grove.place(grove.tree("KTREE01"), treeCell);    // sub-cells 0..3
   grove.place(grove.tree("KGATETREE"), treeCell);  // a gate on sub-cells 0..2
   Infantry& scout = grove.make<Infantry>("KRIFLE", rifleRules, grove.art());
   auto groveKinds = [&] {
@@ -569,8 +568,8 @@ TEST(Passability, CellsOutsideThePlayableBoundsAreClosed) {
     EXPECT_EQ(open, game.isWithinBounds(*tile)) << tile->id;
     (open ? inside : outside)++;
     if (!open)
-      EXPECT_TRUE(game.terrain().areInSameMovementZone(*tile, *game.tiles().getAll().front(), SpeedType::Wheel, false,
-                                                       false));
+      EXPECT_TRUE(
+          game.terrain().areInSameMovementZone(*tile, *game.tiles().getAll().front(), SpeedType::Wheel, false, false));
   }
   EXPECT_GT(inside, 0);
   EXPECT_GT(outside, 0);

@@ -2,6 +2,8 @@
 
 #include "data/rules/rules.h"
 #include "sim/game/game.h"
+#include "sim/map/bridge_overlay_ids.h"
+#include "sim/map/bridges.h"
 #include "sim/map/technos_by_tile.h"
 #include "sim/map/terrain.h"
 #include "sim/map/tile_occlusion.h"
@@ -14,10 +16,18 @@ namespace kestrum::sim::hooks {
 
 namespace {
 bool occupiesCells(const GameObject& object) { return !object.isProjectile() && !object.isDebris(); }
+
+// A bridge overlay on a cell of the map is a bridge piece while it is there.
+Overlay* bridgePiece(GameObject& object) {
+  if (!object.isOverlay() || !object.position.tile || object.position.tile->placeholder) return nullptr;
+  auto& overlay = static_cast<Overlay&>(object);
+  return isBridgeOverlay(overlay.overlayId) ? &overlay : nullptr;
+}
 }  // namespace
 
 void placeOnMap(Game& game, GameObject& object) {
   GameMap& map = game.map();
+  if (Overlay* piece = bridgePiece(object)) map.bridges().addPiece(*piece);
   if (object.isTechno()) map.technosByTile().add(static_cast<Techno&>(object));
   if (occupiesCells(object) && object.position.tile)
     map.tileOccupation().occupyTileRange(*object.position.tile, object);
@@ -30,6 +40,10 @@ void removeFromMap(Game& game, GameObject& object) {
     map.tileOccupation().unoccupyTileRange(*object.position.tile, object);
   if (object.art.canHideThings) map.tileOcclusion().removeOccluder(object);
   if (object.isTechno()) map.technosByTile().remove(static_cast<Techno&>(object));
+  if (Overlay* piece = bridgePiece(object)) {
+    const BridgePiece* current = map.bridges().getPieceAtTile(*piece->position.tile);
+    if (current && current->object == piece) map.bridges().removePiece(*piece);
+  }
 }
 
 void refreshPassability(Game& game, GameObject& object) {

@@ -278,8 +278,9 @@ void restoreObjectState(GameObject& obj, const StateValue& state, const ObjectSt
   const Reader r(state, "");
   const StateValue& version = r.member("version");
   if (!version.isNumber() || std::get<double>(version.value) != kVersion) {
-    throw std::invalid_argument("Unsupported game object state version: " +
-                                (version.isNumber() ? numberToString(std::get<double>(version.value)) : version.toJson()));
+    throw std::invalid_argument(
+        "Unsupported game object state version: " +
+        (version.isNumber() ? numberToString(std::get<double>(version.value)) : version.toJson()));
   }
   if (r.number("id") != obj.id) invalid("id");
   if (r.number("type") != static_cast<double>(obj.type)) invalid("type");

@@ -18,13 +18,13 @@ namespace kestrum::sim {
 class Game;
 
 struct BufferedEvent {
-  std::uint32_t type = 0;   // GameEventType
-  std::uint32_t tick = 0;   // the tick being run (or the one about to run, for actions)
-  std::int32_t objectId = 0;       // the object the event is about, 0 for none
-  std::int32_t otherId = 0;        // a second object (the attacker, the transport, ...), 0 for none
-  std::int32_t player = -1;        // a player-list index the event names, -1 for none
-  std::int32_t objectType = -1;    // the object's rules index, -1 for none
-  double x = 0, y = 0, z = 0;      // the object's world position when the event happened
+  std::uint32_t type = 0;        // GameEventType
+  std::uint32_t tick = 0;        // the tick being run (or the one about to run, for actions)
+  std::int32_t objectId = 0;     // the object the event is about, 0 for none
+  std::int32_t otherId = 0;      // a second object (the attacker, the transport, ...), 0 for none
+  std::int32_t player = -1;      // a player-list index the event names, -1 for none
+  std::int32_t objectType = -1;  // the object's rules index, -1 for none
+  double x = 0, y = 0, z = 0;    // the object's world position when the event happened
 };
 
 class EventBuffer {

@@ -36,17 +36,17 @@ class WorldSnapshot {
   std::size_t size() const { return id.size(); }
 
   std::vector<std::int32_t> id;
-  std::vector<std::uint8_t> kind;        // ObjectType
-  std::vector<std::int32_t> typeIndex;   // the rules registry index, -1 for none
-  std::vector<std::int32_t> owner;       // the owner's player-list index, -1 for none
-  std::vector<double> x, y, z;           // world position in leptons
-  std::vector<float> direction;          // degrees
-  std::vector<float> turretDirection;    // degrees; the body's facing without a turret
-  std::vector<float> health;             // 0..1
+  std::vector<std::uint8_t> kind;       // ObjectType
+  std::vector<std::int32_t> typeIndex;  // the rules registry index, -1 for none
+  std::vector<std::int32_t> owner;      // the owner's player-list index, -1 for none
+  std::vector<double> x, y, z;          // world position in leptons
+  std::vector<float> direction;         // degrees
+  std::vector<float> turretDirection;   // degrees; the body's facing without a turret
+  std::vector<float> health;            // 0..1
   std::vector<std::uint16_t> flags;
 
  private:
-  void append(const GameObject& object);
+  void write(std::size_t row, const GameObject& object);
 };
 
 }  // namespace kestrum::sim

@@ -15,7 +15,9 @@ namespace kestrum::sim::turns {
 
 namespace {
 
-bool isDeployType(sim::OrderType type) { return type == sim::OrderType::Deploy || type == sim::OrderType::DeploySelected; }
+bool isDeployType(sim::OrderType type) {
+  return type == sim::OrderType::Deploy || type == sim::OrderType::DeploySelected;
+}
 
 bool mayReceiveOrders(const GameObject& object, const Player& player) {
   if (!object.isTechno()) return false;
