@@ -26,6 +26,8 @@
 // the unit out of the queue. A hospital works the same way with its heal
 // queue.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "sim/objects/orders/order_tasks.h"
@@ -36,6 +38,8 @@ namespace kestrum::sim {
 
 class Building;
 class OrderWorld;
+using ObjectLookup = std::function<GameObject*(double id)>;
+using TileLookup = std::function<Tile*(double rx, double ry)>;
 class Techno;
 class Tile;
 
@@ -69,7 +73,7 @@ void engineerCapture(OrderWorld& world, Techno& engineer, Building& building);
 
 class EnterBuildingTask : public Task, public TargetedTask {
  public:
-  EnterBuildingTask(OrderWorld& world, Techno& unit, Building& building, EnterVariant variant);
+  EnterBuildingTask(OrderWorld& world, Building& building, EnterVariant variant);
   std::string_view typeName() const override { return "EnterBuildingTask"; }
   void onStart(GameObject& object) override;
   bool onTick(GameObject& object) override;
@@ -78,8 +82,16 @@ class EnterBuildingTask : public Task, public TargetedTask {
   EnterVariant variant() const { return variant_; }
   bool entered() const { return entered_; }
 
- private:
   enum class Step : std::uint8_t { WalkIn, WalkOut, Done };
+  // From getDeterministicState's record; nullptr when it cannot come back
+  // (an object or cell that is gone, a walk still running).
+  static std::unique_ptr<EnterBuildingTask> restore(OrderWorld& world, const data::StateValue& state,
+                                                    const ObjectLookup& findObject, const TileLookup& findTile);
+
+ protected:
+  void writeState(data::StateValue::Object& members) const override;
+
+ private:
   bool arrived(const Techno& unit) const;
   // Runs the variant's entry; false when it failed.
   bool enter(Techno& unit);
@@ -104,7 +116,7 @@ enum class BoardingState : std::uint8_t {
 
 class EnterTransportTask : public Task, public TargetedTask {
  public:
-  EnterTransportTask(OrderWorld& world, Techno& unit, Techno& transport, bool hospital);
+  EnterTransportTask(OrderWorld& world, Techno& transport, bool hospital);
   std::string_view typeName() const override { return hospital_ ? "EnterHospitalTask" : "EnterTransportTask"; }
   void onStart(GameObject& object) override;
   bool onTick(GameObject& object) override;
@@ -113,6 +125,12 @@ class EnterTransportTask : public Task, public TargetedTask {
 
   BoardingState state() const { return state_; }
   bool entered() const { return entered_; }
+
+  static std::unique_ptr<EnterTransportTask> restore(OrderWorld& world, const data::StateValue& state,
+                                                     const ObjectLookup& findObject, const TileLookup& findTile);
+
+ protected:
+  void writeState(data::StateValue::Object& members) const override;
 
  private:
   bool entryAllowed(const Techno& unit) const;
