@@ -273,3 +273,38 @@ TEST_F(EnteringTest, UnloadAndEntryStatesComeBackFromASave) {
     EXPECT_STREQ(e.what(), "Cannot restore unit order task EnterBuildingTask");
   }
 }
+
+TEST_F(EnteringTest, ATransportOnWaterComesToTheUnitFirst) {
+  Vehicle& boat = place<Vehicle>("KIFV", &me, 5, 5);
+  world.water.insert(&tile(5, 5));
+  Infantry& rifle = place<Infantry>("KRIFLE", &me, 5, 8);
+  auto& unit = orders(rifle);
+  unit.addOrder(order(OrderType::EnterTransport, rifle, on(boat)), false);
+  for (int i = 0; i < 30 && !unit.isIdle(); ++i) {
+    unit.tick();
+    orders(boat).tick();
+  }
+  EXPECT_EQ(boat.position.tile, &tile(5, 8)) << "the transport came over";
+  EXPECT_EQ(boat.traits.get<TransportTrait>().passengers, (std::vector<Techno*>{&rifle}));
+}
+
+TEST_F(EnteringTest, BoardingWaitsItsTurnInTheQueue) {
+  world.moveTicks = 4;
+  Vehicle& ifv = place<Vehicle>("KIFV", &me, 5, 5);
+  Infantry& a = place<Infantry>("KRIFLE", &me, 5, 6);
+  Infantry& b = place<Infantry>("KRIFLE", &me, 4, 5);
+  orders(a).addOrder(order(OrderType::EnterTransport, a, on(ifv)), false);
+  orders(b).addOrder(order(OrderType::EnterTransport, b, on(ifv)), false);
+  orders(a).tick();
+  orders(b).tick();
+  const auto* boarding = dynamic_cast<EnterTransportTask*>(orders(b).getCurrentTask());
+  ASSERT_NE(boarding, nullptr);
+  EXPECT_EQ(boarding->state(), BoardingState::WaitForTurn);
+  EXPECT_EQ(ifv.traits.get<TransportTrait>().loadQueue, (std::vector<Techno*>{&a, &b}));
+  for (int i = 0; i < 30 && !(orders(a).isIdle() && orders(b).isIdle()); ++i) {
+    orders(a).tick();
+    orders(b).tick();
+  }
+  EXPECT_EQ(ifv.traits.get<TransportTrait>().passengers, (std::vector<Techno*>{&a, &b}));
+  EXPECT_TRUE(ifv.traits.get<TransportTrait>().loadQueue.empty());
+}

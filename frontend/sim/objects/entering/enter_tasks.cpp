@@ -15,6 +15,7 @@
 #include "sim/objects/orders/order_events.h"
 #include "sim/objects/orders/order_world.h"
 #include "sim/objects/techno.h"
+#include "sim/objects/unit_order_trait.h"
 #include "sim/players/player.h"
 
 namespace kestrum::sim {
@@ -327,7 +328,13 @@ void EnterTransportTask::onStart(GameObject& object) {
 bool EnterTransportTask::onTick(GameObject& object) {
   auto& unit = static_cast<Techno&>(object);
   if (isCancelling()) return children.empty();
-  if (!entryAllowed(unit) || transport_.position.tile != transportTile_) return true;
+  if (!entryAllowed(unit)) return true;
+  if (transport_.position.tile != transportTile_) {
+    // A transport called over to the unit is expected to move; any other
+    // move of the transport ends the boarding.
+    if (!transportCalled_) return true;
+    transportTile_ = transport_.position.tile;
+  }
   if (unit.isUnit() && !world_.movement().canMove(static_cast<const Unit&>(unit)) &&
       !(unit.position.tile && transportTile_ && std::abs(unit.position.tile->rx - transportTile_->rx) <= 1 &&
         std::abs(unit.position.tile->ry - transportTile_->ry) <= 1)) {
@@ -340,7 +347,36 @@ bool EnterTransportTask::onTick(GameObject& object) {
     case BoardingState::MoveToQueueingTile:
     case BoardingState::WaitForTurn:
       if (!first) {
+        // Others are ahead: wait near the transport.
+        if (state_ == BoardingState::MoveToQueueingTile && unit.isUnit()) {
+          MoveOptions near;
+          near.closeEnough = kQueueingCloseEnough;
+          Target goal;
+          goal.obj = &transport_;
+          goal.tile = transportTile_;
+          if (auto walk = world_.movement().createMoveTask(static_cast<Unit&>(unit), goal, near)) {
+            addChild(std::move(walk));
+          }
+        }
         state_ = BoardingState::WaitForTurn;
+        return false;
+      }
+      if (!hospital_ && transportTile_ && !world_.movement().canStandOn(unit, *transportTile_)) {
+        // A transport on a cell the unit cannot stand on (on water) comes to
+        // the unit first; the unit boards once the transport's cell will
+        // bear it.
+        if (!transportCalled_) {
+          auto* transportOrders = transport_.traits.find<UnitOrderTrait>();
+          Target here;
+          here.tile = unit.position.tile;
+          std::unique_ptr<Task> come;
+          if (transport_.isUnit() && transportOrders && here.tile) {
+            come = world_.movement().createMoveTask(static_cast<Unit&>(transport_), here, MoveOptions{});
+          }
+          if (!come) return true;
+          transportOrders->addTask(std::move(come));
+          transportCalled_ = true;
+        }
         return false;
       }
       state_ = BoardingState::MoveToTransport;
@@ -485,6 +521,7 @@ void EnterTransportTask::writeState(StateValue::Object& members) const {
   members.emplace_back("state", number(static_cast<double>(state_)));
   members.emplace_back("transportTile", tileState(transportTile_));
   members.emplace_back("entered", StateValue{entered_});
+  members.emplace_back("transportCalled", StateValue{transportCalled_});
 }
 
 std::unique_ptr<EnterTransportTask> EnterTransportTask::restore(OrderWorld& world, const StateValue& state,
@@ -503,11 +540,14 @@ std::unique_ptr<EnterTransportTask> EnterTransportTask::restore(OrderWorld& worl
   if (!tileOf(state, "transportTile", findTile, tile)) rejectMember("transportTile");
   const auto entered = flagOf(state, "entered");
   if (!entered) rejectMember("entered");
+  const auto called = flagOf(state, "transportCalled");
+  if (!called) rejectMember("transportCalled");
   auto task = std::make_unique<EnterTransportTask>(world, static_cast<Techno&>(*transport), *hospital);
   task->restoreBaseState(state);
   task->state_ = static_cast<BoardingState>(*boarding);
   task->transportTile_ = tile;
   task->entered_ = *entered;
+  task->transportCalled_ = *called;
   return task;
 }
 

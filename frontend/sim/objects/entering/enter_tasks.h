@@ -20,7 +20,9 @@
 // MoveToTransport, EnterTransport, ClearTransport: the unit joins the
 // transport's load queue; while others are ahead it walks near the transport
 // and waits; first in line, it moves onto the transport and goes into limbo
-// inside it (EnterTransport and EnterObject dispatched). The task ends when
+// inside it (EnterTransport and EnterObject dispatched). A transport on a
+// cell the unit cannot stand on (on water) is first called over to the
+// unit's cell. The task ends when
 // the transport leaves its first cell or is no longer idle, when the unit
 // cannot move, or when the entry stops being allowed; leaving the task takes
 // the unit out of the queue. A hospital works the same way with its heal
@@ -116,6 +118,8 @@ enum class BoardingState : std::uint8_t {
 
 class EnterTransportTask : public Task, public TargetedTask {
  public:
+  // Units waiting their turn stay this close (cells) to the transport.
+  static constexpr double kQueueingCloseEnough = 5;
   EnterTransportTask(OrderWorld& world, Techno& transport, bool hospital);
   std::string_view typeName() const override { return hospital_ ? "EnterHospitalTask" : "EnterTransportTask"; }
   void onStart(GameObject& object) override;
@@ -141,6 +145,7 @@ class EnterTransportTask : public Task, public TargetedTask {
   BoardingState state_ = BoardingState::MoveToQueueingTile;
   Tile* transportTile_ = nullptr;
   bool entered_ = false;
+  bool transportCalled_ = false;
 };
 
 }  // namespace kestrum::sim
