@@ -93,6 +93,7 @@ struct MatchSetup {
   std::string id = "0";
   double timestamp = 1000;
   std::function<void(GameOptions&)> adjust;
+  std::string mapSections;  // appended to the map: rules of this match only
 };
 
 GameOptions optionsFor(const MatchSetup& s, const data::PreparedMatch& match) {
@@ -105,7 +106,8 @@ GameOptions optionsFor(const MatchSetup& s, const data::PreparedMatch& match) {
 
 std::unique_ptr<Game> created(const MatchSetup& s = {}) {
   const auto match = prepared(s.map);
-  return createGame(match.content, optionsFor(s, match), s.id, s.timestamp);
+  auto content = s.mapSections.empty() ? match.content : contentWith(s.map, s.mapSections);
+  return createGame(content, optionsFor(s, match), s.id, s.timestamp);
 }
 
 std::unique_ptr<Game> started(const MatchSetup& s = {}) {
@@ -242,7 +244,14 @@ TEST(Game, SetUpErrorsSayWhatIsWrong) {
   seats.ais = {ai(0, 2)};
   MatchSetup mode;
   mode.adjust = [](GameOptions& o) { o.gameMode = 99; };
+  MatchSetup noCountries;
+  noCountries.humans = {human("Player", kRandomChoice, 0, 0)};
+  noCountries.ais = {};
+  noCountries.mapSections =
+      "[Avalon]\r\nMultiplay=no\r\n[Borealis]\r\nMultiplay=no\r\n"
+      "[Corvin]\r\nMultiplay=no\r\n[Dunmark]\r\nMultiplay=no\r\n";
   const std::vector<Case> cases = {
+      {"no country to draw from", noCountries, "Random country should have been resolved by now"},
       {"unknown country", unknownCountry, "Unknown multiplayer country index \"9\""},
       {"colours", colors, "Out of available colors to choose from"},
       {"start positions", seats, "Map has fewer starting locations than players"},
@@ -259,6 +268,11 @@ TEST(Game, SetUpErrorsSayWhatIsWrong) {
   nowhere.ais = {};
   auto game = created(nowhere);
   EXPECT_EQ(errorOf([&] { game->init(&game->getPlayer(0)); }), "No starting location found for player Player");
+
+  MatchSetup noBaseUnit;
+  noBaseUnit.mapSections = "[KMCV]\r\nOwner=Avalon,Borealis\r\n";
+  auto corvin = created(noBaseUnit);  // the AI plays Corvin
+  EXPECT_EQ(errorOf([&] { corvin->init(&corvin->getPlayer(0)); }), "No suitable MCV found for player country Corvin");
 }
 
 TEST(Game, OptionsAreClampedToTheDialogSettingsOfTheModeRules) {
