@@ -244,6 +244,8 @@ TEST(Game, SetUpErrorsSayWhatIsWrong) {
   seats.ais = {ai(0, 2)};
   MatchSetup mode;
   mode.adjust = [](GameOptions& o) { o.gameMode = 99; };
+  MatchSetup nanMode;
+  nanMode.adjust = [](GameOptions& o) { o.gameMode = std::nan(""); };
   MatchSetup noCountries;
   noCountries.humans = {human("Player", kRandomChoice, 0, 0)};
   noCountries.ais = {};
@@ -256,6 +258,7 @@ TEST(Game, SetUpErrorsSayWhatIsWrong) {
       {"colours", colors, "Out of available colors to choose from"},
       {"start positions", seats, "Map has fewer starting locations than players"},
       {"game mode", mode, "No game mode found with id 99"},
+      {"a game mode that is no number", nanMode, "No game mode found with id NaN"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -268,6 +271,9 @@ TEST(Game, SetUpErrorsSayWhatIsWrong) {
   nowhere.ais = {};
   auto game = created(nowhere);
   EXPECT_EQ(errorOf([&] { game->init(&game->getPlayer(0)); }), "No starting location found for player Player");
+  nowhere.humans = {human("Player", 0, 0, 1e300)};  // a start position from a broken lobby
+  auto far = created(nowhere);
+  EXPECT_EQ(errorOf([&] { far->init(&far->getPlayer(0)); }), "No starting location found for player Player");
 
   MatchSetup noBaseUnit;
   noBaseUnit.mapSections = "[KMCV]\r\nOwner=Avalon,Borealis\r\n";
