@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/hash/fnv.h"
 #include "base/log.h"
 #include "data/content/match_preparation.h"
 #include "data/content/mounted_content.h"
@@ -21,6 +22,7 @@
 #include "gamegen/writers/map_writer.h"
 #include "generated_game_support.h"
 #include "sim/game/game.h"
+#include "sim/game/game_events.h"
 #include "sim/game/game_factory.h"
 #include "sim/game/game_speed.h"
 #include "sim/game/world_traits.h"
@@ -657,6 +659,21 @@ TEST(Game, LobbyTeamsBecomeAlliances) {
   EXPECT_TRUE(game->alliances.areAllied(game->getPlayer(0), game->getPlayer(1)));
   EXPECT_FALSE(game->alliances.areAllied(game->getPlayer(0), game->getPlayer(2)));
   EXPECT_EQ(game->getHostilePairs().size(), 2u);
+  EXPECT_EQ(game->alliances.getHash(), kestrum::fnv32a({0, 1, 1}));
+
+  // The world hash follows the players and the alliances.
+  const auto hash = game->getHash();
+  game->getPlayer(2).setCredits(game->getPlayer(2).credits() + 1);
+  const auto richer = game->getHash();
+  EXPECT_NE(richer, hash);
+  int changes = 0;
+  auto unsubscribe = game->events.subscribe(GameEventType::AllianceChange, [&](const GameEvent& e) {
+    changes += static_cast<const AllianceChangeEvent&>(e).formed ? 1 : 0;
+  });
+  const Alliance& formed = game->alliances.forceAlliance(game->getPlayer(0), game->getPlayer(2));
+  game->onAllianceChange(formed, game->getPlayer(2), true);
+  EXPECT_EQ(changes, 1);
+  EXPECT_NE(game->getHash(), richer);
 }
 
 TEST(Game, ACampaignMapPlaysItsHouses) {
@@ -670,6 +687,8 @@ TEST(Game, ACampaignMapPlaysItsHouses) {
   EXPECT_TRUE(game->getPlayer(1).isAi());
   EXPECT_TRUE(game->campaignMode);
   EXPECT_EQ(game->nextScenario, std::optional<std::string>("kcamp02.map"));
+  EXPECT_EQ(game->getPlayerByHouseName("avalon"), &game->getPlayer(0));
+  EXPECT_EQ(game->getPlayerByHouseName("Nowhere"), nullptr);
   game->init(defaultLocalPlayer(*game));
   game->start();
   // The houses' own credits, and no starting units in the campaign.
