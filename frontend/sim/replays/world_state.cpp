@@ -157,7 +157,8 @@ std::vector<GameObject*> objectsById(const Game& game) {
       if (std::find(objects.begin(), objects.end(), owned) == objects.end()) objects.push_back(owned);
     }
   }
-  std::stable_sort(objects.begin(), objects.end(), [](const GameObject* a, const GameObject* b) { return a->id < b->id; });
+  std::stable_sort(objects.begin(), objects.end(),
+                   [](const GameObject* a, const GameObject* b) { return a->id < b->id; });
   return objects;
 }
 
@@ -227,7 +228,8 @@ void restoreWorldState(Game& game, std::string_view json) {
     for (GameObject* candidate : objectsById(game)) {
       if (candidate->id == id) found = candidate;
     }
-    if (!found) invalid("world", "object " + std::to_string(static_cast<long long>(id)) + " does not exist in this world");
+    if (!found)
+      invalid("world", "object " + std::to_string(static_cast<long long>(id)) + " does not exist in this world");
     targets.push_back(found);
   }
   if (targets.size() != objectsById(game).size()) invalid("world", "objects (this world has others)");
@@ -237,12 +239,12 @@ void restoreWorldState(Game& game, std::string_view json) {
     check.restoreState(prng);
   }
 
-  const ObjectStateWorld objectWorld{
-      [&game](int rx, int ry) { return game.map().tiles().getByMapCoords(rx, ry); },
-      [&game](int index) {
-        return index >= 0 && static_cast<std::size_t>(index) < game.playerList.size() ? &game.getPlayer(index)
-                                                                                        : nullptr;
-      }};
+  const ObjectStateWorld objectWorld{[&game](int rx, int ry) { return game.map().tiles().getByMapCoords(rx, ry); },
+                                     [&game](int index) {
+                                       return index >= 0 && static_cast<std::size_t>(index) < game.playerList.size()
+                                                  ? &game.getPlayer(index)
+                                                  : nullptr;
+                                     }};
   for (std::size_t i = 0; i < targets.size(); ++i) restoreObjectState(*targets[i], objects[i], objectWorld);
   game.prng.restoreState(prng);
   game.clock.restore(tick, time);
@@ -263,8 +265,10 @@ void restoreWorldState(Game& game, std::string_view json) {
     p.firestormSuperWeaponActive = rec.firestormSw;
     p.firestormTriggerActive = rec.firestormTrigger;
   }
-  for (const Alliance& a : std::vector<Alliance>(game.alliances.entries())) game.alliances.breakAlliance(*a.first, *a.second);
-  for (const auto& [first, second] : formed) game.alliances.forceAlliance(game.getPlayer(first), game.getPlayer(second));
+  for (const Alliance& a : std::vector<Alliance>(game.alliances.entries()))
+    game.alliances.breakAlliance(*a.first, *a.second);
+  for (const auto& [first, second] : formed)
+    game.alliances.forceAlliance(game.getPlayer(first), game.getPlayer(second));
   game.alliances.setFixedAlliance(fixedAlliance);
 }
 
@@ -295,7 +299,8 @@ void restoreExtensionState(Game& game, std::string_view json) {
   checkVersion(r, state, "extension");
   const auto& players = r.list("players");
   if (players.size() != game.playerList.size()) invalid("extension", "players (another player list)");
-  for (std::size_t i = 0; i < players.size(); ++i) Reader(players[i], "extension", "players[" + std::to_string(i) + "]");
+  for (std::size_t i = 0; i < players.size(); ++i)
+    Reader(players[i], "extension", "players[" + std::to_string(i) + "]");
   game.countdownTimer.restoreState(r.member("countdownTimer"));
 }
 
