@@ -109,7 +109,10 @@ for (const build of ['native', 'wasm']) {
 
 test('--record and --replay refuse what they cannot do', () => {
   const cases = [
-    [[fixture.game, 'kduel.map', '--timestamp', '1500', '--record', join(fixture.work, 'x.ra2replay')], /whole seconds/],
+    [
+      [fixture.game, 'kduel.map', '--timestamp', '1500', '--record', join(fixture.work, 'x.ra2replay')],
+      /whole seconds/,
+    ],
     [[fixture.game, 'kduel.map', '--replay', 'x'], /a replay names its map/],
     [[fixture.game, '--replay', join(fixture.work, 'missing.ra2replay')], /cannot read the replay file/],
   ];

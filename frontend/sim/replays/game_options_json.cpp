@@ -43,8 +43,10 @@ const Field<GameOptions> kOptionFields[] = {
 };
 
 const Field<HumanPlayerOptions> kHumanFields[] = {
-    {"name", nullptr, nullptr, &HumanPlayerOptions::name}, {"countryId", &HumanPlayerOptions::countryId},
-    {"colorId", &HumanPlayerOptions::colorId},             {"startPos", &HumanPlayerOptions::startPos},
+    {"name", nullptr, nullptr, &HumanPlayerOptions::name},
+    {"countryId", &HumanPlayerOptions::countryId},
+    {"colorId", &HumanPlayerOptions::colorId},
+    {"startPos", &HumanPlayerOptions::startPos},
     {"teamId", &HumanPlayerOptions::teamId},
 };
 
@@ -70,9 +72,7 @@ void write(StateValue::Object& out, const T& record, const Field<T> (&fields)[N]
   }
 }
 
-[[noreturn]] void invalid(const std::string& member) {
-  throw std::invalid_argument("Invalid game options: " + member);
-}
+[[noreturn]] void invalid(const std::string& member) { throw std::invalid_argument("Invalid game options: " + member); }
 
 template <class T, std::size_t N>
 void read(const StateValue& in, T& record, const Field<T> (&fields)[N], const std::string& path) {
