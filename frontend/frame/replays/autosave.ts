@@ -76,8 +76,7 @@ export class Autosaver {
     this.match.pause();
     const id = await this.replays.saveReplay(this.match.createAutosave(), true);
     const current = generation === this.generation && !this.match.hasEnded();
-    const remembered =
-      current && this.prefs.setItem(BACKGROUND_RESUME_KEY, JSON.stringify({ id, ...this.identity }));
+    const remembered = current && this.prefs.setItem(BACKGROUND_RESUME_KEY, JSON.stringify({ id, ...this.identity }));
     if (remembered) {
       this.savedId = id;
       return;
