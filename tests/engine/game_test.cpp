@@ -542,10 +542,14 @@ TEST(Game, ALonePlayerDoesNotEndTheGameButTheLastOneStandingDoes) {
   int ended = 0;
   auto unsubscribe = duel->onEnd.subscribe([&] { ++ended; });
   Player& enemy = duel->getPlayer(1);
-  for (GameObject* object : enemy.getOwnedObjects(true)) duel->destroyObject(*object);
-  EXPECT_EQ(enemy.ownedObjectCount(), 0u);
+  // Without its base unit the enemy is done in a short game; what it has
+  // left is destroyed with it.
+  for (GameObject* object : enemy.getOwnedObjects(true))
+    if (object->name == "KMCV") duel->destroyObject(*object);
+  EXPECT_GT(enemy.ownedObjectCount(), 0u);
   for (int t = 0; t < 16; ++t) duel->update();
   EXPECT_TRUE(enemy.defeated);
+  EXPECT_EQ(enemy.ownedObjectCount(), 0u);
   EXPECT_EQ(duel->status, GameStatus::Ended);
   EXPECT_EQ(ended, 1);
   const double tick = duel->currentTick();

@@ -330,7 +330,30 @@ void Game::updateDefeatedPlayers() {
     }
     if (survives) continue;
     player->defeated = true;
+    removeAllPlayerAssets(*player);
     events.dispatch(PlayerEvent(GameEventType::PlayerDefeated, *player));
+  }
+}
+
+void Game::removeAllPlayerAssets(Player& player) {
+  Player* neutral = playerList.getCivilian();
+  auto giveAwayOrDestroy = [&](GameObject& object, bool giveAway) {
+    if (giveAway && neutral) {
+      changeObjectOwner(object, *neutral);
+    } else {
+      destroyObject(object);
+    }
+  };
+  // Garrisons are not built yet, so no building holds one.
+  for (GameObject* object : player.getOwnedObjects(false)) {
+    const auto& rules = static_cast<const Techno&>(*object).technoRules();
+    if (rules.wall) continue;
+    giveAwayOrDestroy(*object, object->isBuilding() && rules.returnable && rules.needsEngineer);
+  }
+  for (GameObject* object : player.getOwnedObjects(true)) {
+    const auto& techno = static_cast<const Techno&>(*object);
+    if (!techno.limboData) continue;
+    giveAwayOrDestroy(*object, techno.limboData->inTransport || techno.technoRules().wall);
   }
 }
 

@@ -240,6 +240,11 @@ class Game {
  private:
   friend struct GameInternals;
   void updateDefeatedPlayers();
+  // A defeated player's objects: returnable buildings that need an engineer
+  // go to the neutral player, walls stay, the rest is destroyed; of those in
+  // limbo, passengers and walls go to the neutral player, the rest is
+  // destroyed.
+  void removeAllPlayerAssets(Player& player);
   void setCampaignOutcome(CampaignOutcomeKind kind, Player* house);
   void completeCampaignOutcome();
   void runObjectUpdates();
