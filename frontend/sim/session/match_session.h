@@ -70,6 +70,8 @@ class MatchSession {
   // player, then one tick. False when the game has not advanced.
   bool doGameTurn(double now = 0);
   turns::TurnManager& turnManager() { return *turnManager_; }
+  // The game as the turn managers and the replay recorder see it.
+  const turns::TurnGame& turnGame() const { return *turnGame_; }
   // The runner's turn: `actions` with their own players, then one tick.
   void runTick(std::span<const PlayerAction> actions);
 
