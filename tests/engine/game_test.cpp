@@ -54,6 +54,23 @@ data::MountedContent& mounted() {
 
 data::PreparedMatch prepared(const std::string& map) { return data::prepareMatch(mounted(), map); }
 
+// The text of a generated map, as the generator writes it.
+std::string generatedMapText(const std::string& fileName) {
+  for (const auto& map : gamegen::generatedMaps())
+    if (map.fileName == fileName) return gamegen::writeMapText(map.spec);
+  return {};
+}
+
+// A generated map with more text at its end (its own rules sections override
+// the rules of the match) and `edit` applied.
+std::shared_ptr<const data::MatchContent> contentWith(const std::string& fileName, const std::string& more,
+                                                      const std::function<void(std::string&)>& edit = {}) {
+  std::string text = generatedMapText(fileName) + more;
+  if (edit) edit(text);
+  return data::withMap(*prepared(fileName).content,
+                       std::make_shared<const data::MapFile>(data::MapFile::fromString(text)));
+}
+
 HumanPlayerOptions human(std::string name, double country = kRandomChoice, double color = kRandomChoice,
                          double start = kRandomChoice, double team = -1) {
   HumanPlayerOptions h;
@@ -308,6 +325,88 @@ TEST(Game, StartingUnitsFollowTheBudget) {
   EXPECT_EQ(unitsOf(bare->getPlayer(0)), (std::map<std::string, int>{{"KMCV", 1}}));
 }
 
+TEST(Game, StartingUnitsFollowTheRulesOfTheMatch) {
+  struct Case {
+    const char* what;
+    std::string more;
+    std::function<void(std::string&)> edit;
+    double gameMode;
+    std::map<std::string, int> units;  // player 0, Avalon
+    std::map<std::string, VeteranLevel> veterancy;
+  };
+  const auto initialVeteran = [](std::string& text) {
+    text.replace(text.find("InitialVeteran=no"), 17, "InitialVeteran=yes");
+  };
+  const std::vector<Case> cases = {
+      // A type that costs nothing gets no units (it would never spend the
+      // budget). Budget (0 + 500 + 1400 + 900 + 600) / 5 x 10 = 6800;
+      // vehicles ceil(1511.1 / cost) = 2, 2, 3, leaving 400; the infantry
+      // share is 400 / 2 = 200: KSAPPER ceil(0.4) = 1.
+      {"free infantry",
+       "[KRIFLE]\r\nCost=0\r\n",
+       {},
+       1,
+       {{"KMCV", 1}, {"KHARV", 2}, {"KTANK", 2}, {"KSKIM", 3}, {"KSAPPER", 1}},
+       {}},
+      {"the country's veteran units",
+       "[Avalon]\r\nVeteranUnits=KTANK\r\n",
+       {},
+       1,
+       {},
+       {{"KTANK", VeteranLevel::Veteran}, {"KHARV", VeteranLevel::None}}},
+      {"initial veterancy", "", initialVeteran, 1, {}, {{"KTANK", VeteranLevel::Elite}, {"KMCV", VeteranLevel::Elite}}},
+      // In the Unholy mode every other base unit comes along, one each; base
+      // units are no candidates.
+      {"unholy", "[General]\r\nBaseUnit=KMCV,KSKIM\r\n", {}, 4, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto content = contentWith("kcross.mpr", c.more, c.edit);
+    MatchSetup s;
+    GameOptions options = optionsFor(s, prepared("kcross.mpr"));
+    options.gameMode = c.gameMode;
+    auto game = createGame(content, options, "0", 1000);
+    game->init(&game->getPlayer(0));
+    const auto units = unitsOf(game->getPlayer(0));
+    if (!c.units.empty()) EXPECT_EQ(units, c.units);
+    for (const auto& [name, level] : c.veterancy)
+      for (GameObject* object : game->getPlayer(0).getOwnedObjects())
+        if (object->name == name) EXPECT_EQ(static_cast<Techno*>(object)->veteranLevel, level) << name;
+    if (c.gameMode == 4) {
+      EXPECT_EQ(units.at("KSKIM"), 1);
+      EXPECT_EQ(units.at("KMCV"), 1);
+    }
+  }
+}
+
+TEST(Game, SiloStorageTurnsIntoCredits) {
+  // Two silos convert 3 x 2 x the speed factor (4 at speed 6) = 24 of the 30
+  // stored a tick, worth 25 credits each; a silo that is destroyed stops.
+  auto content = contentWith("kduel.map", "[General]\r\nSiloConversionRate=3\r\n[KPOWR]\r\nSilos=yes\r\n");
+  MatchSetup s;
+  s.map = "kduel.map";
+  auto game = createGame(content, optionsFor(s, prepared("kduel.map")), "0", 1000);
+  game->init(&game->getPlayer(0));
+  game->start();
+  Player& player = game->getPlayer(0);
+  std::vector<GameObject*> silos;
+  for (int i = 0; i < 2; ++i) {
+    GameObject& silo = game->createObject(ObjectType::Building, "KPOWR");
+    game->changeObjectOwner(silo, player);
+    game->spawnObject(silo, *game->map().getStartingLocation(1).value());
+    silos.push_back(&silo);
+  }
+  player.tiberiumStorage = 30;
+  const double credits = player.credits();
+  game->update();
+  EXPECT_EQ(player.tiberiumStorage, 6);
+  EXPECT_EQ(player.credits(), credits + 24 * 25);
+  game->destroyObject(*silos[0]);
+  game->update();
+  EXPECT_EQ(player.tiberiumStorage, 0);
+  EXPECT_EQ(player.credits(), credits + 30 * 25);
+}
+
 TEST(Game, MapObjectsWithoutArtAreSkippedWithAWarning) {
   LogCapture log;
   auto game = started();
@@ -324,9 +423,7 @@ TEST(Game, MapObjectsWithoutArtAreSkippedWithAWarning) {
 TEST(Game, BadMapObjectsAreSkippedWithTheirMessages) {
   // The duel map with three more entries: an owner nobody is, a cell off the
   // map, and a unit with no health (dropped without a word).
-  std::string text;
-  for (const auto& map : gamegen::generatedMaps())
-    if (map.fileName == "kduel.map") text = gamegen::writeMapText(map.spec);
+  std::string text = generatedMapText("kduel.map");
   const auto original = data::MapFile::fromString(text);
   const auto& power = original.structures.front();
   const std::string cell = std::to_string(power.rx) + "," + std::to_string(power.ry);
@@ -445,10 +542,14 @@ TEST(Game, ALonePlayerDoesNotEndTheGameButTheLastOneStandingDoes) {
   int ended = 0;
   auto unsubscribe = duel->onEnd.subscribe([&] { ++ended; });
   Player& enemy = duel->getPlayer(1);
-  for (GameObject* object : enemy.getOwnedObjects(true)) duel->destroyObject(*object);
-  EXPECT_EQ(enemy.ownedObjectCount(), 0u);
+  // Without its base unit the enemy is done in a short game; what it has
+  // left is destroyed with it.
+  for (GameObject* object : enemy.getOwnedObjects(true))
+    if (object->name == "KMCV") duel->destroyObject(*object);
+  EXPECT_GT(enemy.ownedObjectCount(), 0u);
   for (int t = 0; t < 16; ++t) duel->update();
   EXPECT_TRUE(enemy.defeated);
+  EXPECT_EQ(enemy.ownedObjectCount(), 0u);
   EXPECT_EQ(duel->status, GameStatus::Ended);
   EXPECT_EQ(ended, 1);
   const double tick = duel->currentTick();
@@ -564,6 +665,26 @@ TEST(Game, ACampaignMapPlaysItsHouses) {
   EXPECT_EQ(game->status, GameStatus::Ended);
   game->win(&game->getPlayer(1));
   EXPECT_TRUE(game->getCampaignResult()->victory);
+}
+
+TEST(Game, ACampaignEndsByItsTriggersWhenTheyScriptTheOutcome) {
+  // Without a scripted outcome the last enemy house gone ends the mission;
+  // with a trigger action Win (1) on the map the end is the triggers' to say.
+  for (const bool scripted : {false, true}) {
+    SCOPED_TRACE(scripted);
+    auto content = contentWith("kcamp01.map", "", [scripted](std::string& text) {
+      if (scripted) text.replace(text.find("01000002=1,28,"), 14, "01000002=1,1,");
+    });
+    auto game = createGame(content, GameOptions{}, "campaign:kcamp01", 0, {.campaign = true});
+    game->init(defaultLocalPlayer(*game));
+    game->start();
+    Player& enemy = game->getPlayer(1);
+    for (GameObject* object : enemy.getOwnedObjects(true)) game->destroyObject(*object);
+    for (int t = 0; t < 16; ++t) game->update();
+    EXPECT_EQ(enemy.defeated, !scripted);
+    EXPECT_EQ(game->status, scripted ? GameStatus::Started : GameStatus::Ended);
+    EXPECT_FALSE(game->getCampaignResult());
+  }
 }
 
 TEST(Game, UnitsForPlayersAreUnitsOnly) {

@@ -69,22 +69,29 @@ void setHealthPercent(GameObject& object, double percent) {
   if (auto* health = object.traits.find<HealthTrait>()) health->setHealth(percent);
 }
 
-void clearFromSelection(Game& game, GameObject& object) { game.unitSelection().cleanupUnit(object); }
+// The local selection and its control groups.
+void clearFromSelection(Game& game, GameObject& object) {
+  if (game.hasUnitSelection()) game.unitSelection().cleanupUnit(object);
+}
 
 LimboData selectionStateOf(Game& game, GameObject& object) {
-  LimboData state;
-  state.selected = game.unitSelection().isSelected(object);
-  state.controlGroup = game.unitSelection().getGroupOf(object);
-  return state;
+  LimboData data;
+  if (!game.hasUnitSelection()) return data;
+  UnitSelection& selection = game.unitSelection();
+  data.selected = selection.isSelected(object);
+  data.controlGroup = selection.getGroupOf(object);
+  selection.removeFromSelection({&object});
+  return data;
 }
 
 void restoreSelection(Game& game, GameObject& object, const LimboData& limboData, bool noSelect) {
-  if (limboData.selected && !noSelect) game.unitSelection().addToSelection(object);
-  if (limboData.controlGroup) game.unitSelection().addUnitsToGroup(*limboData.controlGroup, {&object}, false);
+  if (!game.hasUnitSelection()) return;
+  UnitSelection& selection = game.unitSelection();
+  if (limboData.selected && !noSelect) selection.addToSelection(object);
+  if (limboData.controlGroup) selection.addUnitsToGroup(*limboData.controlGroup, {&object}, false);
 }
 
-// Whether the local player still sees a cell is the shroud's to say; without
-// the shroud every cell is visible and nothing is deselected.
+// Needs the local player's shroud, which is not built: nothing is deselected.
 void dropInvisibleSelection(Game&) {}
 
 }  // namespace kestrum::sim::hooks

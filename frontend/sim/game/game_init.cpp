@@ -135,7 +135,9 @@ void createTechnos(Game& game, const std::vector<Entry>& entries, ObjectType typ
     if (!(healthPercent > 0) && !rubble) continue;
 
     auto& techno = static_cast<Techno&>(game.createObject(type, entry.name));
-    game.changeObjectOwner(techno, *owner);
+    // Created owned: no owner change to announce.
+    techno.owner = owner;
+    owner->addOwnedObject(techno);
     hooks::setHealthPercent(techno, std::max(0.0, healthPercent));
     if constexpr (std::is_base_of_v<data::MapVehicle, Entry>) {
       if (techno.isUnit()) {
