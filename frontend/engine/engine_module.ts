@@ -193,6 +193,16 @@ export interface EngineClasses {
   ImageDecoder: new () => ImageDecoderBinding;
   // One match (match_session.ts wraps it).
   MatchSession: new () => MatchSessionBinding;
+  // The terrain the view draws (view/terrain/terrain_data.ts declares its result).
+  TerrainBuilder?: new () => TerrainBuilderBinding;
+}
+
+// The embind class behind view/terrain/terrain_data.ts: `build` answers the
+// map's terrain with typed arrays over the engine's memory, valid until the
+// builder's next call.
+export interface TerrainBuilderBinding {
+  build(mapName: string): DoorResult<unknown>;
+  delete(): void;
 }
 
 export type EngineModule = EngineFunctions & EngineClasses;
@@ -248,6 +258,7 @@ export function openEngineDoor(module: EngineModule): EngineDoor {
     StringTable: module.StringTable,
     ImageDecoder: module.ImageDecoder,
     MatchSession: module.MatchSession,
+    ...(module.TerrainBuilder ? { TerrainBuilder: module.TerrainBuilder } : {}),
     engineVersion: () => unwrap(engineVersion()),
     productName: () => unwrap(productName()),
     parseIni: (text) => JSON.parse(unwrap(parseIni(utf8.encode(text)))) as IniSectionData[],

@@ -20,6 +20,11 @@
 namespace kestrum::sim {
 
 class Game;
+struct UnitOrderRestoreContext;
+
+// How a saved unit order state of this game finds its objects (ids checked
+// with hasObjectId first), cells, orders and the standard tasks.
+UnitOrderRestoreContext makeUnitOrderRestoreContext(Game& game);
 
 class GameOrderWorld : public OrderWorld, public MovementInterface, public WorldEffects {
  public:
