@@ -68,6 +68,7 @@ TEST_F(EnteringTest, FirstOccupantTakesANeutralGarrison) {
   run(hut, OrderType::Deploy, std::nullopt);
   EXPECT_TRUE(hut.traits.get<GarrisonTrait>().occupants.empty());
   EXPECT_EQ(second.position.tile, &tile(5, 8));
+  EXPECT_EQ(hut.owner, &neutral) << "back to its true owner once empty";
 }
 
 TEST_F(EnteringTest, EntryRefusedOnArrivalWalksBackOut) {

@@ -18,12 +18,14 @@
 #include "data/ini/game_modes.h"
 #include "data/maps/map_file.h"
 #include "data/rules/rules.h"
+#include "gamegen/writers/map_writer.h"
 #include "generated_game_support.h"
 #include "sim/game/game.h"
 #include "sim/game/game_factory.h"
 #include "sim/game/game_speed.h"
 #include "sim/game/world_traits.h"
 #include "sim/objects/game_object.h"
+#include "sim/objects/selection/unit_selection.h"
 #include "sim/objects/techno.h"
 
 namespace kestrum::sim {
@@ -51,6 +53,23 @@ data::MountedContent& mounted() {
 }
 
 data::PreparedMatch prepared(const std::string& map) { return data::prepareMatch(mounted(), map); }
+
+// The text of a generated map, as the generator writes it.
+std::string generatedMapText(const std::string& fileName) {
+  for (const auto& map : gamegen::generatedMaps())
+    if (map.fileName == fileName) return gamegen::writeMapText(map.spec);
+  return {};
+}
+
+// A generated map with more text at its end (its own rules sections override
+// the rules of the match) and `edit` applied.
+std::shared_ptr<const data::MatchContent> contentWith(const std::string& fileName, const std::string& more,
+                                                      const std::function<void(std::string&)>& edit = {}) {
+  std::string text = generatedMapText(fileName) + more;
+  if (edit) edit(text);
+  return data::withMap(*prepared(fileName).content,
+                       std::make_shared<const data::MapFile>(data::MapFile::fromString(text)));
+}
 
 HumanPlayerOptions human(std::string name, double country = kRandomChoice, double color = kRandomChoice,
                          double start = kRandomChoice, double team = -1) {
@@ -306,6 +325,88 @@ TEST(Game, StartingUnitsFollowTheBudget) {
   EXPECT_EQ(unitsOf(bare->getPlayer(0)), (std::map<std::string, int>{{"KMCV", 1}}));
 }
 
+TEST(Game, StartingUnitsFollowTheRulesOfTheMatch) {
+  struct Case {
+    const char* what;
+    std::string more;
+    std::function<void(std::string&)> edit;
+    double gameMode;
+    std::map<std::string, int> units;  // player 0, Avalon
+    std::map<std::string, VeteranLevel> veterancy;
+  };
+  const auto initialVeteran = [](std::string& text) {
+    text.replace(text.find("InitialVeteran=no"), 17, "InitialVeteran=yes");
+  };
+  const std::vector<Case> cases = {
+      // A type that costs nothing gets no units (it would never spend the
+      // budget). Budget (0 + 500 + 1400 + 900 + 600) / 5 x 10 = 6800;
+      // vehicles ceil(1511.1 / cost) = 2, 2, 3, leaving 400; the infantry
+      // share is 400 / 2 = 200: KSAPPER ceil(0.4) = 1.
+      {"free infantry",
+       "[KRIFLE]\r\nCost=0\r\n",
+       {},
+       1,
+       {{"KMCV", 1}, {"KHARV", 2}, {"KTANK", 2}, {"KSKIM", 3}, {"KSAPPER", 1}},
+       {}},
+      {"the country's veteran units",
+       "[Avalon]\r\nVeteranUnits=KTANK\r\n",
+       {},
+       1,
+       {},
+       {{"KTANK", VeteranLevel::Veteran}, {"KHARV", VeteranLevel::None}}},
+      {"initial veterancy", "", initialVeteran, 1, {}, {{"KTANK", VeteranLevel::Elite}, {"KMCV", VeteranLevel::Elite}}},
+      // In the Unholy mode every other base unit comes along, one each; base
+      // units are no candidates.
+      {"unholy", "[General]\r\nBaseUnit=KMCV,KSKIM\r\n", {}, 4, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto content = contentWith("kcross.mpr", c.more, c.edit);
+    MatchSetup s;
+    GameOptions options = optionsFor(s, prepared("kcross.mpr"));
+    options.gameMode = c.gameMode;
+    auto game = createGame(content, options, "0", 1000);
+    game->init(&game->getPlayer(0));
+    const auto units = unitsOf(game->getPlayer(0));
+    if (!c.units.empty()) EXPECT_EQ(units, c.units);
+    for (const auto& [name, level] : c.veterancy)
+      for (GameObject* object : game->getPlayer(0).getOwnedObjects())
+        if (object->name == name) EXPECT_EQ(static_cast<Techno*>(object)->veteranLevel, level) << name;
+    if (c.gameMode == 4) {
+      EXPECT_EQ(units.at("KSKIM"), 1);
+      EXPECT_EQ(units.at("KMCV"), 1);
+    }
+  }
+}
+
+TEST(Game, SiloStorageTurnsIntoCredits) {
+  // Two silos convert 3 x 2 x the speed factor (4 at speed 6) = 24 of the 30
+  // stored a tick, worth 25 credits each; a silo that is destroyed stops.
+  auto content = contentWith("kduel.map", "[General]\r\nSiloConversionRate=3\r\n[KPOWR]\r\nSilos=yes\r\n");
+  MatchSetup s;
+  s.map = "kduel.map";
+  auto game = createGame(content, optionsFor(s, prepared("kduel.map")), "0", 1000);
+  game->init(&game->getPlayer(0));
+  game->start();
+  Player& player = game->getPlayer(0);
+  std::vector<GameObject*> silos;
+  for (int i = 0; i < 2; ++i) {
+    GameObject& silo = game->createObject(ObjectType::Building, "KPOWR");
+    game->changeObjectOwner(silo, player);
+    game->spawnObject(silo, *game->map().getStartingLocation(1).value());
+    silos.push_back(&silo);
+  }
+  player.tiberiumStorage = 30;
+  const double credits = player.credits();
+  game->update();
+  EXPECT_EQ(player.tiberiumStorage, 6);
+  EXPECT_EQ(player.credits(), credits + 24 * 25);
+  game->destroyObject(*silos[0]);
+  game->update();
+  EXPECT_EQ(player.tiberiumStorage, 0);
+  EXPECT_EQ(player.credits(), credits + 30 * 25);
+}
+
 TEST(Game, MapObjectsWithoutArtAreSkippedWithAWarning) {
   LogCapture log;
   auto game = started();
@@ -317,6 +418,33 @@ TEST(Game, MapObjectsWithoutArtAreSkippedWithAWarning) {
   auto owned = neutral.getOwnedObjects();
   for (GameObject* object : owned)
     if (object->name == "KTANK") EXPECT_EQ(static_cast<Unit*>(object)->direction, 270);  // map facing 64
+}
+
+TEST(Game, BadMapObjectsAreSkippedWithTheirMessages) {
+  // The duel map with three more entries: an owner nobody is, a cell off the
+  // map, and a unit with no health (dropped without a word).
+  std::string text = generatedMapText("kduel.map");
+  const auto original = data::MapFile::fromString(text);
+  const auto& power = original.structures.front();
+  const std::string cell = std::to_string(power.rx) + "," + std::to_string(power.ry);
+  const std::string structures = "[Structures]\r\n";
+  text.replace(text.find(structures), structures.size(),
+               structures + "7=Nobody,KPOWR,256," + cell + ",0,None,1,0,1,Guard,-1,0,None,None,0\r\n" +
+                   "8=Neutral,KPOWR,256,900,900,0,None,1,0,1,Guard,-1,0,None,None,0\r\n");
+  const std::string units = "[Units]\r\n";
+  text.replace(text.find(units), units.size(),
+               units + "7=Neutral,KTANK,0," + cell + ",64,Guard,None,0,-1,0,Guard,-1,0\r\n");
+  const auto base = prepared("kduel.map");
+  auto content = data::withMap(*base.content, std::make_shared<const data::MapFile>(data::MapFile::fromString(text)));
+  MatchSetup s;
+  s.map = "kduel.map";
+  auto game = createGame(content, optionsFor(s, base), "0", 1000);
+  LogCapture log;
+  game->init(&game->getPlayer(0));
+  EXPECT_TRUE(log.contains("Invalid owner \"Nobody\" for map object"));
+  EXPECT_TRUE(log.contains("Invalid map object location (900,900)"));
+  EXPECT_EQ(unitsOf(*game->getCivilianPlayer()),
+            (std::map<std::string, int>{{"KPOWR", 1}, {"KRIFLE", 1}, {"KTANK", 1}}));
 }
 
 TEST(Game, TheSameInputsGiveTheSameHashEveryTickAndOneDrawChangesIt) {
@@ -414,10 +542,14 @@ TEST(Game, ALonePlayerDoesNotEndTheGameButTheLastOneStandingDoes) {
   int ended = 0;
   auto unsubscribe = duel->onEnd.subscribe([&] { ++ended; });
   Player& enemy = duel->getPlayer(1);
-  for (GameObject* object : enemy.getOwnedObjects(true)) duel->destroyObject(*object);
-  EXPECT_EQ(enemy.ownedObjectCount(), 0u);
+  // Without its base unit the enemy is done in a short game; what it has
+  // left is destroyed with it.
+  for (GameObject* object : enemy.getOwnedObjects(true))
+    if (object->name == "KMCV") duel->destroyObject(*object);
+  EXPECT_GT(enemy.ownedObjectCount(), 0u);
   for (int t = 0; t < 16; ++t) duel->update();
   EXPECT_TRUE(enemy.defeated);
+  EXPECT_EQ(enemy.ownedObjectCount(), 0u);
   EXPECT_EQ(duel->status, GameStatus::Ended);
   EXPECT_EQ(ended, 1);
   const double tick = duel->currentTick();
@@ -446,23 +578,55 @@ TEST(Game, DestroyingCountsKillsLossesAndScore) {
   EXPECT_FALSE(victim.ownsObject(*tank));
 }
 
-TEST(Game, LimboTakesAnObjectOutOfTheWorldButNotFromItsOwner) {
+TEST(Game, LimboTakesAnObjectOutOfTheWorldButNotFromItsOwnerAndKeepsItsSelection) {
   auto game = started();
   Player& player = game->getPlayer(0);
-  Techno& unit = static_cast<Techno&>(*player.getOwnedObjects().back());
+  Techno* found = nullptr;
+  for (GameObject* object : player.getOwnedObjects())
+    if (object->name == "KTANK") found = static_cast<Techno*>(object);
+  ASSERT_NE(found, nullptr);
+  Techno& unit = *found;
   Tile& tile = *unit.position.tile;
   const auto id = unit.id;
-  game->limboObject(unit, LimboData{false, 3, true});
+  UnitSelection& selection = game->unitSelection();
+  const auto hash = game->getHash();
+  selection.addToSelection(unit);
+  selection.addUnitsToGroup(3, {&unit}, false);
+  EXPECT_EQ(game->getHash(), hash);  // the local selection is not part of the world
+
+  game->limboObject(unit, LimboData{false, std::nullopt, true});
   EXPECT_FALSE(game->world.hasObjectId(id));
   EXPECT_TRUE(player.ownsObject(unit));
   EXPECT_EQ(player.getOwnedObjects().size() + 1, player.getOwnedObjects(true).size());
+  EXPECT_FALSE(selection.isSelected(unit));
   EXPECT_EQ(errorOf([&] { game->spawnObject(unit, tile); }),
             "Object " + unit.name + "#" + std::to_string(id) +
                 " is in limbo. Use unlimboObject instead or clear limboData first");
   game->unlimboObject(unit, tile);
   EXPECT_TRUE(game->world.hasObjectId(id));
+  EXPECT_TRUE(selection.isSelected(unit));
+  EXPECT_EQ(selection.getGroupOf(unit), 3);
   EXPECT_EQ(errorOf([&] { game->unlimboObject(unit, tile); }),
             "Object " + unit.name + "#" + std::to_string(id) + " has no limboData attached");
+
+  // Without selecting again: the group stays, the selection does not.
+  game->limboObject(unit, LimboData{});
+  game->unlimboObject(unit, tile, true);
+  EXPECT_FALSE(selection.isSelected(unit));
+  EXPECT_EQ(selection.getGroupOf(unit), 3);
+
+  // Leaving the local player leaves its selection and groups.
+  selection.addToSelection(unit);
+  int ownerChanges = 0;
+  auto unsubscribe =
+      game->events.subscribe(GameEventType::ObjectOwnerChange, [&](const GameEvent&) { ++ownerChanges; });
+  game->changeObjectOwner(unit, game->getPlayer(1));
+  game->changeObjectOwner(unit, game->getPlayer(1));  // no change, no event
+  EXPECT_EQ(ownerChanges, 1);
+  EXPECT_FALSE(selection.isSelected(unit));
+  EXPECT_EQ(selection.getGroupOf(unit), std::nullopt);
+  EXPECT_TRUE(game->getPlayer(1).ownsObject(unit));
+  EXPECT_FALSE(player.ownsObject(unit));
 }
 
 TEST(Game, LobbyTeamsBecomeAlliances) {
@@ -473,6 +637,75 @@ TEST(Game, LobbyTeamsBecomeAlliances) {
   EXPECT_TRUE(game->alliances.areAllied(game->getPlayer(0), game->getPlayer(1)));
   EXPECT_FALSE(game->alliances.areAllied(game->getPlayer(0), game->getPlayer(2)));
   EXPECT_EQ(game->getHostilePairs().size(), 2u);
+}
+
+TEST(Game, ACampaignMapPlaysItsHouses) {
+  const auto match = prepared("kcamp01.map");
+  GameOptions options;
+  auto game = createGame(match.content, options, "campaign:kcamp01", 0, {.campaign = true});
+  std::vector<std::string> names;
+  for (Player* p : game->getAllPlayers()) names.push_back(p->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"Avalon", "Corvin", "@@NEUTRAL@@"}));
+  EXPECT_FALSE(game->getPlayer(0).isAi());
+  EXPECT_TRUE(game->getPlayer(1).isAi());
+  EXPECT_TRUE(game->campaignMode);
+  EXPECT_EQ(game->nextScenario, std::optional<std::string>("kcamp02.map"));
+  game->init(defaultLocalPlayer(*game));
+  game->start();
+  // The houses' own credits, and no starting units in the campaign.
+  EXPECT_EQ(game->getPlayer(0).credits(), 5000);
+  EXPECT_EQ(game->getPlayer(1).credits(), 8000);
+  EXPECT_EQ(unitsOf(game->getPlayer(1)).count("KMCV"), 0u);
+
+  // A recorded outcome is final and ends the match.
+  game->lose(&game->getPlayer(1));
+  ASSERT_TRUE(game->getCampaignResult());
+  EXPECT_TRUE(game->getCampaignResult()->victory);  // the enemy lost
+  EXPECT_EQ(game->getCampaignResult()->nextScenario, std::optional<std::string>("kcamp02.map"));
+  EXPECT_EQ(game->status, GameStatus::Ended);
+  game->win(&game->getPlayer(1));
+  EXPECT_TRUE(game->getCampaignResult()->victory);
+}
+
+TEST(Game, ACampaignEndsByItsTriggersWhenTheyScriptTheOutcome) {
+  // Without a scripted outcome the last enemy house gone ends the mission;
+  // with a trigger action Win (1) on the map the end is the triggers' to say.
+  for (const bool scripted : {false, true}) {
+    SCOPED_TRACE(scripted);
+    auto content = contentWith("kcamp01.map", "", [scripted](std::string& text) {
+      if (scripted) text.replace(text.find("01000002=1,28,"), 14, "01000002=1,1,");
+    });
+    auto game = createGame(content, GameOptions{}, "campaign:kcamp01", 0, {.campaign = true});
+    game->init(defaultLocalPlayer(*game));
+    game->start();
+    Player& enemy = game->getPlayer(1);
+    for (GameObject* object : enemy.getOwnedObjects(true)) game->destroyObject(*object);
+    for (int t = 0; t < 16; ++t) game->update();
+    EXPECT_EQ(enemy.defeated, !scripted);
+    EXPECT_EQ(game->status, scripted ? GameStatus::Started : GameStatus::Ended);
+    EXPECT_FALSE(game->getCampaignResult());
+  }
+}
+
+TEST(Game, UnitsForPlayersAreUnitsOnly) {
+  auto game = started();
+  const auto& power = static_cast<const data::TechnoRules&>(game->rules().getObject("KPOWR", ObjectType::Building));
+  EXPECT_EQ(errorOf([&] { game->createUnitForPlayer(power, game->getPlayer(0)); }),
+            "Attempted to create an invalid unit type \"Building\"");
+  const auto& tank = static_cast<const data::TechnoRules&>(game->rules().getObject("KTANK", ObjectType::Vehicle));
+  Techno& unit = game->createUnitForPlayer(tank, game->getPlayer(0));
+  EXPECT_EQ(unit.owner, &game->getPlayer(0));
+  EXPECT_EQ(unit.purchaseValue, 900);
+  EXPECT_FALSE(unit.isSpawned);
+  EXPECT_EQ(errorOf([&] { game->getObjectById(unit.id); }),
+            "Object with id " + std::to_string(unit.id) + " doesn't exist");
+  EXPECT_FALSE(game->world.hasObjectId(unit.id));
+
+  const std::string state = game->debugGetState();
+  EXPECT_NE(state.find("tick 0\n"), std::string::npos);
+  EXPECT_NE(state.find("player 0 Player credits"), std::string::npos);
+  game->dispose();
+  EXPECT_TRUE(unit.isDisposed);
 }
 
 TEST(Game, WorldTraitSlotsAreInTheirOrder) {

@@ -84,6 +84,16 @@ struct Fixture {
     others.push_back(std::move(object));
     return *others.back();
   }
+  Vehicle& putVehicle(int rx, int ry, bool onBridge) {
+    const auto& rules = static_cast<const data::TechnoRules&>(bridgeRules().getObject("KTANK", ObjectType::Vehicle));
+    auto vehicle = std::make_unique<Vehicle>(nextId++, "KTANK", rules, art, 1000);
+    vehicle->onBridge = onBridge;
+    vehicle->position.tile = &at(rx, ry);
+    map.tileOccupation().occupySingleTile(at(rx, ry), *vehicle);
+    Vehicle& placed = *vehicle;
+    others.push_back(std::move(vehicle));
+    return placed;
+  }
   void remove(Overlay& overlay) {
     bridges().removePiece(overlay);
     map.tileOccupation().unoccupySingleTile(*overlay.position.tile, overlay);
@@ -190,6 +200,13 @@ TEST(Bridges, DominoPiecesFallUpToTheOpenEnd) {
   f.remove(f.pieceAt(6, 10));
   EXPECT_EQ(domino(8), (Cells{{7, 10}}));
   EXPECT_EQ(domino(9), (Cells{{8, 10}, {7, 10}}));
+
+  // The units on a falling deck, not those on the ground below it.
+  Vehicle& onDeck = f.putVehicle(8, 10, true);
+  f.putVehicle(8, 10, false);
+  f.putVehicle(9, 10, true);
+  const auto falling = f.bridges().findDominoPieces(*f.bridges().getPieceAtTile(f.at(9, 10)));
+  EXPECT_EQ(f.bridges().getUnitsOnDeck(falling), std::vector<Unit*>{&onDeck});
 }
 
 TEST(Bridges, SpecsRunFromHeadToHead) {

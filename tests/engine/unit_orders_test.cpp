@@ -431,6 +431,13 @@ TEST_F(UnitOrderStateTest, RoundTripGivesTheSameStateAndHash) {
   EXPECT_NE(orders(fresh).getHash(), unit.getHash());
   unit.tick();
   EXPECT_EQ(orders(fresh).getHash(), unit.getHash());
+
+  // Units that shared a path share it again after a restore.
+  Techno& partner = *unit.waypointPath->units[1];
+  Infantry& freshPartner = place<Infantry>("KRIFLE", &me, 1, 2);
+  orders(freshPartner).restoreState(orders(partner).captureState(), context);
+  EXPECT_EQ(orders(freshPartner).waypointPath, orders(fresh).waypointPath);
+  EXPECT_EQ(orders(freshPartner).currentWaypoint, 1);
 }
 
 TEST_F(UnitOrderStateTest, StrictRestoreMessages) {

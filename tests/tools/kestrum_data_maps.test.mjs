@@ -81,3 +81,42 @@ test('maps lists the packaged maps; map check answers ok or the first problem, e
   assert.equal(check.status, 0, check.stderr);
   assert.equal(check.stdout, 'ok\n');
 });
+
+test('map passability gives every cell its speed and island; water parts the land and carries the boats', () => {
+  const cells = (speedType, ...more) => {
+    const r = run('map', 'passability', game, 'kcross.mpr', speedType, ...more);
+    assert.equal(r.status, 0, r.stderr);
+    return r.stdout
+      .trim()
+      .split('\n')
+      .map((line) => {
+        assert.match(line, /^\d+ \d+ \d+(\.\d+)? \d+$/);
+        const [rx, ry, speed, island] = line.split(' ').map(Number);
+        return { rx, ry, speed, island };
+      });
+  };
+  // Storage order and count are those of the map's cells.
+  const tiles = run('map', 'tiles', `${game}:kcross.mpr`)
+    .stdout.trim()
+    .split('\n')
+    .map((l) => l.split(' ').map(Number));
+  const wheel = cells('Wheel');
+  assert.equal(wheel.length, tiles.length);
+  const water = new Set(tiles.filter((t) => t[5] === 42 || t[5] === 43).map((t) => `${t[2]},${t[3]}`));
+  assert.ok(water.size > 0);
+  for (const c of wheel) {
+    assert.equal(c.island === 0, c.speed === 0, `${c.rx},${c.ry}`);
+    if (water.has(`${c.rx},${c.ry}`)) assert.equal(c.speed, 0);
+  }
+  // Boats: the open water is one region, which no wheeled region shares.
+  const boats = cells('4');
+  const lake = new Set(boats.filter((c) => water.has(`${c.rx},${c.ry}`) && c.speed > 0).map((c) => c.island));
+  assert.equal(lake.size, 1);
+  assert.ok(!lake.has(0));
+  // Flyers have no graph; infantry have their own.
+  assert.ok(cells('winged').every((c) => c.island === 0));
+  assert.equal(cells('Foot', '--infantry').length, tiles.length);
+  const bad = run('map', 'passability', game, 'kcross.mpr', 'Sled');
+  assert.equal(bad.status, 2);
+  assert.match(bad.stderr, /Unknown speed type "Sled"/);
+});

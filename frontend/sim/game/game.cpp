@@ -9,6 +9,7 @@
 #include "base/js_number.h"
 #include "base/text/lower_case.h"
 #include "data/ini/game_modes.h"
+#include "data/maps/map_file.h"
 #include "data/match/match_content.h"
 #include "data/rules/rules.h"
 #include "sim/game/game_events.h"
@@ -329,12 +330,48 @@ void Game::updateDefeatedPlayers() {
     }
     if (survives) continue;
     player->defeated = true;
+    removeAllPlayerAssets(*player);
     events.dispatch(PlayerEvent(GameEventType::PlayerDefeated, *player));
   }
 }
 
+void Game::removeAllPlayerAssets(Player& player) {
+  Player* neutral = playerList.getCivilian();
+  auto giveAwayOrDestroy = [&](GameObject& object, bool giveAway) {
+    if (giveAway && neutral) {
+      changeObjectOwner(object, *neutral);
+    } else {
+      destroyObject(object);
+    }
+  };
+  // Garrisons are not built yet, so no building holds one.
+  for (GameObject* object : player.getOwnedObjects(false)) {
+    const auto& rules = static_cast<const Techno&>(*object).technoRules();
+    if (rules.wall) continue;
+    giveAwayOrDestroy(*object, object->isBuilding() && rules.returnable && rules.needsEngineer);
+  }
+  for (GameObject* object : player.getOwnedObjects(true)) {
+    const auto& techno = static_cast<const Techno&>(*object);
+    if (!techno.limboData) continue;
+    giveAwayOrDestroy(*object, techno.limboData->inTransport || techno.technoRules().wall);
+  }
+}
+
+namespace {
+// Trigger actions that decide a mission's outcome themselves.
+constexpr int kWinAction = 1, kLoseAction = 2, kForceEndAction = 69;
+
+bool mapScriptsItsOutcome(const data::MapFile& map) {
+  for (const auto& trigger : map.triggers)
+    for (const auto& action : trigger.actions)
+      if (action.type == kWinAction || action.type == kLoseAction || action.type == kForceEndAction) return true;
+  return false;
+}
+}  // namespace
+
 void Game::checkGameEndConditions() {
   if (campaignResult || pendingCampaignOutcome) return;
+  if (campaignMode && mapScriptsItsOutcome(map_->file())) return;
   updateDefeatedPlayers();
   const bool localLost = localPlayer && localPlayer->defeated && !localPlayer->isObserver();
   const bool noHostiles = getHostilePairs().empty();

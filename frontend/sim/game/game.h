@@ -69,6 +69,8 @@ class ObjectFactory;
 class ObjectArtCollection;
 class UnitSelection;
 class OrderSelections;
+class OrderFactory;
+class OrderWorld;
 
 enum class GameStatus : std::int8_t { NotStarted = 0, Started = 1, Ended = 2 };
 
@@ -139,6 +141,10 @@ class Game {
   std::string debugText;  // the global debug text (DebugCommand); not part of the world hash
   UnitSelection& unitSelection() { return *unitSelection_; }
   OrderSelections& orderSelections() { return *orderSelections_; }
+  bool hasUnitSelection() const { return unitSelection_ != nullptr; }
+  // What orders ask of this world, and the factory that makes them.
+  OrderWorld& orderWorld() { return *orderWorld_; }
+  OrderFactory& orderFactory() { return *orderFactory_; }
   ObjectFactory& objectFactory() { return *objectFactory_; }
   EventDispatcher<> onEnd;
 
@@ -234,6 +240,11 @@ class Game {
  private:
   friend struct GameInternals;
   void updateDefeatedPlayers();
+  // A defeated player's objects: returnable buildings that need an engineer
+  // go to the neutral player, walls stay, the rest is destroyed; of those in
+  // limbo, passengers and walls go to the neutral player, the rest is
+  // destroyed.
+  void removeAllPlayerAssets(Player& player);
   void setCampaignOutcome(CampaignOutcomeKind kind, Player* house);
   void completeCampaignOutcome();
   void runObjectUpdates();
@@ -251,6 +262,8 @@ class Game {
   std::shared_ptr<ObjectFactory> objectFactory_;
   std::shared_ptr<UnitSelection> unitSelection_;
   std::shared_ptr<OrderSelections> orderSelections_;
+  std::shared_ptr<OrderWorld> orderWorld_;
+  std::shared_ptr<OrderFactory> orderFactory_;
   // Every object created, kept until dispose (game_object.h).
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<GameObject*> updatableSnapshot_;

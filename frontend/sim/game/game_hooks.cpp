@@ -2,21 +2,32 @@
 
 #include "data/rules/rules.h"
 #include "sim/game/game.h"
+#include "sim/map/bridge_overlay_ids.h"
+#include "sim/map/bridges.h"
 #include "sim/map/technos_by_tile.h"
 #include "sim/map/terrain.h"
 #include "sim/map/tile_occlusion.h"
 #include "sim/map/tile_occupation.h"
 #include "sim/objects/health_trait.h"
+#include "sim/objects/selection/unit_selection.h"
 #include "sim/objects/techno.h"
 
 namespace kestrum::sim::hooks {
 
 namespace {
 bool occupiesCells(const GameObject& object) { return !object.isProjectile() && !object.isDebris(); }
+
+// A bridge overlay on a cell of the map is a bridge piece while it is there.
+Overlay* bridgePiece(GameObject& object) {
+  if (!object.isOverlay() || !object.position.tile || object.position.tile->placeholder) return nullptr;
+  auto& overlay = static_cast<Overlay&>(object);
+  return isBridgeOverlay(overlay.overlayId) ? &overlay : nullptr;
+}
 }  // namespace
 
 void placeOnMap(Game& game, GameObject& object) {
   GameMap& map = game.map();
+  if (Overlay* piece = bridgePiece(object)) map.bridges().addPiece(*piece);
   if (object.isTechno()) map.technosByTile().add(static_cast<Techno&>(object));
   if (occupiesCells(object) && object.position.tile)
     map.tileOccupation().occupyTileRange(*object.position.tile, object);
@@ -29,6 +40,10 @@ void removeFromMap(Game& game, GameObject& object) {
     map.tileOccupation().unoccupyTileRange(*object.position.tile, object);
   if (object.art.canHideThings) map.tileOcclusion().removeOccluder(object);
   if (object.isTechno()) map.technosByTile().remove(static_cast<Techno&>(object));
+  if (Overlay* piece = bridgePiece(object)) {
+    const BridgePiece* current = map.bridges().getPieceAtTile(*piece->position.tile);
+    if (current && current->object == piece) map.bridges().removePiece(*piece);
+  }
 }
 
 void refreshPassability(Game& game, GameObject& object) {
@@ -54,10 +69,29 @@ void setHealthPercent(GameObject& object, double percent) {
   if (auto* health = object.traits.find<HealthTrait>()) health->setHealth(percent);
 }
 
-// The local selection joins here as it is built.
-void clearFromSelection(Game&, GameObject&) {}
-LimboData selectionStateOf(Game&, GameObject&) { return {}; }
-void restoreSelection(Game&, GameObject&, const LimboData&, bool) {}
+// The local selection and its control groups.
+void clearFromSelection(Game& game, GameObject& object) {
+  if (game.hasUnitSelection()) game.unitSelection().cleanupUnit(object);
+}
+
+LimboData selectionStateOf(Game& game, GameObject& object) {
+  LimboData data;
+  if (!game.hasUnitSelection()) return data;
+  UnitSelection& selection = game.unitSelection();
+  data.selected = selection.isSelected(object);
+  data.controlGroup = selection.getGroupOf(object);
+  selection.removeFromSelection({&object});
+  return data;
+}
+
+void restoreSelection(Game& game, GameObject& object, const LimboData& limboData, bool noSelect) {
+  if (!game.hasUnitSelection()) return;
+  UnitSelection& selection = game.unitSelection();
+  if (limboData.selected && !noSelect) selection.addToSelection(object);
+  if (limboData.controlGroup) selection.addUnitsToGroup(*limboData.controlGroup, {&object}, false);
+}
+
+// Needs the local player's shroud, which is not built: nothing is deselected.
 void dropInvisibleSelection(Game&) {}
 
 }  // namespace kestrum::sim::hooks

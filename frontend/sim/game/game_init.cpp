@@ -15,6 +15,8 @@
 #include "sim/game/game_hooks.h"
 #include "sim/game/game_internals.h"
 #include "sim/game/starting_units.h"
+#include "sim/map/bridge_overlay_ids.h"
+#include "sim/map/bridges.h"
 #include "sim/objects/object_art.h"
 #include "sim/objects/techno.h"
 
@@ -52,6 +54,8 @@ const data::ObjectRules* mapObjectRules(Game& game, std::string_view name, Objec
   return &record;
 }
 
+void createBridgeSpecs(Game& game);
+
 Tile* mapObjectTile(Game& game, int rx, int ry) {
   Tile* tile = game.map().tiles().getByMapCoords(rx, ry);
   if (!tile) logWarning("Invalid map object location (" + std::to_string(rx) + "," + std::to_string(ry) + ")");
@@ -81,7 +85,9 @@ void createNamedObjects(Game& game, const std::vector<data::MapNamedObject>& ent
 
 void createOverlays(Game& game, const data::MapFile& map, bool withTiberium) {
   const auto& rules = game.rules();
-  for (const auto& entry : map.overlays) {
+  // Low-bridge segments are checked and high-bridge pieces placed before the
+  // overlays exist (Bridges::prepareMapOverlays).
+  for (const auto& entry : Bridges::prepareMapOverlays(map.overlays)) {
     if (!rules.hasOverlayId(entry.id)) continue;
     const std::string& name = rules.getOverlayName(entry.id);
     const auto* record = mapObjectRules(game, name, ObjectType::Overlay);
@@ -91,7 +97,23 @@ void createOverlays(Game& game, const data::MapFile& map, bool withTiberium) {
     if (!tile) continue;
     GameObject& object = game.createObject(ObjectType::Overlay, name);
     if (object.isOverlay()) static_cast<Overlay&>(object).value = entry.value;
+    if (isHighBridgeOverlay(entry.id)) object.position.setTileElevation(Bridges::kHighBridgeElevation);
     game.spawnObject(object, *tile);
+  }
+  createBridgeSpecs(game);
+}
+
+// Every bridge gets its spec; the cells under and beside its middle pieces
+// get placeholders where the rules have the placeholder overlays.
+void createBridgeSpecs(Game& game) {
+  Bridges& bridges = game.map().bridges();
+  bridges.findAndAssignSpecs();
+  const auto& rules = game.rules();
+  for (const auto& placeholder : bridges.findPlaceholders()) {
+    if (!rules.hasOverlayId(placeholder.overlayId)) continue;
+    const std::string& name = rules.getOverlayName(placeholder.overlayId);
+    if (!rules.hasObject(name, ObjectType::Overlay)) continue;
+    game.spawnObject(game.createObject(ObjectType::Overlay, name), *placeholder.tile);
   }
 }
 
@@ -113,7 +135,9 @@ void createTechnos(Game& game, const std::vector<Entry>& entries, ObjectType typ
     if (!(healthPercent > 0) && !rubble) continue;
 
     auto& techno = static_cast<Techno&>(game.createObject(type, entry.name));
-    game.changeObjectOwner(techno, *owner);
+    // Created owned: no owner change to announce.
+    techno.owner = owner;
+    owner->addOwnedObject(techno);
     hooks::setHealthPercent(techno, std::max(0.0, healthPercent));
     if constexpr (std::is_base_of_v<data::MapVehicle, Entry>) {
       if (techno.isUnit()) {

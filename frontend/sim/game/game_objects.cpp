@@ -8,6 +8,11 @@
 #include "sim/game/game_internals.h"
 #include "sim/objects/object_art.h"
 #include "sim/objects/object_factory.h"
+#include "sim/objects/orders/game_order_world.h"
+#include "sim/objects/orders/order_factory.h"
+#include "sim/objects/orders/order_trait_attachers.h"
+#include "sim/objects/selection/order_selection.h"
+#include "sim/objects/selection/unit_selection.h"
 #include "sim/objects/techno.h"
 
 namespace kestrum::sim {
@@ -16,6 +21,13 @@ void GameInternals::createParts(Game& game) {
   game.artCollection_ = std::make_shared<ObjectArtCollection>(game.rules(), game.artIni());
   game.objectFactory_ =
       std::make_shared<ObjectFactory>(game.rules(), *game.artCollection_, game.nextObjectId, game.map().tiles());
+  registerOrderTraitAttachers(*game.objectFactory_);
+  Game* self = &game;
+  game.unitSelection_ = std::make_shared<UnitSelection>(game.events, [self] { return self->localPlayer; });
+  game.orderSelections_ = std::make_shared<OrderSelections>();
+  auto orderWorld = std::make_shared<GameOrderWorld>(game);
+  game.orderFactory_ = std::make_shared<OrderFactory>(*orderWorld);
+  game.orderWorld_ = std::move(orderWorld);
 }
 
 GameObject& Game::createObject(ObjectType type, std::string_view name) {

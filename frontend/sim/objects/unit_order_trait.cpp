@@ -400,7 +400,10 @@ void UnitOrderTrait::restoreState(const StateValue& state, const UnitOrderRestor
 
   std::shared_ptr<WaypointPath> newPath;
   const StateValue& path = member(state, "waypointPath");
-  if (!std::holds_alternative<std::nullptr_t>(path.value)) {
+  const std::string pathKey = path.toJson();
+  if (auto shared = context.sharedPaths.find(pathKey); shared != context.sharedPaths.end()) {
+    newPath = shared->second;
+  } else if (!std::holds_alternative<std::nullptr_t>(path.value)) {
     if (!path.isObject()) invalid();
     newPath = std::make_shared<WaypointPath>();
     for (const StateValue& id : arrayOf(member(path, "units"))) {
@@ -439,6 +442,7 @@ void UnitOrderTrait::restoreState(const StateValue& state, const UnitOrderRestor
     newCurrent = static_cast<int>(index);
   }
 
+  if (newPath) context.sharedPaths.emplace(pathKey, newPath);
   orders = std::move(newOrders);
   tasks = std::move(newTasks);
   waypointPath = std::move(newPath);

@@ -76,6 +76,9 @@ struct UnitOrderRestoreContext {
   // restorer, or whose restorer answers nullptr, cannot be restored; a
   // restorer throws std::invalid_argument for a malformed record.
   std::map<std::string, std::function<std::unique_ptr<Task>(const data::StateValue&)>, std::less<>> taskRestorers;
+  // Units that shared a waypoint path share it again: restored paths by
+  // their saved text, filled as units are restored with one context.
+  mutable std::map<std::string, std::shared_ptr<WaypointPath>> sharedPaths;
 };
 
 // Restorers for the tasks the order system itself creates: the queue pause

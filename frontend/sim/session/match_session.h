@@ -12,7 +12,7 @@
 //   queued action for the local player and then runs one tick. The runner,
 //   which plays every side, hands each tick's actions with their player
 //   numbers to runTick instead; both reach the world through the same
-//   processing.
+//   processing (turns/action_processing.h).
 // - An action that does not decode, names an id that is not in the world or a
 //   cell outside the map does nothing; it never ends the match.
 // - After a turn the page refreshes the snapshot and drains the events; both
@@ -29,7 +29,7 @@
 #include "sim/session/world_snapshot.h"
 #include "sim/turns/action_factory.h"
 #include "sim/turns/action_queue.h"
-#include "sim/turns/turn_game.h"
+#include "sim/turns/game_turns.h"
 #include "sim/turns/turn_manager.h"
 
 namespace kestrum::sim {
@@ -83,7 +83,7 @@ class MatchSession {
   std::unique_ptr<Game> game_;
   Player* localPlayer_ = nullptr;
   turns::ActionFactory actions_;
-  std::unique_ptr<turns::TurnGame> turnGame_;
+  std::unique_ptr<turns::GameTurns> turnGame_;
   turns::ActionQueue queue_;
   std::unique_ptr<turns::TurnManager> turnManager_;
   WorldSnapshot snapshot_;

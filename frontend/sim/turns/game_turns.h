@@ -9,6 +9,7 @@
 
 #include "sim/game/game.h"
 #include "sim/objects/selection/order_selection.h"
+#include "sim/replays/world_state.h"
 #include "sim/turns/action_processing.h"
 #include "sim/turns/turn_game.h"
 
@@ -44,6 +45,13 @@ class GameTurns : public TurnGame {
     return std::nullopt;
   }
   const ActionNames& actionNames() const override { return names_; }
+
+  bool restoresWorldState() const override { return true; }
+  bool restoresExtensionState() const override { return true; }
+  std::string captureWorldState() const override { return replays::captureWorldState(*game_); }
+  std::string captureExtensionState() const override { return replays::captureExtensionState(*game_); }
+  void restoreWorldState(std::string_view json) override { replays::restoreWorldState(*game_, json); }
+  void restoreExtensionState(std::string_view json) override { replays::restoreExtensionState(*game_, json); }
 
  private:
   ActionContext context() { return {&selections_, orderFactory_}; }

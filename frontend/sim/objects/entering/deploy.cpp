@@ -206,9 +206,17 @@ void UnloadTask::takePassenger(Techno& self, Techno& passenger) const {
     case EvacuationSource::Transport:
       self.traits.get<TransportTrait>().takeLastPassenger();
       break;
-    case EvacuationSource::Garrison:
-      self.traits.get<GarrisonTrait>().occupants.pop_back();
+    case EvacuationSource::Garrison: {
+      auto& garrison = self.traits.get<GarrisonTrait>();
+      garrison.occupants.pop_back();
+      // A building taken by its occupants goes back to whom it belonged.
+      if (garrison.occupants.empty() && garrison.trueOwner && garrison.trueOwner != self.owner) {
+        Player* owner = garrison.trueOwner;
+        garrison.trueOwner = nullptr;
+        world_.effects().changeOwner(self, *owner);
+      }
       break;
+    }
     case EvacuationSource::Bunker:
       self.traits.get<TankBunkerTrait>().occupant = nullptr;
       break;

@@ -29,7 +29,8 @@
 // one; 15 ticks pass before the next. In the air the transport waits to
 // land. Without an exit a soft evacuation retries after 45 ticks, at most 3
 // times, then ends; a hard one destroys the passenger where the transport
-// stands.
+// stands. Garrisons and tank bunkers let their occupants out the same way; a
+// garrison its first occupant took goes back to its true owner once empty.
 #include <cstdint>
 #include <memory>
 #include <optional>
