@@ -78,6 +78,8 @@ class MatchSession {
   turns::FrameTicker::FrameResult runFrame(double now, const turns::FrameTicker::TimeSource& readTime = {});
   // The hidden page's 1-second timer: every due tick.
   turns::FrameTicker::FrameResult runBackground(double now);
+  // The game as the turn managers and the replay recorder see it.
+  const turns::TurnGame& turnGame() const { return *turnGame_; }
   // The runner's turn: `actions` with their own players, then one tick.
   void runTick(std::span<const PlayerAction> actions);
 
