@@ -37,6 +37,14 @@ void MatchSession::pushAction(std::uint8_t actionType, std::span<const std::uint
 
 bool MatchSession::doGameTurn(double now) { return turnManager_->doGameTurn(now); }
 
+turns::FrameTicker::FrameResult MatchSession::runFrame(double now, const turns::FrameTicker::TimeSource& readTime) {
+  return frames_.onFrame(*turnManager_, now, readTime);
+}
+
+turns::FrameTicker::FrameResult MatchSession::runBackground(double now) {
+  return frames_.onBackgroundTimer(*turnManager_, now);
+}
+
 void MatchSession::runTick(std::span<const PlayerAction> actions) {
   if (!turnGame_->hasEnded()) {
     for (const auto& wire : actions) {
