@@ -195,6 +195,13 @@ export interface EngineClasses {
   MatchSession: new () => MatchSessionBinding;
   // The terrain the view draws (view/terrain/terrain_data.ts declares its result).
   TerrainBuilder?: new () => TerrainBuilderBinding;
+  // One sprite file packed into an index atlas (view/render/sprite_atlas.ts).
+  SpriteAtlasBuilder?: new () => SpriteAtlasBuilderBinding;
+}
+
+export interface SpriteAtlasBuilderBinding {
+  packShp(shp: Uint8Array, name: string): DoorResult<unknown>;
+  delete(): void;
 }
 
 // The embind class behind view/terrain/terrain_data.ts: `build` answers the
@@ -259,6 +266,7 @@ export function openEngineDoor(module: EngineModule): EngineDoor {
     ImageDecoder: module.ImageDecoder,
     MatchSession: module.MatchSession,
     ...(module.TerrainBuilder ? { TerrainBuilder: module.TerrainBuilder } : {}),
+    ...(module.SpriteAtlasBuilder ? { SpriteAtlasBuilder: module.SpriteAtlasBuilder } : {}),
     engineVersion: () => unwrap(engineVersion()),
     productName: () => unwrap(productName()),
     parseIni: (text) => JSON.parse(unwrap(parseIni(utf8.encode(text)))) as IniSectionData[],

@@ -1,6 +1,6 @@
 // The developer map view in headless Chromium (SwiftShader WebGL): after the
-// generated game is imported through the dialog, "#/mapview/<map>" draws each
-// generated map. Checked: the terrain is one draw call, pixels at cell
+// generated game is imported through the dialog, "#/mapview/<map>" runs a
+// match on each generated map and draws it. Checked: the terrain is one draw call, pixels at cell
 // centres have the generated tiles' colours (palette entry x the map's
 // light), picking answers the cell drawn under a point (raised cells
 // included), and a point above the map's top edge picks nothing and warns.
@@ -41,6 +41,7 @@ test(
       for (const name of MAPS) {
         const opened = await page.evaluate(openMap(name));
         assert.ok(opened.cells > 1000, `${name}: ${JSON.stringify(opened)}`);
+        assert.equal(opened.match, true, `${name}: a match runs on the map`);
         const r = await page.evaluate(PROBE);
         checkProbes(r, palette, name);
         await page.screenshot({ path: snapshotPath(`mapview-${name.replace('.', '-')}.png`) });

@@ -41,6 +41,7 @@ test('host: the developer map view draws every generated map', { timeout: 240000
   for (const name of MAPS) {
     const r = run.result.maps[name];
     assert.ok(r.opened.cells > 1000, `${name}: ${JSON.stringify(r.opened)}`);
+    assert.equal(r.opened.match, true, `${name}: a match runs on the map`);
     checkProbes(r.probe, palette, name);
     checkAboveTop(r.above, name);
   }

@@ -180,8 +180,8 @@ void Game::spawnObject(GameObject& object, Tile& tile) {
   object.position.moveToTileCell(tile, object.position.desiredSubCell);
   if (object.isBuilding()) {
     auto& building = static_cast<Building&>(object);
-    const auto foundation = building.getFoundation();
-    Tile* centre = map_->tiles().getByMapCoords(tile.rx + foundation.width / 2, tile.ry + foundation.height / 2);
+    const CellOffset offset = building.foundationCenter();
+    Tile* centre = map_->tiles().getByMapCoords(tile.rx + offset.dx, tile.ry + offset.dy);
     building.centerTile = centre ? centre : &tile;
   }
   world.spawnObject(object);

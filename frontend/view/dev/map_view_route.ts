@@ -4,10 +4,13 @@
 // screenshots drive it through window.__KESTRUM_MAPVIEW__ (picking, cell
 // centres, draw calls, pixels read right after a draw).
 //
-// Until a match can be created through the door, the loop drives a clock
-// that only counts ticks: the view is built from the map alone.
+// The loop runs a match on the map through the door (MatchSession: the
+// local player and one AI, the lobby's defaults) at 30 ticks a second; a map
+// the match set-up refuses is drawn with a clock that only counts ticks, with
+// a warning. The terrain is built from the map either way.
 import * as THREE from 'three';
 import type { Application } from '../../frame/application';
+import { MatchSession } from '../../engine/match_session';
 import type { RouteHandler } from '../../frame/routing';
 import { log } from '../../frame/log';
 import { CameraZoomControls } from '../render/camera';
@@ -45,6 +48,8 @@ export interface MapViewDebug {
   // Draws one frame and reads canvas pixels (CSS pixels of the page) in the same task.
   pixels(points: Point2[]): [number, number, number, number][];
   ticks(): number;
+  // Whether a match runs (else only the tick clock).
+  match: boolean;
   cellList(): { rx: number; ry: number; z: number; tileNum: number; subTile: number; variant: number }[];
   lighting: { level: number; ambient: number; red: number; green: number; blue: number; ground: number };
   setFreeCamera(on: boolean): void;
@@ -102,12 +107,23 @@ function cutoffHeight(cells: TerrainCellData[], mapWidth: number): number {
 
 class TickClock implements LoopTurnManager {
   ticks = 0;
+  constructor(private readonly session?: MatchSession) {}
   getTurnMillis(): number {
     return 1000 / TICKS_PER_SECOND;
   }
-  doGameTurn(): boolean {
-    this.ticks++;
-    return true;
+  doGameTurn(now: number): boolean {
+    const advanced = this.session ? this.session.doGameTurn(now) : true;
+    if (advanced) this.ticks++;
+    return advanced;
+  }
+}
+
+function startMatch(app: Application, mapName: string): MatchSession | undefined {
+  try {
+    return MatchSession.start(app.engine!, mapName, { players: [{ name: 'Developer' }], ais: [{}] });
+  } catch (error) {
+    log.warn(`[MapView] No match on ${mapName}; drawing the map alone:`, error);
+    return undefined;
   }
 }
 
@@ -200,7 +216,9 @@ export class MapViewRoute implements RouteHandler {
     window.addEventListener('keydown', keys);
     this.cleanups.push(() => window.removeEventListener('keydown', keys));
 
-    const clock = new TickClock();
+    const session = startMatch(this.app, mapName);
+    if (session) this.cleanups.push(() => session.dispose());
+    const clock = new TickClock(session);
     const loop = new GameAnimationLoop(renderer, clock, browserScheduler(), {
       frameLimit: 60,
       onError: (error, source) => log.error(`[MapView] ${source} failed:`, error),
@@ -274,6 +292,7 @@ export class MapViewRoute implements RouteHandler {
         return out;
       },
       ticks: () => clock.ticks,
+      match: session !== undefined,
       cellList: () =>
         terrain.cells.map((c) => ({
           rx: c.rx,

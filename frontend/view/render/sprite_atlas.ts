@@ -2,13 +2,8 @@
 // packs them (engine/terrain_bindings.cpp, SpriteAtlasBuilder); the page
 // keeps a copy of the result and uploads it through IndexTextureAtlas.
 import { unwrap } from '../../engine/engine_module';
-import type { DoorResult } from '../../engine/engine_module';
+import type { EngineClasses } from '../../engine/engine_module';
 import type { AtlasRect, PackedAtlas } from './index_atlas';
-
-export interface SpriteAtlasBuilderBinding {
-  packShp(shp: Uint8Array, name: string): DoorResult<unknown>;
-  delete(): void;
-}
 
 export interface PackedSprite extends PackedAtlas {
   // Each frame's place inside the sprite's canvas.
@@ -35,7 +30,7 @@ function rectsOf(values: Int32Array): AtlasRect[] {
 }
 
 export function packSpriteAtlas(
-  engine: { SpriteAtlasBuilder?: new () => SpriteAtlasBuilderBinding },
+  engine: Pick<EngineClasses, 'SpriteAtlasBuilder'>,
   shp: Uint8Array,
   name: string,
 ): PackedSprite {

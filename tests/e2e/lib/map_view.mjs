@@ -58,7 +58,7 @@ export const openMap = (name) => `(async () => {
   location.hash = '#/mapview/' + ${JSON.stringify(name)};
   for (const end = Date.now() + 30000; Date.now() < end; await new Promise((r) => setTimeout(r, 50))) {
     const view = window.__KESTRUM_MAPVIEW__;
-    if (view && view !== before && view.mapName === ${JSON.stringify(name)}) return { cells: view.cells, skipped: view.skippedCells };
+    if (view && view !== before && view.mapName === ${JSON.stringify(name)}) return { cells: view.cells, skipped: view.skippedCells, match: view.match };
   }
   throw new Error('the map view did not open: ' + window.__KESTRUM_PAGE__.log().slice(-8).map((r) => r.level + ' ' + r.message).join(' | '));
 })()`;
