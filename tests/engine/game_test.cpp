@@ -437,6 +437,14 @@ TEST(Game, MapObjectsWithoutArtAreSkippedWithAWarning) {
     EXPECT_TRUE(log.contains("Map object '" + std::string(name) + "' has no art section. Skipping.")) << name;
   Player& neutral = *game->getCivilianPlayer();
   EXPECT_EQ(unitsOf(neutral), (std::map<std::string, int>{{"KPOWR", 1}, {"KRIFLE", 1}, {"KTANK", 1}}));
+  // A building's centre cell is its corner plus the foundation's centre:
+  // (floor(4 / 2 - 0.5), floor(3 / 2 - 0.5)) = (1, 1) for the 4 x 3 KFACT.
+  auto& yard = static_cast<Building&>(game->createObject(ObjectType::Building, "KFACT"));
+  Tile& corner = *game->map().getStartingLocation(2).value();
+  game->spawnObject(yard, corner);
+  ASSERT_NE(yard.centerTile, nullptr);
+  EXPECT_EQ(yard.centerTile->rx, corner.rx + 1);
+  EXPECT_EQ(yard.centerTile->ry, corner.ry + 1);
   auto owned = neutral.getOwnedObjects();
   for (GameObject* object : owned)
     if (object->name == "KTANK") EXPECT_EQ(static_cast<Unit*>(object)->direction, 270);  // map facing 64

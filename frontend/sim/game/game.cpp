@@ -17,6 +17,7 @@
 #include "sim/game/game_hooks.h"
 #include "sim/game/game_speed.h"
 #include "sim/objects/health_trait.h"
+#include "sim/objects/object_art.h"
 #include "sim/objects/techno.h"
 
 namespace kestrum::sim {
@@ -180,8 +181,8 @@ void Game::spawnObject(GameObject& object, Tile& tile) {
   object.position.moveToTileCell(tile, object.position.desiredSubCell);
   if (object.isBuilding()) {
     auto& building = static_cast<Building&>(object);
-    const auto foundation = building.getFoundation();
-    Tile* centre = map_->tiles().getByMapCoords(tile.rx + foundation.width / 2, tile.ry + foundation.height / 2);
+    const ArtCell offset = building.art.foundationCenter();
+    Tile* centre = map_->tiles().getByMapCoords(tile.rx + offset.x, tile.ry + offset.y);
     building.centerTile = centre ? centre : &tile;
   }
   world.spawnObject(object);
