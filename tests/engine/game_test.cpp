@@ -197,6 +197,29 @@ TEST(Game, PlayersComeInLobbyOrderWithTheNeutralPlayerLast) {
   EXPECT_EQ(defaultLocalPlayer(*game), &game->getPlayer(0));
   EXPECT_EQ(game->getPlayer(3).country()->name, "Dunmark");
   EXPECT_EQ(game->status, GameStatus::NotStarted);
+  game->update();  // nothing happens before start
+  EXPECT_EQ(game->currentTick(), 0);
+  EXPECT_FALSE(game->lastGameEndCheck());
+}
+
+TEST(Game, TheTickAdvancesTimeAndRunsAfterTickWorkOnceInOrder) {
+  auto game = started();
+  std::vector<std::string> order;
+  game->afterTick([&] { order.push_back("first " + std::to_string(int(game->currentTick()))); });
+  game->afterTick([&] { order.push_back("second " + std::to_string(int(game->currentTick()))); });
+  game->countdownTimer.setSeconds(0);
+  game->countdownTimer.start();
+  int expired = 0;
+  auto unsubscribe = game->events.subscribe(GameEventType::TimerExpire, [&](const GameEvent&) {
+    order.push_back("timer");
+    ++expired;
+  });
+  game->update();
+  game->update();
+  // Step 8 runs before the countdown of step 9, with the tick not yet counted.
+  EXPECT_EQ(order, (std::vector<std::string>{"first 0", "second 0", "timer"}));
+  EXPECT_EQ(game->currentTick(), 2);
+  EXPECT_DOUBLE_EQ(game->currentTime(), 2 * 1000.0 / 15);
 }
 
 TEST(Game, RandomLobbyChoicesUseTheirOwnGeneratorAndAreDistinct) {
