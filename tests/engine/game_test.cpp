@@ -591,6 +591,13 @@ TEST(Game, ALonePlayerDoesNotEndTheGameButTheLastOneStandingDoes) {
   for (int t = 0; t < 31; ++t) game->update();
   EXPECT_EQ(game->status, GameStatus::Started);
 
+  // An observer and one AI: the AI plays alone too.
+  MatchSetup watched;
+  watched.humans = {human("Watcher", kObserverCountry, kRandomChoice, kRandomChoice)};
+  auto watching = started(watched);
+  for (int t = 0; t < 31; ++t) watching->update();
+  EXPECT_EQ(watching->status, GameStatus::Started);
+
   auto duel = started();
   int ended = 0;
   auto unsubscribe = duel->onEnd.subscribe([&] { ++ended; });
