@@ -129,6 +129,15 @@ if(TARGET kestrum_gamegen_writers)
   target_compile_definitions(kestrum_game_tick_bench PRIVATE KESTRUM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
 endif()
 
+# The unit order tick timed the same way in both builds, for the
+# WebAssembly/native ratio (tests/bench/wasm/run_unit_order_bench.sh); not
+# built by default.
+if(TARGET kestrum_gamegen_writers)
+  add_executable(kestrum_unit_order_bench EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/bench/wasm/unit_order_bench.cpp)
+  target_link_libraries(kestrum_unit_order_bench PRIVATE kestrum_engine kestrum_gamegen_writers)
+  target_include_directories(kestrum_unit_order_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/bench)
+endif()
+
 # The rules build timed the same way in both builds, for the WebAssembly/native
 # ratio (tests/bench/wasm/run_rules_build_bench.sh); not built by default.
 if(TARGET kestrum_gamegen_writers)

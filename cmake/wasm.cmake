@@ -87,6 +87,16 @@ if(TARGET kestrum_gamegen_writers)
     -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sEXIT_RUNTIME=1 -O2)
 endif()
 
+# The unit order tick timed the same way as natively (tests/bench/wasm/run_unit_order_bench.sh).
+if(TARGET kestrum_gamegen_writers)
+  add_executable(kestrum_unit_order_bench EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/bench/wasm/unit_order_bench.cpp)
+  target_link_libraries(kestrum_unit_order_bench PRIVATE kestrum_engine kestrum_gamegen_writers)
+  target_include_directories(kestrum_unit_order_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/bench)
+  set_target_properties(kestrum_unit_order_bench PROPERTIES SUFFIX ".cjs")
+  target_link_options(kestrum_unit_order_bench PRIVATE
+    -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sEXIT_RUNTIME=1 -O2)
+endif()
+
 # The game tick timed the same way as natively (tests/bench/wasm/run_game_tick_bench.sh).
 if(TARGET kestrum_gamegen_writers)
   add_executable(kestrum_game_tick_bench EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/bench/wasm/game_tick_bench.cpp)
@@ -104,6 +114,4 @@ endif()
 # tools/kestrum-match program as natively, with the tools' game-folder mount
 # (build/wasm/kestrum-match.mjs).
 add_subdirectory(${PROJECT_SOURCE_DIR}/tools/game-mount ${CMAKE_BINARY_DIR}/tools/game-mount)
-if(EXISTS ${PROJECT_SOURCE_DIR}/tools/kestrum-match/CMakeLists.txt)
-  add_subdirectory(${PROJECT_SOURCE_DIR}/tools/kestrum-match ${CMAKE_BINARY_DIR}/tools/kestrum-match)
-endif()
+add_subdirectory(${PROJECT_SOURCE_DIR}/tools/kestrum-match ${CMAKE_BINARY_DIR}/tools/kestrum-match)

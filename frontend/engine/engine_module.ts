@@ -10,6 +10,7 @@
 import { FileNotFoundError, IOError } from '../frame/storage/errors';
 import { GamePathError } from '../frame/game_path';
 import { packIniData } from './engine_codec';
+import type { MatchSessionBinding } from './match_session';
 
 export interface DoorFailure {
   name: string;
@@ -190,6 +191,25 @@ export interface EngineFile {
 export interface EngineClasses {
   StringTable: new () => StringTableBinding;
   ImageDecoder: new () => ImageDecoderBinding;
+  // One match (match_session.ts wraps it).
+  MatchSession: new () => MatchSessionBinding;
+  // The terrain the view draws (view/terrain/terrain_data.ts declares its result).
+  TerrainBuilder?: new () => TerrainBuilderBinding;
+  // One sprite file packed into an index atlas (view/render/sprite_atlas.ts).
+  SpriteAtlasBuilder?: new () => SpriteAtlasBuilderBinding;
+}
+
+export interface SpriteAtlasBuilderBinding {
+  packShp(shp: Uint8Array, name: string): DoorResult<unknown>;
+  delete(): void;
+}
+
+// The embind class behind view/terrain/terrain_data.ts: `build` answers the
+// map's terrain with typed arrays over the engine's memory, valid until the
+// builder's next call.
+export interface TerrainBuilderBinding {
+  build(mapName: string): DoorResult<unknown>;
+  delete(): void;
 }
 
 export type EngineModule = EngineFunctions & EngineClasses;
@@ -238,12 +258,15 @@ export function openEngineDoor(module: EngineModule): EngineDoor {
   const parseReplayHeader = bindingOf(module, 'parseReplayHeader');
   const renameReplay = bindingOf(module, 'renameReplay');
   const sanitizeReplayName = bindingOf(module, 'sanitizeReplayName');
-  for (const name of ['StringTable', 'ImageDecoder'] as const) {
+  for (const name of ['StringTable', 'ImageDecoder', 'MatchSession'] as const) {
     if (typeof module[name] !== 'function') throw new Error(`The engine module has no binding "${name}"`);
   }
   return {
     StringTable: module.StringTable,
     ImageDecoder: module.ImageDecoder,
+    MatchSession: module.MatchSession,
+    ...(module.TerrainBuilder ? { TerrainBuilder: module.TerrainBuilder } : {}),
+    ...(module.SpriteAtlasBuilder ? { SpriteAtlasBuilder: module.SpriteAtlasBuilder } : {}),
     engineVersion: () => unwrap(engineVersion()),
     productName: () => unwrap(productName()),
     parseIni: (text) => JSON.parse(unwrap(parseIni(utf8.encode(text)))) as IniSectionData[],

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "data/content/engine.h"
+#include "data/images/shp_file.h"
 #include "data/maps/map_file.h"
 #include "data/maps/map_file_loader.h"
 #include "data/theaters/theater.h"
@@ -67,12 +68,12 @@ class TerrainBuilder {
   val build(const std::string& mapName) {
     return guard([&] {
       MountedContent& content = Engine::content();
+      LoadedMap loaded = content.loadMap(mapName);
       try {
         content.getMatchContent();
       } catch (const std::logic_error&) {
         content.loadRules();
       }
-      LoadedMap loaded = content.loadMap(mapName);
       const auto theater = content.loadTheater(loaded.map.theaterType);
       mesh_ = view::buildTerrainMesh(loaded.map, *theater);
       return describe(loaded, *theater);
@@ -152,6 +153,48 @@ class TerrainBuilder {
 
 }  // namespace
 
+// One sprite file's frames packed into an index atlas (one atlas per sprite
+// file): {width, height, pixels, rects: Int32Array (x, y, w, h per frame),
+// frames: Int32Array (x, y, width, height of each frame inside the sprite),
+// spriteWidth, spriteHeight}. Frames without pixels are 0 x 0.
+class SpriteAtlasBuilder {
+ public:
+  val packShp(val shpBytes, const std::string& name) {
+    return guard([&] {
+      std::vector<std::uint8_t> bytes(shpBytes["length"].as<std::size_t>());
+      if (!bytes.empty()) val(typed_memory_view(bytes.size(), bytes.data())).call<void>("set", shpBytes);
+      const images::ShpFile sprite(bytes, name);
+      std::vector<view::IndexedBitmap> bitmaps;
+      frames_.clear();
+      for (const auto& f : sprite.images()) {
+        const bool has = f.hasPixels();
+        bitmaps.push_back({has ? f.width : 0, has ? f.height : 0, has ? f.imageData : std::vector<std::uint8_t>{}});
+        for (const std::int32_t v : {f.x, f.y, f.width, f.height}) frames_.push_back(v);
+      }
+      atlas_ = view::packIndexAtlas(bitmaps);
+      rects_.clear();
+      for (const auto& r : atlas_.rects)
+        for (const std::int32_t v : {r.x, r.y, r.width, r.height}) rects_.push_back(v);
+      val out = val::object();
+      out.set("width", atlas_.width);
+      out.set("height", atlas_.height);
+      out.set("pixels", val(typed_memory_view(atlas_.pixels.size(), atlas_.pixels.data())));
+      out.set("rects", val(typed_memory_view(rects_.size(), rects_.data())));
+      out.set("frames", val(typed_memory_view(frames_.size(), frames_.data())));
+      out.set("spriteWidth", sprite.width());
+      out.set("spriteHeight", sprite.height());
+      return out;
+    });
+  }
+
+ private:
+  view::IndexAtlas atlas_;
+  std::vector<std::int32_t> rects_, frames_;
+};
+
 EMSCRIPTEN_BINDINGS(kestrum_terrain) {
   emscripten::class_<TerrainBuilder>("TerrainBuilder").constructor<>().function("build", &TerrainBuilder::build);
+  emscripten::class_<SpriteAtlasBuilder>("SpriteAtlasBuilder")
+      .constructor<>()
+      .function("packShp", &SpriteAtlasBuilder::packShp);
 }

@@ -11,6 +11,7 @@ import { ProgressOverlay } from './gameres_import/progress_overlay';
 import { seedCandidateMounts, seedFromHost } from './gameres_import/seed';
 import { runGameResourcePhase } from './gameres_import/phase';
 import type { StorageDirectoryHandle } from './storage/handles';
+import { startDeveloperRoutes } from '../view/dev/map_view_route';
 
 export interface PageInfo {
   engineVersion?: string;
@@ -163,6 +164,8 @@ async function boot(): Promise<PageInfo> {
   if (window.__KESTRUM_PAGE__) window.__KESTRUM_PAGE__.application = app;
   try {
     state = await app.main();
+    // No menus yet: the developer routes (the map view) are what a booted page offers.
+    if (state === 'content-ready') startDeveloperRoutes(app);
   } catch (error) {
     log.error('Error running Application.main():', error);
     state = 'failed';

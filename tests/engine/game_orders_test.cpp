@@ -10,6 +10,7 @@
 #include "sim/game/game.h"
 #include "sim/game/game_factory.h"
 #include "sim/objects/health_trait.h"
+#include "sim/objects/orders/game_order_world.h"
 #include "sim/objects/orders/order_factory.h"
 #include "sim/objects/orders/orders.h"
 #include "sim/objects/selection/order_selection.h"
@@ -92,6 +93,34 @@ TEST(GameOrders, DeployingTheBaseUnitMorphsItIntoItsBuilding) {
   EXPECT_EQ(game->unitSelection().getGroupOf(*yard), 3);
   EXPECT_NE(std::find(seen.begin(), seen.end(), GameEventType::ObjectMorph), seen.end());
   unsubscribe();
+}
+
+TEST(GameOrders, OrderStateComesBackThroughTheGamesIds) {
+  auto game = startedGame();
+  Techno* rifle = firstOwned(*game, "KRIFLE");
+  ASSERT_NE(rifle, nullptr);
+  auto& unit = rifle->traits.get<UnitOrderTrait>();
+  for (OrderType type : {OrderType::Cheer, OrderType::Guard}) {
+    auto order = game->orderFactory().create(type, nullptr);
+    order->set(*rifle, std::nullopt);
+    unit.addOrder(std::move(order), true);
+  }
+  game->update();
+  const data::StateValue state = unit.captureState();
+  const std::uint32_t hash = game->getHash();
+
+  unit.dropAll();
+  EXPECT_NE(game->getHash(), hash);
+  unit.restoreState(state, makeUnitOrderRestoreContext(*game));
+  EXPECT_EQ(game->getHash(), hash);
+  // An id the world does not hold is a failed restore, not a crash.
+  std::string json = state.toJson();
+  json.replace(json.find("\"orders\":["), 10,
+               "\"orders\":[{\"orderType\":2,\"queued\":false,\"target\":{\"objectId\":99999,\"rx\":1,\"ry\":1,"
+               "\"bridgeId\":null,\"bridgeMode\":0}},");
+  EXPECT_THROW(unit.restoreState(data::StateValue::parse(json), makeUnitOrderRestoreContext(*game)),
+               std::invalid_argument);
+  EXPECT_EQ(game->getHash(), hash);
 }
 
 }  // namespace

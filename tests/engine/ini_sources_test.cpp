@@ -323,8 +323,9 @@ TEST(ContentIni, MissingFilesAndEmptyFallbacks) {
 
 TEST(ContentIni, ContentHashOverTheListedFiles) {
   // Loose files override the engine's own and the archives', so that the
-  // hashed text is small enough to write down.
-  GameFolder folder = generateGameFolder();
+  // hashed text is small enough to write down; no archived copies, so that
+  // removing a loose file makes it missing.
+  GameFolder folder = generateGameFolder({.archivedHashInputs = false});
   folder.remove("INI/rulesmd.ini");
   folder.add("rulestk.ini", "[General]\nParadropPlane=PDPLANE");
   folder.add("arttk.ini", "[WRENCH]\nRate=150");

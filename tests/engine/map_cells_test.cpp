@@ -65,6 +65,23 @@ constexpr int kSmallW = 6, kSmallH = 6;
 
 }  // namespace
 
+// --- units ---------------------------------------------------------------------
+
+TEST(Coords, HeightsAndSubCells) {
+  // cos(pi/4) / cos(pi/6) through the table sine: close to sqrt(2/3), not equal.
+  EXPECT_NEAR(Coords::zScale(), 0.8164966, 2e-3);
+  EXPECT_DOUBLE_EQ(Coords::tileHeightToWorld(2), 256 * Coords::zScale());
+  EXPECT_DOUBLE_EQ(Coords::worldToTileHeight(Coords::tileHeightToWorld(3)), 3);
+  const std::pair<int, Vector2> subCells[] = {
+      {0, {128, 128}}, {1, {64, 64}}, {2, {192, 64}}, {3, {64, 192}}, {4, {192, 192}}};
+  for (const auto& [n, offset] : subCells) {
+    EXPECT_EQ(Coords::subCellOffset(n).x, offset.x) << n;
+    EXPECT_EQ(Coords::subCellOffset(n).y, offset.y) << n;
+  }
+  EXPECT_EQ(errorOf([] { Coords::subCellOffset(5); }), "Unknown sub-cell 5");
+  EXPECT_EQ(kInfantrySubCells, (std::array<int, 3>{2, 4, 3}));
+}
+
 // --- cells ---------------------------------------------------------------------
 
 TEST(TileCollection, HoldsEveryMapCellInBothArrays) {

@@ -27,6 +27,9 @@ struct GeneratedObjects {
     std::string text = gamegen::generatedRulesIni(false);
     text = replaced(text, "Name=Synthetic rules\r\n", "Name=Synthetic rules\r\nTreeStrength=250\r\n");
     text = replaced(text, "Engineer=yes\r\n", "Engineer=yes\r\nFearless=yes\r\n");
+    // A cow and a timid civilian for the idle actions.
+    text = replaced(text, "2=KSAPPER\r\n", "2=KSAPPER\r\n3=COW\r\n4=KCIV\r\n");
+    text += "[COW]\r\nStrength=100\r\nSpeed=2\r\n[KCIV]\r\nStrength=50\r\nFraidycat=yes\r\n";
     return text;
   }
   static std::string artText() {

@@ -431,6 +431,13 @@ TEST_F(UnitOrderStateTest, RoundTripGivesTheSameStateAndHash) {
   EXPECT_NE(orders(fresh).getHash(), unit.getHash());
   unit.tick();
   EXPECT_EQ(orders(fresh).getHash(), unit.getHash());
+
+  // Units that shared a path share it again after a restore.
+  Techno& partner = *unit.waypointPath->units[1];
+  Infantry& freshPartner = place<Infantry>("KRIFLE", &me, 1, 2);
+  orders(freshPartner).restoreState(orders(partner).captureState(), context);
+  EXPECT_EQ(orders(freshPartner).waypointPath, orders(fresh).waypointPath);
+  EXPECT_EQ(orders(freshPartner).currentWaypoint, 1);
 }
 
 TEST_F(UnitOrderStateTest, StrictRestoreMessages) {
@@ -453,7 +460,7 @@ TEST_F(UnitOrderStateTest, StrictRestoreMessages) {
        "Unsupported unit order state version: 1 (order restoration requires version 2)"},
       {with("\"tasks\":[", "\"tasks\":[5,"), "Invalid unit order task state"},
       {with("\"ticksLeft\":", "\"ticksLeft\":\"x\",\"was\":"), "Invalid unit order task state"},
-      {with("\"type\":\"CheerTask\"", "\"type\":\"StopTask\""), "Cannot restore unit order task StopTask"},
+      {with("\"type\":\"CheerTask\"", "\"type\":\"MoveTask\""), "Cannot restore unit order task MoveTask"},
       {with("\"label\":\"resetGuardMode\"", "\"label\":\"other\""), "Cannot restore unit order task CallbackTask"},
       {with("\"units\":[", "\"units\":[999,"), "Cannot restore unit order state: waypoint path unit is unresolved"},
       {with("\"currentWaypoint\":1", "\"currentWaypoint\":2"),

@@ -76,17 +76,25 @@ void setVerboseLogging(bool verbose) {
 
 void withRecordsHeld(const std::function<void()>& work) {
   std::vector<kestrum::LogRecord> held;
-  kestrum::setLogSink([&held](kestrum::LogLevel level, std::string_view message) {
+  // Holds nest: the records go to whatever sink was there before, which may
+  // itself be holding them.
+  kestrum::LogSink previous = kestrum::setLogSink([&held](kestrum::LogLevel level, std::string_view message) {
     held.push_back({level, std::string(message)});
   });
   try {
     work();
   } catch (...) {
-    kestrum::setLogSink(&printRecord);
+    kestrum::setLogSink(previous);
     throw;
   }
-  kestrum::setLogSink(&printRecord);
-  for (const auto& record : held) printRecord(record.level, record.message);
+  kestrum::setLogSink(previous);
+  for (const auto& record : held) {
+    if (previous) {
+      previous(record.level, record.message);
+    } else {
+      printRecord(record.level, record.message);
+    }
+  }
 }
 
 const data::ContentProfile& profileFromOption(const std::optional<std::string>& id) {

@@ -28,7 +28,7 @@ constexpr int kWriteFailed = 1;
 constexpr int kUsageError = 2;
 
 std::string usageText() {
-  return "Usage: kestrum-gamegen OUT_DIR [--ra2-only] [--large MIB]\n"
+  return "Usage: kestrum-gamegen OUT_DIR [--ra2-only] [--large MIB] [--bench-map]\n"
          "Writes a synthetic game folder that the program can import in place of\n"
          "the real game (both games' archives unless --ra2-only).\n"
          "  --ra2-only   leave out the expansion's archives\n"
@@ -36,6 +36,7 @@ std::string usageText() {
          "               to whole steps of about " +
          std::to_string(kLargeStepMiB) + " MiB (one archive each), at most\n" + "               " +
          std::to_string(kMaxLargeSteps) + " steps (" + std::to_string(kMaxLargeMiB) + " MiB)\n" +
+         "  --bench-map  add a 200 x 200 map, kbench.map, for drawing benchmarks\n"
          "  --help       this text\n"
          "Exit status: 0 written, 1 writing failed, 2 usage error.\n";
 }
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
   bool expansion = true;
   bool optionsEnded = false;
   std::uint64_t largeMiB = 0;
+  bool benchMap = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (!optionsEnded && (arg == "--help" || arg == "-h")) {
@@ -88,6 +90,8 @@ int main(int argc, char** argv) {
       optionsEnded = true;
     } else if (!optionsEnded && arg == "--ra2-only") {
       expansion = false;
+    } else if (!optionsEnded && arg == "--bench-map") {
+      benchMap = true;
     } else if (!optionsEnded && arg == "--large") {
       if (i + 1 >= argc) return usageError("--large needs a size in MiB");
       auto size = parseMiB(argv[++i]);
@@ -105,6 +109,7 @@ int main(int argc, char** argv) {
   }
   if (out.empty()) return usageError("missing OUT_DIR");
   if (largeMiB && !expansion) return usageError("--large writes both games' archives; leave out --ra2-only");
+  if (benchMap && !expansion) return usageError("--bench-map needs the expansion's archives; leave out --ra2-only");
   try {
     if (largeMiB) {
       const std::uint64_t steps = (largeMiB + kLargeStepMiB - 1) / kLargeStepMiB;
@@ -120,7 +125,7 @@ int main(int argc, char** argv) {
                 << " archive bytes\n";
       return 0;
     }
-    auto folder = kestrum::gamegen::generateGameFolder({.expansion = expansion});
+    auto folder = kestrum::gamegen::generateGameFolder({.expansion = expansion, .benchMap = benchMap});
     for (const auto& file : folder.files) kestrum::gamegen::writeFileOrThrow(fs::path(out) / file.path, file.bytes);
     std::cerr << "wrote " << folder.files.size() << " files to " << out << '\n';
   } catch (const std::exception& e) {

@@ -181,8 +181,8 @@ void Game::spawnObject(GameObject& object, Tile& tile) {
   object.position.moveToTileCell(tile, object.position.desiredSubCell);
   if (object.isBuilding()) {
     auto& building = static_cast<Building&>(object);
-    const ArtCell offset = building.art.foundationCenter();
-    Tile* centre = map_->tiles().getByMapCoords(tile.rx + offset.x, tile.ry + offset.y);
+    const CellOffset offset = building.foundationCenter();
+    Tile* centre = map_->tiles().getByMapCoords(tile.rx + offset.dx, tile.ry + offset.dy);
     building.centerTile = centre ? centre : &tile;
   }
   world.spawnObject(object);

@@ -281,6 +281,14 @@ std::vector<BridgePiece*> Bridges::findDominoPieces(const BridgePiece& piece) co
   return backward;
 }
 
+std::vector<Unit*> Bridges::getUnitsOnDeck(const std::vector<BridgePiece*>& pieces) const {
+  std::vector<Unit*> out;
+  for (const BridgePiece* piece : pieces)
+    for (GameObject* object : occupation_.getObjectsOnTile(piece->tile()))
+      if (object->isUnit() && static_cast<Unit*>(object)->onBridge) out.push_back(static_cast<Unit*>(object));
+  return out;
+}
+
 // --- specs ---------------------------------------------------------------------
 
 std::vector<Tile*> Bridges::findMapHighBridgeHeadTiles() const {

@@ -54,6 +54,7 @@ class GameObject;
 class MapBounds;
 class Overlay;
 class TileOccupation;
+class Unit;
 
 enum class BridgeHeadType : std::int8_t { None = 0, Start = 1, End = 2 };
 enum class BridgeType : std::int8_t { Wood = 0, Concrete = 1 };
@@ -130,6 +131,10 @@ class Bridges {
   // instead; if a head comes that way too nothing else falls; otherwise
   // the pieces walked up to the open end fall.
   std::vector<BridgePiece*> findDominoPieces(const BridgePiece& piece) const;
+  // The units standing on the deck of the given pieces (on a bridge, on
+  // their cells), in piece order, then the cell's order: what a falling deck
+  // drops or destroys (combat and movement decide which).
+  std::vector<Unit*> getUnitsOnDeck(const std::vector<BridgePiece*>& pieces) const;
 
   // --- specs ---
   const std::vector<std::unique_ptr<BridgeSpec>>& getSpecs() const { return specs_; }

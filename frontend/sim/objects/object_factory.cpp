@@ -4,7 +4,9 @@
 #include <string>
 
 #include "data/rules/rules.h"
+#include "sim/objects/crashable_trait.h"
 #include "sim/objects/health_trait.h"
+#include "sim/objects/idle_action_trait.h"
 #include "sim/objects/object_art.h"
 #include "sim/objects/suppression_trait.h"
 #include "sim/objects/techno.h"
@@ -145,6 +147,15 @@ std::unique_ptr<GameObject> ObjectFactory::create(ObjectType type, std::string_v
 }
 
 void registerCoreTraitAttachers(ObjectFactory& factory) {
+  factory.setTraitAttacher(Crashable, [](GameObject& obj, const TraitAttachContext&) {
+    auto& unit = static_cast<Unit&>(obj);
+    const auto& rules = unit.technoRules();
+    const bool crashable = unit.isAircraft() ? !rules.missileSpawn : rules.crashable;
+    if (crashable) unit.addTrait(std::make_unique<CrashableTrait>(unit));
+  });
+  factory.setTraitAttacher(IdleAction, [](GameObject& obj, const TraitAttachContext&) {
+    obj.addTrait(std::make_unique<IdleActionTrait>(static_cast<Infantry&>(obj)));
+  });
   factory.setTraitAttacher(Suppression, [](GameObject& obj, const TraitAttachContext&) {
     if (!static_cast<const Techno&>(obj).technoRules().fearless) obj.addTrait(std::make_unique<SuppressionTrait>());
   });

@@ -171,9 +171,14 @@ class ObjectFactory {
   std::vector<TraitAttacher> attachers_;
 };
 
-// The attachers of the traits built with the object records: suppression
-// (infantry that are not Fearless) and health. ObjectFactory registers them
-// itself; exposed so a test can start from an empty factory and put them back.
+// The attachers of the traits built with the object records: crashable
+// (Crashable infantry and vehicles; aircraft unless MissileSpawn),
+// suppression (infantry that are not Fearless), idle action (infantry) and
+// health. ObjectFactory registers them itself; exposed so a test can start
+// from an empty factory and put them back. The order system registers its
+// own (registerOrderTraitAttachers: UnitOrderTrait first in the list,
+// transport, garrison, tank bunker, rally point) when the game builds its
+// factory.
 void registerCoreTraitAttachers(ObjectFactory& factory);
 
 }  // namespace kestrum::sim

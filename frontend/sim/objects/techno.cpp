@@ -5,6 +5,7 @@
 
 #include "data/rules/object_rules.h"
 #include "data/rules/techno_rules.h"
+#include "sim/objects/crashable_trait.h"
 #include "sim/objects/suppression_trait.h"
 
 namespace kestrum::sim {
@@ -32,6 +33,11 @@ void Techno::updateSight(double veteranSightMultiplier) {
 }
 
 void Techno::update(Game& game) {
+  if (isCrashing) {
+    // A crashing unit does nothing but fall.
+    if (auto* crash = traits.find<CrashableTrait>()) crash->onTick(game);
+    return;
+  }
   const TraitSnapshot<NotifyTick> ticks = cachedTraits.tick;
   if (!warpedOut) {
     runTicks(game, *ticks);

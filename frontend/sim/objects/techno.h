@@ -9,7 +9,7 @@
 //   sight multiplier), veteran level, limbo data while it is out of the world
 //   but still owned, and a debug label.
 // - While a techno is warped out only its tick traits that are also
-//   TicksWhenWarpedOut run.
+//   TicksWhenWarpedOut run; while it is crashing only its CrashableTrait.
 // - Infantry: the stance; the effective stance reads Prone while the stance is
 //   None and the unit is suppressed (SuppressionTrait). Deployed and Cheer
 //   disable moving, Paradrop and Cheer disable attacking.

@@ -76,10 +76,16 @@ struct UnitOrderRestoreContext {
   // restorer, or whose restorer answers nullptr, cannot be restored; a
   // restorer throws std::invalid_argument for a malformed record.
   std::map<std::string, std::function<std::unique_ptr<Task>(const data::StateValue&)>, std::less<>> taskRestorers;
+  // Units that shared a waypoint path share it again: restored paths by
+  // their saved text, filled as units are restored with one context.
+  mutable std::map<std::string, std::shared_ptr<WaypointPath>> sharedPaths;
 };
 
 // Restorers for the tasks the order system itself creates: the queue pause
-// (WaitTicksTask and the guard-mode reset CallbackTask) and CheerTask.
+// (WaitTicksTask and the guard-mode reset CallbackTask), cheer, stop,
+// deploying, undeploying, unloading, entering and boarding. A task with a
+// movement child, or an undeploy that still has a move to hand on, cannot be
+// restored until movement's tasks can. Set the context's lookups first.
 void addStandardTaskRestorers(UnitOrderRestoreContext& context, OrderWorld& world);
 
 class UnitOrderTrait : public Trait, public NotifyTick, public NotifyOwnerChange {

@@ -5,43 +5,9 @@
 #include "data/maps/map_file.h"
 #include "sim/game/game.h"
 #include "sim/game/game_factory.h"
+#include "sim/turns/game_turns.h"
 
 namespace kestrum::sim {
-
-namespace {
-
-// The Game as the turn managers see it.
-class GameTurns final : public turns::TurnGame {
- public:
-  GameTurns(Game& game, Player* localPlayer) : game_(game), localPlayer_(localPlayer) {}
-
-  std::uint32_t currentTick() const override { return static_cast<std::uint32_t>(game_.currentTick()); }
-  bool hasEnded() const override { return game_.status == GameStatus::Ended; }
-  void update() override { game_.update(); }
-  std::uint32_t getHash() const override { return game_.getHash(); }
-  // The per-type processing of actions against the world is not built yet:
-  // a decoded action is taken and does nothing, as an invalid one does.
-  void processAction(turns::Action&) override {}
-  BoxedVar<double>& desiredSpeed() override { return game_.desiredSpeed; }
-  BoxedVar<double>& speed() override { return game_.speed; }
-  std::optional<std::uint8_t> localPlayerNumber() const override {
-    if (!localPlayer_) return std::nullopt;
-    return static_cast<std::uint8_t>(localPlayer_->playerListIndex());
-  }
-  std::optional<std::uint8_t> playerNumber(std::string_view name) const override {
-    for (const Player* player : game_.playerList.getAll())
-      if (player->name() == name) return static_cast<std::uint8_t>(player->playerListIndex());
-    return std::nullopt;
-  }
-  const turns::ActionNames& actionNames() const override { return names_; }
-
- private:
-  Game& game_;
-  Player* localPlayer_;
-  turns::ActionNames names_;
-};
-
-}  // namespace
 
 MatchSession::MatchSession(const MatchSetup& setup) {
   game_ = createGame(setup.content, setup.options, setup.gameId, setup.timestamp);
@@ -52,7 +18,8 @@ MatchSession::MatchSession(const MatchSetup& setup) {
   events_ = std::make_unique<EventBuffer>(*game_);
   game_->init(localPlayer_);
   game_->start();
-  turnGame_ = std::make_unique<GameTurns>(*game_, localPlayer_);
+  turnGame_ = std::make_unique<turns::GameTurns>(*game_);
+  turnGame_->setOrderFactory(&game_->orderFactory());
   turnManager_ = std::make_unique<turns::TurnManager>(*turnGame_, queue_, actions_);
   turnManager_->init();
 }
@@ -70,6 +37,14 @@ void MatchSession::pushAction(std::uint8_t actionType, std::span<const std::uint
 }
 
 bool MatchSession::doGameTurn(double now) { return turnManager_->doGameTurn(now); }
+
+turns::FrameTicker::FrameResult MatchSession::runFrame(double now, const turns::FrameTicker::TimeSource& readTime) {
+  return frames_.onFrame(*turnManager_, now, readTime);
+}
+
+turns::FrameTicker::FrameResult MatchSession::runBackground(double now) {
+  return frames_.onBackgroundTimer(*turnManager_, now);
+}
 
 void MatchSession::runTick(std::span<const PlayerAction> actions) {
   if (!turnGame_->hasEnded()) {

@@ -10,55 +10,76 @@
 namespace kestrum::sim {
 namespace {
 
-std::uint16_t flagsOf(const GameObject& object) {
+// The kind decides the record's class (object_factory.h makes one class per
+// kind), so the casts below are checked by kind, not by dynamic_cast: a
+// refresh visits every object of the world once per frame.
+const Techno* technoOf(const GameObject& object) {
+  return object.isTechno() ? static_cast<const Techno*>(&object) : nullptr;
+}
+
+const Unit* unitOf(const GameObject& object) { return object.isUnit() ? static_cast<const Unit*>(&object) : nullptr; }
+
+float directionOf(const GameObject& object) {
+  if (const auto* unit = unitOf(object)) return static_cast<float>(unit->direction);
+  if (object.isBuilding()) return static_cast<float>(static_cast<const Building&>(object).direction);
+  return 0;
+}
+
+std::uint16_t flagsOf(const GameObject& object, const Techno* techno, const Unit* unit) {
   std::uint16_t flags = 0;
   if (object.isDestroyed) flags |= WorldSnapshot::kDestroyed;
   if (object.isCrashing) flags |= WorldSnapshot::kCrashing;
-  if (const auto* techno = dynamic_cast<const Techno*>(&object)) {
+  if (techno) {
     if (techno->limboData) flags |= WorldSnapshot::kLimbo;
     flags |= static_cast<std::uint16_t>(static_cast<int>(techno->veteranLevel) << WorldSnapshot::kVeterancyShift);
   }
-  if (const auto* unit = dynamic_cast<const Unit*>(&object); unit && unit->onBridge) flags |= WorldSnapshot::kOnBridge;
+  if (unit && unit->onBridge) flags |= WorldSnapshot::kOnBridge;
   return flags;
 }
 
-float directionOf(const GameObject& object) {
-  if (const auto* unit = dynamic_cast<const Unit*>(&object)) return static_cast<float>(unit->direction);
-  if (const auto* building = dynamic_cast<const Building*>(&object)) return static_cast<float>(building->direction);
-  return 0;
+float healthOf(const GameObject& object) {
+  // The trait list caches this filter until the list changes.
+  const auto health = object.traits.filter<HealthTrait>();
+  if (health->empty()) return 1.0f;
+  const HealthTrait& trait = *health->front();
+  return static_cast<float>(trait.hitPoints() / trait.maxHitPoints());
 }
 
 }  // namespace
 
 void WorldSnapshot::refresh(const Game& game) {
-  for (auto* column : {&x, &y, &z}) column->clear();
-  id.clear();
-  kind.clear();
-  typeIndex.clear();
-  owner.clear();
-  direction.clear();
-  turretDirection.clear();
-  health.clear();
-  flags.clear();
-  for (const auto* object : game.world.getAllObjects()) append(*object);
+  const auto objects = game.world.getAllObjects();
+  const std::size_t n = objects.size();
+  id.resize(n);
+  kind.resize(n);
+  typeIndex.resize(n);
+  owner.resize(n);
+  x.resize(n);
+  y.resize(n);
+  z.resize(n);
+  direction.resize(n);
+  turretDirection.resize(n);
+  health.resize(n);
+  flags.resize(n);
+  for (std::size_t i = 0; i < n; ++i) write(i, *objects[i]);
 }
 
-void WorldSnapshot::append(const GameObject& object) {
-  id.push_back(object.id);
-  kind.push_back(static_cast<std::uint8_t>(object.type));
-  typeIndex.push_back(object.rules.index);
-  const auto* techno = dynamic_cast<const Techno*>(&object);
-  owner.push_back(techno && techno->owner ? techno->owner->playerListIndex() : -1);
+void WorldSnapshot::write(std::size_t row, const GameObject& object) {
+  const Techno* techno = technoOf(object);
+  const Unit* unit = unitOf(object);
+  id[row] = object.id;
+  kind[row] = static_cast<std::uint8_t>(object.type);
+  typeIndex[row] = object.rules.index;
+  owner[row] = techno && techno->owner ? techno->owner->playerListIndex() : -1;
   const auto& p = object.position.worldPosition;
-  x.push_back(p.x);
-  y.push_back(p.y);
-  z.push_back(p.z);
+  x[row] = p.x;
+  y[row] = p.y;
+  z[row] = p.z;
   const float facing = directionOf(object);
-  direction.push_back(facing);
-  turretDirection.push_back(facing);
-  const auto* hitPoints = object.traits.find<HealthTrait>();
-  health.push_back(hitPoints ? static_cast<float>(hitPoints->hitPoints() / hitPoints->maxHitPoints()) : 1.0f);
-  flags.push_back(flagsOf(object));
+  direction[row] = facing;
+  turretDirection[row] = facing;
+  health[row] = healthOf(object);
+  flags[row] = flagsOf(object, techno, unit);
 }
 
 }  // namespace kestrum::sim

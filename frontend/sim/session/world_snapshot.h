@@ -46,7 +46,7 @@ class WorldSnapshot {
   std::vector<std::uint16_t> flags;
 
  private:
-  void append(const GameObject& object);
+  void write(std::size_t row, const GameObject& object);
 };
 
 }  // namespace kestrum::sim

@@ -155,3 +155,22 @@ export function placeCamera(
   camera.updateProjectionMatrix();
   camera.updateMatrixWorld(true);
 }
+
+// Mouse-wheel zoom on the canvas: a step out for a positive vertical delta, else in.
+export class CameraZoomControls {
+  private readonly onWheel = (e: WheelEvent) => {
+    e.preventDefault();
+    this.cameraZoom.applyStep(e.deltaY > 0 ? -0.1 : 0.1);
+  };
+
+  constructor(
+    private readonly target: HTMLElement,
+    private readonly cameraZoom: CameraZoom,
+  ) {
+    target.addEventListener('wheel', this.onWheel, { passive: false });
+  }
+
+  dispose(): void {
+    this.target.removeEventListener('wheel', this.onWheel);
+  }
+}

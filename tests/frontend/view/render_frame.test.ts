@@ -22,6 +22,8 @@ import { spriteArrays } from '../../../frontend/view/render/sprite_geometry';
 import { clampPixelRatio } from '../../../frontend/view/render/renderer';
 import { shadowMapSize, ShadowQuality } from '../../../frontend/view/render/world_scene';
 import { clearLogJournal, logJournal } from '../../../frontend/frame/log';
+import { WorldViewportHelper } from '../../../frontend/view/render/world_viewport';
+import { createUiCamera, menuViewport } from '../../../frontend/view/render/ui_scene';
 
 const near = (actual: number, expected: number, what: string, eps = 1e-6) =>
   assert.ok(Math.abs(actual - expected) < eps, `${what}: ${actual} is not ${expected}`);
@@ -329,4 +331,53 @@ test('renderer and shadow settings', () => {
   assert.equal(shadowMapSize(ShadowQuality.High, false), 8192);
   assert.equal(shadowMapSize(ShadowQuality.High, true), 1024);
   assert.throws(() => shadowMapSize(7 as ShadowQuality, false), { message: 'Unsupported shadow quality "7"' });
+});
+
+test('world-to-screen with and without the camera agree; distances to the viewport and boxes', () => {
+  IsoCoords.initForMap(80);
+  const viewport = { x: 10, y: 20, width: 800, height: 600 };
+  const camera = createCamera(viewport);
+  const pan = { x: 300, y: 200 };
+  placeCamera(camera, viewport, pan, 1, 1);
+  camera.updateMatrixWorld(true);
+  const withCamera = new WorldViewportHelper(() => ({ camera, viewport, pan }));
+  const without = new WorldViewportHelper(() => ({ viewport, pan }));
+  for (const v of [
+    { x: 2560, y: 0, z: 7680 },
+    { x: 4000, y: Coords.tileHeightToWorld(3), z: 9000 },
+  ]) {
+    const a = withCamera.worldToScreen(v);
+    const b = without.worldToScreen(v);
+    near(a.x, b.x, 'x', 1e-6);
+    near(a.y, b.y, 'y', 1e-6);
+  }
+  const o = IsoCoords.worldToScreen(0, 0);
+  const g = IsoCoords.screenToWorld(o.x + pan.x, o.y + pan.y);
+  const centre = { x: g.x, y: 0, z: g.y };
+  const off = withCamera.distanceToViewportCenter(centre);
+  near(off.x, 0, 'centre x', 1e-6);
+  near(off.y, 0, 'centre y', 1e-6);
+  assert.equal(withCamera.distanceToViewport(centre), 0);
+  // 500 px right of the centre: 500 - 399 - ... beyond the right edge (x + width - 1).
+  const right = IsoCoords.screenToWorld(o.x + pan.x + 500, o.y + pan.y);
+  near(withCamera.distanceToViewport({ x: right.x, y: 0, z: right.y }), 500 - 399, 'outside on the right', 1e-6);
+  assert.ok(withCamera.intersectsScreenBox(centre, { x: 400, y: 310, width: 20, height: 20 }));
+  assert.ok(!withCamera.intersectsScreenBox(centre, { x: 0, y: 0, width: 20, height: 20 }));
+  IsoCoords.reset();
+});
+
+test('the UI camera maps pixels one to one, y down; menus centre in 800 x 600', () => {
+  const viewport = { x: 0, y: 0, width: 1024, height: 768 };
+  const camera = createUiCamera(viewport);
+  for (const [x, y] of [
+    [0, 0],
+    [1024, 768],
+    [100, 700],
+  ] as const) {
+    const p = new THREE.Vector3(x, y, 0).project(camera);
+    near(((p.x + 1) / 2) * 1024, x, `x of (${x}, ${y})`, 1e-6);
+    near(((1 - p.y) / 2) * 768, y, `y of (${x}, ${y})`, 1e-6);
+  }
+  assert.deepEqual(menuViewport(viewport), { x: 112, y: 84, width: 800, height: 600 });
+  assert.deepEqual(menuViewport({ x: 0, y: 0, width: 640, height: 480 }), { x: 0, y: 0, width: 800, height: 600 });
 });

@@ -47,12 +47,21 @@ std::vector<MixWriterEntry> joined(std::vector<MixWriterEntry> entries, std::vec
   return entries;
 }
 
-std::vector<std::uint8_t> makeLocalMix() {
+// The shroud sprite and the theater INI files, archived where the retail
+// game keeps them (the game modes' rules stay loose only: they are optional).
+std::vector<MixWriterEntry> hashInputEntries(bool expansion) {
+  std::vector<MixWriterEntry> entries;
+  for (auto& file : hashInputFiles(expansion))
+    if (!file.name.starts_with("mp")) entries.push_back(entry(std::move(file.name), std::move(file.bytes)));
+  return entries;
+}
+
+std::vector<std::uint8_t> makeLocalMix(bool hashInputs) {
   return mix(joined({textEntry("rules.ini", generatedRulesIni(false)), textEntry("art.ini", generatedArtIni()),
                      textEntry("ai.ini", generatedAiIni()), textEntry("sound.ini", "[SoundList]\r\n"),
                      textEntry("eva.ini", "[DialogList]\r\n"), textEntry("theme.ini", "[Themes]\r\n"),
                      textEntry("battle.ini", "[Battles]\r\n"), textEntry("mission.ini", "[Missions]\r\n")},
-                    localImageEntries()),
+                    joined(localImageEntries(), hashInputs ? hashInputEntries(false) : std::vector<MixWriterEntry>{})),
              MixWriterLayout::Plain);
 }
 
@@ -84,18 +93,18 @@ std::vector<std::uint8_t> makeAudioMix() {
   return mix({entry("audio.idx", bank.idx), entry("audio.bag", bank.bag)}, MixWriterLayout::Plain);
 }
 
-std::vector<std::uint8_t> makeRa2Mix() {
-  return mix(
-      {entry("local.mix", makeLocalMix()), entry("cache.mix", makeCacheMix()), entry("conquer.mix", makeConquerMix()),
-       entry("generic.mix", makeGenericMix()), entry("isogen.mix", makeIsogenMix()), entry("cameo.mix", makeCameoMix()),
-       entry("neutral.mix", makeNeutralMix()), entry("load.mix", makeLoadMix()), entry("audio.mix", makeAudioMix()),
-       entry("isotemp.mix", mix(isotempEntries(), MixWriterLayout::Plain)),
-       entry("temperat.mix", mix(temperatEntries(), MixWriterLayout::Plain)),
-       entry("tem.mix", mix(temEntries(), MixWriterLayout::Plain)),
-       entry("isosnow.mix", mix(isosnowEntries(), MixWriterLayout::Plain)),
-       entry("snow.mix", mix(snowEntries(), MixWriterLayout::Plain)),
-       entry("sno.mix", mix(snoEntries(), MixWriterLayout::Plain))},
-      MixWriterLayout::Encrypted, true, 0x52413221);
+std::vector<std::uint8_t> makeRa2Mix(bool hashInputs) {
+  return mix({entry("local.mix", makeLocalMix(hashInputs)), entry("cache.mix", makeCacheMix()),
+              entry("conquer.mix", makeConquerMix()), entry("generic.mix", makeGenericMix()),
+              entry("isogen.mix", makeIsogenMix()), entry("cameo.mix", makeCameoMix()),
+              entry("neutral.mix", makeNeutralMix()), entry("load.mix", makeLoadMix()),
+              entry("audio.mix", makeAudioMix()), entry("isotemp.mix", mix(isotempEntries(), MixWriterLayout::Plain)),
+              entry("temperat.mix", mix(temperatEntries(), MixWriterLayout::Plain)),
+              entry("tem.mix", mix(temEntries(), MixWriterLayout::Plain)),
+              entry("isosnow.mix", mix(isosnowEntries(), MixWriterLayout::Plain)),
+              entry("snow.mix", mix(snowEntries(), MixWriterLayout::Plain)),
+              entry("sno.mix", mix(snoEntries(), MixWriterLayout::Plain))},
+             MixWriterLayout::Encrypted, true, 0x52413221);
 }
 
 // The menu video's place: only its bytes are copied by the import, so a short
@@ -136,11 +145,12 @@ std::vector<std::uint8_t> makeMultiMix() {
 
 // --- expansion -----------------------------------------------------------------
 
-std::vector<std::uint8_t> makeLocalMdMix() {
-  return mix({textEntry("rulesmd.ini", generatedRulesIni(true)), textEntry("artmd.ini", generatedArtIni()),
-              textEntry("aimd.ini", generatedAiIni()), textEntry("soundmd.ini", "[SoundList]\r\n"),
-              textEntry("evamd.ini", "[DialogList]\r\n"), textEntry("thememd.ini", "[Themes]\r\n"),
-              textEntry("battlemd.ini", "[Battles]\r\n"), textEntry("missionmd.ini", "[Missions]\r\n")},
+std::vector<std::uint8_t> makeLocalMdMix(bool hashInputs) {
+  return mix(joined({textEntry("rulesmd.ini", generatedRulesIni(true)), textEntry("artmd.ini", generatedArtIni()),
+                     textEntry("aimd.ini", generatedAiIni()), textEntry("soundmd.ini", "[SoundList]\r\n"),
+                     textEntry("evamd.ini", "[DialogList]\r\n"), textEntry("thememd.ini", "[Themes]\r\n"),
+                     textEntry("battlemd.ini", "[Battles]\r\n"), textEntry("missionmd.ini", "[Missions]\r\n")},
+                    hashInputs ? hashInputEntries(true) : std::vector<MixWriterEntry>{}),
              MixWriterLayout::Plain);
 }
 
@@ -159,9 +169,9 @@ std::vector<std::uint8_t> makeAudioMdMix() {
   return mix({entry("audio01.idx", bank.idx), entry("audio01.bag", bank.bag)}, MixWriterLayout::Plain);
 }
 
-std::vector<std::uint8_t> makeRa2MdMix() {
+std::vector<std::uint8_t> makeRa2MdMix(bool hashInputs) {
   return mix(
-      {entry("localmd.mix", makeLocalMdMix()), entry("cachemd.mix", makeCacheMdMix()),
+      {entry("localmd.mix", makeLocalMdMix(hashInputs)), entry("cachemd.mix", makeCacheMdMix()),
        entry("conqmd.mix", makeConqMdMix()), entry("genermd.mix", makeGenerMdMix()),
        entry("audiomd.mix", makeAudioMdMix()), entry("isotemmd.mix", mix(isotemmdEntries(), MixWriterLayout::Plain)),
        entry("isosnomd.mix", mix(isosnomdEntries(), MixWriterLayout::Plain)),
@@ -206,13 +216,17 @@ void GameFolder::remove(std::string_view path) {
 GameFolder generateGameFolder(const GameFolderOptions& options) {
   GameFolder folder;
   folder.add("language.mix", makeLanguageMix());
-  folder.add("ra2.mix", makeRa2Mix());
+  folder.add("ra2.mix", makeRa2Mix(options.archivedHashInputs));
   folder.add("multi.mix", makeMultiMix());
   if (options.expansion) {
     folder.add("langmd.mix", makeLangMdMix());
-    folder.add("ra2md.mix", makeRa2MdMix());
+    folder.add("ra2md.mix", makeRa2MdMix(options.archivedHashInputs));
     folder.add("multimd.mix", makeMultiMdMix());
     folder.add("expandmd01.mix", makeExpandMd01Mix());
+    if (options.benchMap) {
+      const MapSpec bench{.title = "Kestrum Bench", .width = 200, .height = 200, .players = 2};
+      folder.add("expandmd02.mix", mix({textEntry(kBenchMapName, writeMapText(bench))}, MixWriterLayout::Plain));
+    }
   }
   // Loose files as a modder leaves them: an override of the expansion rules
   // in the INI folder, and the keyboard layout the engine keeps for itself.
@@ -248,6 +262,9 @@ std::vector<std::string> generatedArchiveMemberNames() {
                               "isotemmd.mix", "isosnomd.mix", "snowmd.mix"})
     names.push_back(archive);
   for (auto& name : theaterEntryNames()) names.push_back(std::move(name));
+  for (const bool expansion : {false, true})
+    for (auto& file : hashInputFiles(expansion))
+      if (!file.name.starts_with("mp")) names.push_back(std::move(file.name));
   for (auto& name : imageEntryNames())
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
   return names;

@@ -42,7 +42,15 @@ struct GameFolder {
 
 struct GameFolderOptions {
   bool expansion = true;  // the Yuri's Revenge archives (langmd, ra2md, multimd, expandmd01)
+  // The shroud sprite and the theater INI files also inside local.mix and
+  // localmd.mix (hash_inputs.h), besides their loose copies.
+  bool archivedHashInputs = true;
+  // A 200 x 200 map "kbench.map" for drawing benchmarks, in its own archive
+  // expandmd02.mix (needs the expansion).
+  bool benchMap = false;
 };
+
+inline constexpr const char* kBenchMapName = "kbench.map";
 
 GameFolder generateGameFolder(const GameFolderOptions& options = {});
 

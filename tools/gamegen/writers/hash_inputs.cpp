@@ -66,23 +66,32 @@ std::vector<std::uint8_t> makeShroudShp() {
   return out;
 }
 
-void addHashInputs(GameFolder& folder, const GameFolderOptions& options) {
-  folder.add("shroud.shp", makeShroudShp());
-  folder.add("temperat.ini", temperateIni(false));
-  folder.add("snow.ini", snowIni(false));
-  folder.add("urban.ini", theaterIni("clearurb"));
-  if (options.expansion) {
-    folder.add("temperatmd.ini", temperateIni(true));
-    folder.add("snowmd.ini", snowIni(true));
-    folder.add("urbanmd.ini", theaterIni("clearurb"));
-    folder.add("urbannmd.ini", theaterIni("clearubn"));
-    folder.add("desertmd.ini", theaterIni("cleardes"));
-    folder.add("lunarmd.ini", theaterIni("clearlun"));
+std::vector<HashInputFile> hashInputFiles(bool expansion) {
+  auto text = [](std::string body) { return std::vector<std::uint8_t>(body.begin(), body.end()); };
+  std::vector<HashInputFile> files;
+  if (!expansion) {
+    files.push_back({"shroud.shp", makeShroudShp()});
+    files.push_back({"temperat.ini", text(temperateIni(false))});
+    files.push_back({"snow.ini", text(snowIni(false))});
+    files.push_back({"urban.ini", text(theaterIni("clearurb"))});
+    for (const auto& mode : kModeRules)
+      files.push_back({mode.file, text("[MultiplayerDialogSettings]\r\n" + std::string(mode.settings))});
+    return files;
   }
-  for (const auto& mode : kModeRules)
-    folder.add(mode.file, "[MultiplayerDialogSettings]\r\n" + std::string(mode.settings));
+  files.push_back({"temperatmd.ini", text(temperateIni(true))});
+  files.push_back({"snowmd.ini", text(snowIni(true))});
+  files.push_back({"urbanmd.ini", text(theaterIni("clearurb"))});
+  files.push_back({"urbannmd.ini", text(theaterIni("clearubn"))});
+  files.push_back({"desertmd.ini", text(theaterIni("cleardes"))});
+  files.push_back({"lunarmd.ini", text(theaterIni("clearlun"))});
+  files.push_back({"mpteammd.ini", text("[MultiplayerDialogSettings]\r\nAlliesAllowed=yes\r\nMustAlly=no\r\n")});
+  return files;
+}
+
+void addHashInputs(GameFolder& folder, const GameFolderOptions& options) {
+  for (auto& file : hashInputFiles(false)) folder.add(file.name, std::move(file.bytes));
   if (options.expansion)
-    folder.add("mpteammd.ini", "[MultiplayerDialogSettings]\r\nAlliesAllowed=yes\r\nMustAlly=no\r\n");
+    for (auto& file : hashInputFiles(true)) folder.add(file.name, std::move(file.bytes));
 }
 
 }  // namespace kestrum::gamegen

@@ -29,7 +29,8 @@
 // one; 15 ticks pass before the next. In the air the transport waits to
 // land. Without an exit a soft evacuation retries after 45 ticks, at most 3
 // times, then ends; a hard one destroys the passenger where the transport
-// stands.
+// stands. Garrisons and tank bunkers let their occupants out the same way; a
+// garrison its first occupant took goes back to its true owner once empty.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -87,11 +88,16 @@ class UndeployTask : public Task {
  public:
   // The build-down animation's length; art build-up times are not read yet.
   static constexpr double kBuildDownTicks = 30;
-  UndeployTask(OrderWorld& world, Building& building, std::optional<Target> moveTo);
+  UndeployTask(OrderWorld& world, std::optional<Target> moveTo);
   std::string_view typeName() const override { return "UndeployTask"; }
   void onStart(GameObject& object) override;
   bool onTick(GameObject& object) override;
   Techno* replacement = nullptr;
+  // nullptr while it still has a move to hand on (movement's task).
+  static std::unique_ptr<UndeployTask> restore(OrderWorld& world, const data::StateValue& state);
+
+ protected:
+  void writeState(data::StateValue::Object& members) const override;
 
  private:
   OrderWorld& world_;
@@ -112,6 +118,10 @@ class UnloadTask : public Task {
   bool onTick(GameObject& object) override;
   void onEnd(GameObject& object) override;
   int unloaded = 0;
+  static std::unique_ptr<UnloadTask> restore(OrderWorld& world, const data::StateValue& state);
+
+ protected:
+  void writeState(data::StateValue::Object& members) const override;
 
  private:
   Techno* lastPassenger(Techno& self) const;

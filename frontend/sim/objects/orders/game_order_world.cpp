@@ -12,6 +12,7 @@
 #include "sim/objects/selection/unit_selection.h"
 #include "sim/objects/tasks/task.h"
 #include "sim/objects/techno.h"
+#include "sim/objects/unit_order_trait.h"
 #include "sim/players/player.h"
 
 namespace kestrum::sim {
@@ -92,6 +93,10 @@ std::unique_ptr<Task> GameOrderWorld::createMoveTask(Unit&, const Target&, const
 bool GameOrderWorld::canMove(const Unit& unit) const { return unit.technoRules().speed > 0; }
 
 bool GameOrderWorld::isAtCell(const Unit& unit, const Tile& tile) const { return unit.position.tile == &tile; }
+
+bool GameOrderWorld::canStandOn(const Techno& unit, const Tile& tile) const {
+  return game_.rules().getLandRules(tile.landType).getSpeedModifier(unit.technoRules().speedType) > 0;
+}
 
 Tile* GameOrderWorld::exitCell(const Techno& transport, const Techno& passenger, const Tile& from,
                                int direction) const {
@@ -178,6 +183,19 @@ Techno* GameOrderWorld::morph(Techno& from, const data::TechnoRules& rules, Tile
     if (group) selection->addUnitsToGroup(*group, {to}, false);
   }
   return to;
+}
+
+UnitOrderRestoreContext makeUnitOrderRestoreContext(Game& game) {
+  UnitOrderRestoreContext context;
+  Game* g = &game;
+  context.findObject = [g](double id) { return g->world.hasObjectId(id) ? g->world.findObjectById(id) : nullptr; };
+  context.findTile = [g](double rx, double ry) -> Tile* {
+    if (!(rx >= 0 && ry >= 0 && rx < 65536 && ry < 65536)) return nullptr;
+    return g->map().tiles().getByMapCoords(static_cast<std::int32_t>(rx), static_cast<std::int32_t>(ry));
+  };
+  context.orderFactory = &game.orderFactory();
+  addStandardTaskRestorers(context, game.orderWorld());
+  return context;
 }
 
 void GameOrderWorld::resetShroud(Player&) {}
