@@ -5,15 +5,15 @@
 // - once per match: the static data (players, their colours, the map's size,
 //   the type names of every object kind);
 // - per user action: one action in its wire bytes (pushAction);
-// - per frame: doGameTurn for each tick due, then one drainEvents and one
-//   refreshSnapshot. The snapshot's columns and the event records come back
-//   as typed-array views over the engine's memory, never as one call per
-//   object. A view is valid until the next call into the session: a later
-//   call may grow the engine's memory, which detaches every view, so the
-//   wrapper (match_session.ts) takes fresh ones after each refresh.
+// - per frame: runFrame (the ticks due, through the turn manager; or
+//   doGameTurn for one), then one drainEvents and one refreshSnapshot. The snapshot's columns and the event records
+//   come back as typed-array views over the engine's memory, never as one call per object. A view is valid until the
+//   next call into the session: a later call may grow the engine's memory, which detaches every view, so the wrapper
+//   (match_session.ts) takes fresh ones after each refresh.
 // Every method answers with the envelope of door.h. Nothing here writes to
 // the world except through the action queue and the turn.
 #include <emscripten/bind.h>
+#include <emscripten/emscripten.h>
 #include <emscripten/val.h>
 
 #include <cstdint>
@@ -120,6 +120,17 @@ class MatchSessionBinding {
     return guard([&] { return session().doGameTurn(now); });
   }
 
+  // One display frame: the ticks due at `now` within the frame's budget
+  // (measured with the page's clock). {ticksRun, interpolation, error?}.
+  val runFrame(double now) {
+    return guard([&] { return frameResult(session().runFrame(now, [] { return emscripten_get_now(); })); });
+  }
+
+  // The hidden page's 1-second timer: every due tick.
+  val runBackground(double now) {
+    return guard([&] { return frameResult(session().runBackground(now)); });
+  }
+
   val currentTick() {
     return guard([&] { return session().game().currentTick(); });
   }
@@ -224,6 +235,14 @@ class MatchSessionBinding {
     return *session_;
   }
 
+  static val frameResult(const kestrum::sim::turns::FrameTicker::FrameResult& frame) {
+    val out = val::object();
+    out.set("ticksRun", frame.ticksRun);
+    out.set("interpolation", frame.interpolation);
+    if (frame.error) out.set("error", *frame.error);
+    return out;
+  }
+
   val staticData() {
     const auto& game = session().game();
     val players = val::array();
@@ -284,6 +303,8 @@ EMSCRIPTEN_BINDINGS(kestrum_match) {
       .function("start", &MatchSessionBinding::start)
       .function("pushAction", &MatchSessionBinding::pushAction)
       .function("doGameTurn", &MatchSessionBinding::doGameTurn)
+      .function("runFrame", &MatchSessionBinding::runFrame)
+      .function("runBackground", &MatchSessionBinding::runBackground)
       .function("currentTick", &MatchSessionBinding::currentTick)
       .function("getHash", &MatchSessionBinding::getHash)
       .function("refreshSnapshot", &MatchSessionBinding::refreshSnapshot)

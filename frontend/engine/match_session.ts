@@ -87,6 +87,13 @@ export interface MatchEvent {
   z: number;
 }
 
+// What one display frame ran.
+export interface FrameResult {
+  ticksRun: number;
+  interpolation: number; // 0..1, for drawing between the last two ticks
+  error?: string; // what a turn threw; the manager is then in its error state
+}
+
 export interface DebugObject {
   id: number;
   kind: number;
@@ -103,6 +110,8 @@ export interface MatchSessionBinding {
   start(mapName: string, options: MatchOptions): DoorResult<MatchStaticData>;
   pushAction(actionType: number, payload: Uint8Array): DoorResult<undefined>;
   doGameTurn(now: number): DoorResult<boolean>;
+  runFrame(now: number): DoorResult<FrameResult>;
+  runBackground(now: number): DoorResult<FrameResult>;
   currentTick(): DoorResult<number>;
   getHash(): DoorResult<number>;
   refreshSnapshot(): DoorResult<WorldSnapshot>;
@@ -151,6 +160,18 @@ export class MatchSession {
   // turns are due.
   doGameTurn(now: number = performance.now()): boolean {
     return unwrap(this.session().doGameTurn(now));
+  }
+
+  // One display frame of the page's frame loop: every tick due at `now`
+  // (ms) within the frame's budget, and the interpolation factor for drawing.
+  runFrame(now: number = performance.now()): FrameResult {
+    return unwrap(this.session().runFrame(now));
+  }
+
+  // While the page is hidden and the match goes on: a 1-second timer runs
+  // every due tick.
+  runBackground(now: number = performance.now()): FrameResult {
+    return unwrap(this.session().runBackground(now));
   }
 
   currentTick(): number {

@@ -89,6 +89,10 @@ const PLAY = `(async ({ files, engineFiles, ticks }) => {
     players: session.staticData.players, map: session.staticData.map,
     spawned: events.filter((e) => e.type === 4).map((e) => e.objectId), missing: session.debugObject(999999),
   };
+  // The frame loop's entry: the first frame starts the count, a later one runs what is due.
+  const firstFrame = session.runFrame(0);
+  const laterFrame = session.runFrame(1000);
+  result.frames = [firstFrame.ticksRun, laterFrame.ticksRun > 0, session.currentTick() === ticks + laterFrame.ticksRun];
   session.dispose();
   let disposedError = null;
   try { session.getHash(); } catch (e) { disposedError = e.message; }
@@ -131,6 +135,7 @@ test('Chromium: a match through the door; the snapshot holds the positions the e
       assert.deepEqual([row.id, row.kind, row.x, row.y, row.z], [d.id, d.kind, d.x, d.y, d.z], `object ${row.id}`);
     }
     assert.equal(r.missing, null);
+    assert.deepEqual(r.frames, [0, true, true]);
     // Every object's spawn reached the page as an event (ObjectSpawn is type 4),
     // those of the map's objects and starting units included.
     const spawned = new Set(r.spawned);

@@ -229,3 +229,82 @@ TEST_F(EnteringTest, DeployingIntoABuildingAndRefusal) {
   run(guard, OrderType::Deploy, std::nullopt);
   EXPECT_EQ(guard.stance, StanceType::None);
 }
+
+TEST_F(EnteringTest, UnloadAndEntryStatesComeBackFromASave) {
+  UnitOrderRestoreContext context;
+  context.findObject = [this](double id) { return findObject(id); };
+  context.findTile = [this](double rx, double ry) -> Tile* {
+    return rx < kSize && ry < kSize ? &tile(static_cast<int>(rx), static_cast<int>(ry)) : nullptr;
+  };
+  context.orderFactory = &factory;
+  addStandardTaskRestorers(context, world);
+
+  Vehicle& ifv = place<Vehicle>("KIFV", &me, 5, 5);
+  Infantry& a = place<Infantry>("KRIFLE", &me, 5, 5);
+  Infantry& b = place<Infantry>("KRIFLE", &me, 5, 5);
+  ifv.traits.get<TransportTrait>().addPassenger(a);
+  ifv.traits.get<TransportTrait>().addPassenger(b);
+  world.exits[{ifv.position.tile->index, 4}] = &tile(5, 6);
+  UnitOrderTrait& unit = orders(ifv);
+  unit.addOrder(order(OrderType::Deploy, ifv, std::nullopt), false);
+  unit.tick();  // the first passenger is out, the pause before the next runs
+  ASSERT_EQ(ifv.traits.get<TransportTrait>().passengers.size(), 1u);
+  const data::StateValue saved = unit.captureState();
+  const std::uint32_t hash = unit.getHash();
+  unit.dropAll();
+  unit.restoreState(saved, context);
+  EXPECT_EQ(unit.getHash(), hash);
+  for (int i = 0; i < 30 && !unit.isIdle(); ++i) unit.tick();
+  EXPECT_TRUE(ifv.traits.get<TransportTrait>().passengers.empty());
+
+  // An entry whose walk is still running waits for movement's tasks to be
+  // restorable.
+  world.moveTicks = 20;
+  Building& hut = place<Building>("KHUT", &neutral, 8, 8);
+  Infantry& walker = place<Infantry>("KRIFLE", &me, 6, 8);
+  orders(walker).addOrder(order(OrderType::Occupy, walker, on(hut)), false);
+  orders(walker).tick();
+  const std::string walking = orders(walker).captureState().toJson();
+  EXPECT_NE(walking.find("\"building\":" + std::to_string(hut.id)), std::string::npos);
+  try {
+    orders(walker).restoreState(data::StateValue::parse(walking), context);
+    ADD_FAILURE() << "restored a running walk";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "Cannot restore unit order task EnterBuildingTask");
+  }
+}
+
+TEST_F(EnteringTest, ATransportOnWaterComesToTheUnitFirst) {
+  Vehicle& boat = place<Vehicle>("KIFV", &me, 5, 5);
+  world.water.insert(&tile(5, 5));
+  Infantry& rifle = place<Infantry>("KRIFLE", &me, 5, 8);
+  auto& unit = orders(rifle);
+  unit.addOrder(order(OrderType::EnterTransport, rifle, on(boat)), false);
+  for (int i = 0; i < 30 && !unit.isIdle(); ++i) {
+    unit.tick();
+    orders(boat).tick();
+  }
+  EXPECT_EQ(boat.position.tile, &tile(5, 8)) << "the transport came over";
+  EXPECT_EQ(boat.traits.get<TransportTrait>().passengers, (std::vector<Techno*>{&rifle}));
+}
+
+TEST_F(EnteringTest, BoardingWaitsItsTurnInTheQueue) {
+  world.moveTicks = 4;
+  Vehicle& ifv = place<Vehicle>("KIFV", &me, 5, 5);
+  Infantry& a = place<Infantry>("KRIFLE", &me, 5, 6);
+  Infantry& b = place<Infantry>("KRIFLE", &me, 4, 5);
+  orders(a).addOrder(order(OrderType::EnterTransport, a, on(ifv)), false);
+  orders(b).addOrder(order(OrderType::EnterTransport, b, on(ifv)), false);
+  orders(a).tick();
+  orders(b).tick();
+  const auto* boarding = dynamic_cast<EnterTransportTask*>(orders(b).getCurrentTask());
+  ASSERT_NE(boarding, nullptr);
+  EXPECT_EQ(boarding->state(), BoardingState::WaitForTurn);
+  EXPECT_EQ(ifv.traits.get<TransportTrait>().loadQueue, (std::vector<Techno*>{&a, &b}));
+  for (int i = 0; i < 30 && !(orders(a).isIdle() && orders(b).isIdle()); ++i) {
+    orders(a).tick();
+    orders(b).tick();
+  }
+  EXPECT_EQ(ifv.traits.get<TransportTrait>().passengers, (std::vector<Techno*>{&a, &b}));
+  EXPECT_TRUE(ifv.traits.get<TransportTrait>().loadQueue.empty());
+}

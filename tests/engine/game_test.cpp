@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/hash/fnv.h"
 #include "base/log.h"
 #include "data/content/match_preparation.h"
 #include "data/content/mounted_content.h"
@@ -21,6 +22,7 @@
 #include "gamegen/writers/map_writer.h"
 #include "generated_game_support.h"
 #include "sim/game/game.h"
+#include "sim/game/game_events.h"
 #include "sim/game/game_factory.h"
 #include "sim/game/game_speed.h"
 #include "sim/game/world_traits.h"
@@ -93,6 +95,7 @@ struct MatchSetup {
   std::string id = "0";
   double timestamp = 1000;
   std::function<void(GameOptions&)> adjust;
+  std::string mapSections;  // appended to the map: rules of this match only
 };
 
 GameOptions optionsFor(const MatchSetup& s, const data::PreparedMatch& match) {
@@ -105,7 +108,8 @@ GameOptions optionsFor(const MatchSetup& s, const data::PreparedMatch& match) {
 
 std::unique_ptr<Game> created(const MatchSetup& s = {}) {
   const auto match = prepared(s.map);
-  return createGame(match.content, optionsFor(s, match), s.id, s.timestamp);
+  auto content = s.mapSections.empty() ? match.content : contentWith(s.map, s.mapSections);
+  return createGame(content, optionsFor(s, match), s.id, s.timestamp);
 }
 
 std::unique_ptr<Game> started(const MatchSetup& s = {}) {
@@ -242,11 +246,21 @@ TEST(Game, SetUpErrorsSayWhatIsWrong) {
   seats.ais = {ai(0, 2)};
   MatchSetup mode;
   mode.adjust = [](GameOptions& o) { o.gameMode = 99; };
+  MatchSetup nanMode;
+  nanMode.adjust = [](GameOptions& o) { o.gameMode = std::nan(""); };
+  MatchSetup noCountries;
+  noCountries.humans = {human("Player", kRandomChoice, 0, 0)};
+  noCountries.ais = {};
+  noCountries.mapSections =
+      "[Avalon]\r\nMultiplay=no\r\n[Borealis]\r\nMultiplay=no\r\n"
+      "[Corvin]\r\nMultiplay=no\r\n[Dunmark]\r\nMultiplay=no\r\n";
   const std::vector<Case> cases = {
+      {"no country to draw from", noCountries, "Random country should have been resolved by now"},
       {"unknown country", unknownCountry, "Unknown multiplayer country index \"9\""},
       {"colours", colors, "Out of available colors to choose from"},
       {"start positions", seats, "Map has fewer starting locations than players"},
       {"game mode", mode, "No game mode found with id 99"},
+      {"a game mode that is no number", nanMode, "No game mode found with id NaN"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -259,6 +273,14 @@ TEST(Game, SetUpErrorsSayWhatIsWrong) {
   nowhere.ais = {};
   auto game = created(nowhere);
   EXPECT_EQ(errorOf([&] { game->init(&game->getPlayer(0)); }), "No starting location found for player Player");
+  nowhere.humans = {human("Player", 0, 0, 1e300)};  // a start position from a broken lobby
+  auto far = created(nowhere);
+  EXPECT_EQ(errorOf([&] { far->init(&far->getPlayer(0)); }), "No starting location found for player Player");
+
+  MatchSetup noBaseUnit;
+  noBaseUnit.mapSections = "[KMCV]\r\nOwner=Avalon,Borealis\r\n";
+  auto corvin = created(noBaseUnit);  // the AI plays Corvin
+  EXPECT_EQ(errorOf([&] { corvin->init(&corvin->getPlayer(0)); }), "No suitable MCV found for player country Corvin");
 }
 
 TEST(Game, OptionsAreClampedToTheDialogSettingsOfTheModeRules) {
@@ -637,6 +659,21 @@ TEST(Game, LobbyTeamsBecomeAlliances) {
   EXPECT_TRUE(game->alliances.areAllied(game->getPlayer(0), game->getPlayer(1)));
   EXPECT_FALSE(game->alliances.areAllied(game->getPlayer(0), game->getPlayer(2)));
   EXPECT_EQ(game->getHostilePairs().size(), 2u);
+  EXPECT_EQ(game->alliances.getHash(), kestrum::fnv32a({0, 1, 1}));
+
+  // The world hash follows the players and the alliances.
+  const auto hash = game->getHash();
+  game->getPlayer(2).setCredits(game->getPlayer(2).credits() + 1);
+  const auto richer = game->getHash();
+  EXPECT_NE(richer, hash);
+  int changes = 0;
+  auto unsubscribe = game->events.subscribe(GameEventType::AllianceChange, [&](const GameEvent& e) {
+    changes += static_cast<const AllianceChangeEvent&>(e).formed ? 1 : 0;
+  });
+  const Alliance& formed = game->alliances.forceAlliance(game->getPlayer(0), game->getPlayer(2));
+  game->onAllianceChange(formed, game->getPlayer(2), true);
+  EXPECT_EQ(changes, 1);
+  EXPECT_NE(game->getHash(), richer);
 }
 
 TEST(Game, ACampaignMapPlaysItsHouses) {
@@ -650,6 +687,8 @@ TEST(Game, ACampaignMapPlaysItsHouses) {
   EXPECT_TRUE(game->getPlayer(1).isAi());
   EXPECT_TRUE(game->campaignMode);
   EXPECT_EQ(game->nextScenario, std::optional<std::string>("kcamp02.map"));
+  EXPECT_EQ(game->getPlayerByHouseName("avalon"), &game->getPlayer(0));
+  EXPECT_EQ(game->getPlayerByHouseName("Nowhere"), nullptr);
   game->init(defaultLocalPlayer(*game));
   game->start();
   // The houses' own credits, and no starting units in the campaign.

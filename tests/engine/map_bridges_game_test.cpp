@@ -131,4 +131,42 @@ TEST(BridgesInTheGame, AFallingDeckTakesItsDominoPiecesAndItsRiders) {
   EXPECT_EQ(para.zone, ZoneType::Water);
 }
 
+TEST(BridgesInTheGame, RepairAndDemolition) {
+  auto game = duelWithBridge();
+  GameMap& map = game->map();
+  Bridges& bridges = map.bridges();
+  auto tile = [&](int rx, int ry) { return map.tiles().getByMapCoords(rx, ry); };
+  const BridgeSpec& spec = *bridges.getPieceAtTile(*tile(30, 35))->spec;
+  game->destroyObject(*bridges.getPieceAtTile(*tile(32, 35))->object);
+  game->destroyObject(*bridges.getPieceAtTile(*tile(34, 35))->object);
+  // A unit below the gap goes up onto the new deck.
+  auto& tank = static_cast<Unit&>(game->createUnitForPlayer(
+      static_cast<const data::TechnoRules&>(game->rules().getObject("KTANK", ObjectType::Vehicle)),
+      *game->localPlayer));
+  game->spawnObject(tank, *tile(32, 35));
+  int repairs = 0;
+  game->events.subscribe(GameEventType::BridgeRepair, [&](const GameEvent&) { ++repairs; });
+  ASSERT_TRUE(bridges.canBeRepaired(spec));
+
+  repairBridge(*game, spec);
+  EXPECT_EQ(repairs, 1);
+  EXPECT_FALSE(bridges.canBeRepaired(spec)) << "nothing missing any more";
+  const auto pieces = bridges.findBridgePieces(spec);
+  ASSERT_EQ(pieces.size(), 5u);
+  for (const BridgePiece* p : pieces) EXPECT_EQ(p->spec, &spec);
+  EXPECT_EQ(bridges.getPieceAtTile(*tile(34, 35))->headType, BridgeHeadType::End);
+  EXPECT_EQ(bridges.getPieceAtTile(*tile(33, 35))->object->overlayId, 74) << "intact between its neighbours";
+  EXPECT_TRUE(tank.onBridge);
+  EXPECT_FALSE(tank.isDestroyed);
+
+  std::vector<Overlay*> objects;
+  for (const BridgePiece* p : pieces) objects.push_back(p->object);
+  demolishBridge(*game, spec);
+  EXPECT_TRUE(bridges.findBridgePieces(spec).empty());
+  for (const Overlay* o : objects) {
+    EXPECT_TRUE(o->isDestroyed);
+    EXPECT_EQ(o->deathType, DeathType::Demolish);
+  }
+}
+
 }  // namespace kestrum::sim

@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "data/maps/map_file.h"
 #include "engine/map_model_support.h"
+#include "gamegen/writers/tmp_writer.h"
 #include "sim/map/bridges.h"
 #include "sim/map/game_map.h"
 #include "sim/map/tile_occupation.h"
@@ -324,4 +325,33 @@ TEST(Bridges, MapLoadKeepsOnlyWholeLowSegmentsAndShiftsHighPieces) {
       {kLow + 9, 0, 4, 3}, {kHighX, 3, 7, 6}, {kHighX + 1, 3, 6, 7}, {2, 0, 1, 1},
   };
   EXPECT_EQ(got, expected);
+}
+
+TEST(Bridges, AHighBridgeTileWithoutAHeadTypeIsLeftOutWithAWarning) {
+  // Set 1 is the high-bridge set; its seventh tile (index 6) is no head key's.
+  std::string ini =
+      "[General]\nBridgeSet=1\nWoodBridgeSet=-1\nRampBase=-1\nRampSmooth=-1\nCliffSet=-1\nWaterCliffs=-1\n"
+      "DestroyableCliffs=-1\nRoughTile=-1\nSandTile=-1\nGreenTile=-1\nPaveTile=-1\nClearToRoughLat=-1\n"
+      "ClearToSandLat=-1\nClearToGreenLat=-1\nClearToPaveLat=-1\n"
+      "BridgeTopLeft1=1\nBridgeBottomRight1=2\nBridgeTopRight1=3\nBridgeBottomLeft1=4\nBridgeMiddle1=5\n"
+      "BridgeMiddle2=6\n"
+      "[TileSet0000]\nSetName=Clear\nFileName=clear\nTilesInSet=1\n"
+      "[TileSet0001]\nSetName=High Bridges\nFileName=hb\nTilesInSet=7\n";
+  std::vector<gamegen::MixWriterEntry> files;
+  auto add = [&](const std::string& name, std::uint8_t terrain) {
+    auto cell = gamegen::makeDiamondCell(60, 30, 5, 6);
+    cell.terrainType = terrain;
+    files.push_back({name, std::nullopt, gamegen::writeTmp({1, 1, 60, 30, {cell}})});
+  };
+  add("clear01.tem", 13);
+  for (int i = 1; i <= 7; ++i) add("hb0" + std::to_string(i) + ".tem", 11);
+  const auto theater = test::theaterOf(data::theaters::TheaterType::Temperate, ini, files);
+  // Tiles 1 (TopLeft), 5 (Middle1) and 7 (no head type) on three cells.
+  const auto file = test::mapOfCells(10, 10, {{6, 14, 1}, {7, 14, 5}, {8, 14, 7}});
+  const GameMap map(file, *theater, bridgeRules(), test::firstVariant());
+  LogCapture log;
+  const auto heads = map.bridges().findMapHighBridgeHeadTiles();
+  ASSERT_EQ(heads.size(), 1u);
+  EXPECT_EQ(heads[0], map.tiles().getByMapCoords(6, 14));
+  EXPECT_EQ(log.messages(), std::vector<std::string>{"Couldn't find a valid bridge type for index \"6\" @ 8,14"});
 }

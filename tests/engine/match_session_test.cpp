@@ -145,5 +145,20 @@ TEST(MatchSession, TheRunnerTurnAndThePageTurnRunTheSameMatch) {
   EXPECT_EQ(page->getHash(), runner->getHash());
 }
 
+TEST(MatchSession, AFrameRunsTheTicksDueAtItsTime) {
+  auto match = session();
+  const double turn = match->turnManager().getTurnMillis();
+  const auto clock = [] { return 0.0; };                // the frame's budget is never spent
+  EXPECT_EQ(match->runFrame(1000, clock).ticksRun, 0);  // the first frame starts the count
+  const auto frame = match->runFrame(1000 + 10.5 * turn, clock);
+  EXPECT_EQ(frame.ticksRun, 10);
+  EXPECT_NEAR(frame.interpolation, 0.5, 1e-9);
+  EXPECT_EQ(match->game().currentTick(), 10);
+  EXPECT_EQ(match->runFrame(1000 + 10.9 * turn, clock).ticksRun, 0);
+  // Hidden: the background timer catches up on every due tick.
+  EXPECT_EQ(match->runBackground(1000 + 13.2 * turn).ticksRun, 3);
+  EXPECT_EQ(match->game().currentTick(), 13);
+}
+
 }  // namespace
 }  // namespace kestrum::sim

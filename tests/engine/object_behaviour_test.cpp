@@ -221,6 +221,53 @@ TEST(Crashing, LeavingTheHardBoundsDestroysAndOtherLocomotorsCannotCrash) {
   }
 }
 
+// Logs the notifications its object forwards, and its ticks.
+struct Listener : sim::Trait, sim::NotifyTick, sim::NotifySpawn, sim::NotifyUnspawn, sim::NotifyDestroy {
+  Listener(std::string name, std::vector<std::string>& log) : name(std::move(name)), log(log) {}
+  void onTick(sim::Game&) override { log.push_back(name + ":tick"); }
+  void onSpawn(sim::GameObject&, sim::Game&) override { log.push_back(name + ":spawn"); }
+  void onUnspawn(sim::GameObject&, sim::Game&) override { log.push_back(name + ":unspawn"); }
+  void onDestroy(sim::GameObject&, const sim::AttackerInfo*, bool, sim::Game&) override {
+    log.push_back(name + ":destroy");
+  }
+  std::string name;
+  std::vector<std::string>& log;
+};
+struct WarpListener : Listener, sim::TicksWhenWarpedOut {
+  using Listener::Listener;
+};
+
+TEST(ObjectLifeCycle, NotificationsReachTheTraitsAndWarpedOutTechnosTickOnlyMarkedTraits) {
+  auto game = startedMatch();
+  std::vector<std::string> log;
+  auto& tank = static_cast<sim::Vehicle&>(game->createObject(ObjectType::Vehicle, "KTANK"));
+  tank.addTrait(std::make_unique<Listener>("a", log));
+  tank.addTrait(std::make_unique<WarpListener>("b", log));
+  game->spawnObject(tank, middleCell(*game));
+  tank.update(*game);
+  tank.warpedOut = true;
+  tank.update(*game);
+  game->destroyObject(tank);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:spawn", "b:spawn", "a:tick", "b:tick", "b:tick", "a:destroy", "b:destroy",
+                                           "a:unspawn", "b:unspawn"}));
+  EXPECT_TRUE(tank.isDisposed);
+}
+
+TEST(Buildings, CentreCellIsTheSpawnCellPlusTheFoundationCentre) {
+  auto game = startedMatch();
+  sim::Tile& corner = middleCell(*game);
+  struct Case {
+    const char* name;
+    int dx, dy;  // (floor(w / 2 - 0.5), floor(h / 2 - 0.5))
+  };
+  for (const Case& c : {Case{"KFACT", 1, 1} /* 4 x 3 */, Case{"KPOWR", 0, 0} /* 2 x 2 */, Case{"KBARR", 0, 0}}) {
+    auto& building = static_cast<sim::Building&>(game->createObject(ObjectType::Building, c.name));
+    game->spawnObject(building, corner);
+    EXPECT_EQ(building.centerTile, game->map().tiles().getByMapCoords(corner.rx + c.dx, corner.ry + c.dy)) << c.name;
+    game->unspawnObject(building);
+  }
+}
+
 TEST(IdleActions, DrawFromTheGamesGenerator) {
   auto game = startedMatch();
   auto& rifle = static_cast<sim::Infantry&>(game->createObject(ObjectType::Infantry, "KRIFLE"));

@@ -128,6 +128,10 @@ class TestOrderWorld : public OrderWorld, public MovementInterface, public World
   }
   bool canMove(const Unit&) const override { return canWalk; }
   bool isAtCell(const Unit& unit, const Tile& tile) const override { return unit.position.tile == &tile; }
+  std::set<const Tile*> water;  // cells infantry cannot stand on
+  bool canStandOn(const Techno& unit, const Tile& tile) const override {
+    return !(unit.isInfantry() && water.count(&tile));
+  }
   Tile* exitCell(const Techno&, const Techno&, const Tile& from, int direction) const override {
     auto it = exits.find({from.index, direction});
     return it == exits.end() ? nullptr : it->second;

@@ -21,6 +21,7 @@ CellLevels levelsOf(const std::vector<std::string>& rows) {
   for (std::size_t y = 0; y < rows.size(); ++y)
     for (std::size_t x = 0; x < rows[y].size(); ++x)
       if (rows[y][x] != '.') levels.z[y * rows[0].size() + x] = std::int16_t(rows[y][x] - '0');
+  levels.computeLinks();
   return levels;
 }
 
@@ -54,6 +55,7 @@ TEST(PassabilityGraph, LinksFollowHeightsAndDecks) {
     levels.z[1] = std::int16_t(c.heightB);
     if (c.deckA >= 0) levels.deck[0] = std::int16_t(c.deckA);
     if (c.deckB >= 0) levels.deck[1] = std::int16_t(c.deckB);
+    levels.computeLinks();
     PassabilityGraph graph(levels);
     graph.setNodes(0, c.deckA < 0, c.deckA >= 0);
     graph.setNodes(1, c.deckB < 0, c.deckB >= 0);
@@ -167,4 +169,52 @@ TEST(PassabilityGraph, DirtyCellsAreTakenOnceInMarkingOrder) {
   EXPECT_FALSE(graph.setNodes(1, true, false));
   EXPECT_EQ(kestrum::sim::graphNodeId(12, 7, D), "12_7_bridge");
   EXPECT_EQ(kestrum::sim::graphNodeId(12, 7, G), "12_7");
+}
+
+TEST(PassabilityGraph, LocalUpdatesNumberIslandsAsAFullFloodFill) {
+  // Random heights (so that some neighbours never link), some decks, cells
+  // missing here and there; batches of node changes, small ones kept local,
+  // against a second graph flooded from scratch each time.
+  std::uint32_t seed = 77;
+  auto next = [&](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  CellLevels levels(30, 24);
+  for (std::int32_t cell = 0; cell < levels.size(); ++cell) {
+    if (next(20) == 0) continue;
+    levels.z[std::size_t(cell)] = std::int16_t(next(7) == 0 ? 2 + next(3) : next(2));
+    if (next(12) == 0) levels.deck[std::size_t(cell)] = std::int16_t(levels.z[std::size_t(cell)] + (next(2) ? 4 : 0));
+  }
+  levels.computeLinks();
+  PassabilityGraph updated(levels), rebuilt(levels);
+  for (std::int32_t cell = 0; cell < levels.size(); ++cell) {
+    if (!levels.exists(cell)) continue;
+    const bool ground = next(4) != 0, deck = levels.deck[std::size_t(cell)] != CellLevels::kNoDeck && next(2);
+    updated.setNodes(cell, ground, deck);
+  }
+  updated.computeIslands();
+  for (int round = 0; round < 400; ++round) {
+    std::vector<PassabilityGraph::CellNodes> batch;
+    const std::uint32_t size = round % 50 == 49 ? 100 : 1 + next(12);  // now and then too many to keep local
+    const std::int32_t x0 = std::int32_t(next(30)), y0 = std::int32_t(next(24));
+    for (std::uint32_t i = 0; i < size; ++i) {
+      // Mostly a clump (a building), sometimes anywhere.
+      const std::int32_t x = next(3) ? std::min(29, x0 + std::int32_t(next(4))) : std::int32_t(next(30));
+      const std::int32_t y = next(3) ? std::min(23, y0 + std::int32_t(next(4))) : std::int32_t(next(24));
+      const std::int32_t cell = x + y * 30;
+      if (!levels.exists(cell)) continue;
+      const bool hasDeck = levels.deck[std::size_t(cell)] != CellLevels::kNoDeck;
+      batch.push_back({cell, next(3) != 0, hasDeck && next(2) != 0});
+    }
+    updated.updateCells(batch);
+    for (std::int32_t cell = 0; cell < levels.size(); ++cell)
+      rebuilt.setNodes(cell, updated.hasNode({cell, G}), updated.hasNode({cell, D}));
+    rebuilt.computeIslands();
+    ASSERT_EQ(updated.islandCount(), rebuilt.islandCount()) << "round " << round;
+    for (std::int32_t cell = 0; cell < levels.size(); ++cell)
+      for (NodeLayer layer : {G, D})
+        ASSERT_EQ(updated.getIsland({cell, layer}), rebuilt.getIsland({cell, layer}))
+            << "round " << round << " cell " << cell;
+  }
 }

@@ -260,6 +260,28 @@ TEST(Passability, LaserFenceBlocksGroundMoversOnlyWhileActive) {
   }
 }
 
+TEST(Passability, NeighboursLinkOneHeightLevelApartButNotTwo) {
+  // A flat cell at height 2 with a neighbour at 3 and another at 4 (their
+  // own neighbours raised alike, so that only the pairs asked about meet).
+  std::vector<CellSpec> cells;
+  for (int x = 4; x <= 16; ++x)
+    for (int y = 4; y <= 16; ++y) cells.push_back({x, y, 0, 0, x < 10 ? 2 : (x == 10 ? 3 : 4)});
+  Scene scene(cells);
+  const auto& graph = scene.terrain.getPassabilityGraph(SpeedType::Wheel, false);
+  auto island = [&](int x, int y) { return graph.getIsland({scene.at(x, y).index, NodeLayer::Ground}); };
+  EXPECT_NE(island(9, 10), 0);
+  EXPECT_EQ(island(9, 10), island(10, 10)) << "heights 2 and 3";
+  EXPECT_EQ(island(10, 10), island(11, 10)) << "heights 3 and 4";
+  // Without the middle column, heights 2 and 4 meet and do not link.
+  std::vector<CellSpec> steep;
+  for (int x = 4; x <= 16; ++x)
+    for (int y = 4; y <= 16; ++y) steep.push_back({x, y, 0, 0, x < 10 ? 2 : 4});
+  Scene cliff(steep);
+  const auto& cut = cliff.terrain.getPassabilityGraph(SpeedType::Wheel, false);
+  EXPECT_NE(cut.getIsland({cliff.at(9, 10).index, NodeLayer::Ground}),
+            cut.getIsland({cliff.at(10, 10).index, NodeLayer::Ground}));
+}
+
 // --- bridges ------------------------------------------------------------------
 
 TEST(Passability, DeckAndGroundAreSeparateNodesAndTheDeckFallsAlone) {
@@ -472,12 +494,17 @@ TEST(TechnosByTile, BuildingsAreKeyedByTheirCentre) {
   EXPECT_EQ(index.queryRange({9, 9, 1, 1}), (Found{&factory}));
   EXPECT_EQ(index.queryRange({8, 8, 1, 1}), Found{});
   EXPECT_EQ(index.queryRange({8, 8, 5, 5}), (Found{&factory, &rifle}));
-  rifle.position.tile = &scene.at(5, 12);
-  index.update(rifle);
+  // The index follows a unit that changes cells.
+  rifle.position.moveToTileCell(scene.at(5, 12), 2);
   EXPECT_EQ(index.queryRange({8, 8, 5, 5}), (Found{&factory}));
+  EXPECT_EQ(index.queryRange({5, 12, 1, 1}), (Found{&rifle}));
   index.remove(factory);
   EXPECT_FALSE(index.contains(factory));
   EXPECT_EQ(index.queryRange({0, 0, 40, 40}), (Found{&rifle}));
+  // ... until it is removed.
+  index.remove(rifle);
+  rifle.position.moveToTileCell(scene.at(12, 12), 2);
+  EXPECT_EQ(index.queryRange({0, 0, 40, 40}), Found{});
 }
 
 // --- obstacles and zones ---------------------------------------------------------

@@ -460,7 +460,7 @@ TEST_F(UnitOrderStateTest, StrictRestoreMessages) {
        "Unsupported unit order state version: 1 (order restoration requires version 2)"},
       {with("\"tasks\":[", "\"tasks\":[5,"), "Invalid unit order task state"},
       {with("\"ticksLeft\":", "\"ticksLeft\":\"x\",\"was\":"), "Invalid unit order task state"},
-      {with("\"type\":\"CheerTask\"", "\"type\":\"StopTask\""), "Cannot restore unit order task StopTask"},
+      {with("\"type\":\"CheerTask\"", "\"type\":\"MoveTask\""), "Cannot restore unit order task MoveTask"},
       {with("\"label\":\"resetGuardMode\"", "\"label\":\"other\""), "Cannot restore unit order task CallbackTask"},
       {with("\"units\":[", "\"units\":[999,"), "Cannot restore unit order state: waypoint path unit is unresolved"},
       {with("\"currentWaypoint\":1", "\"currentWaypoint\":2"),

@@ -163,6 +163,15 @@ test('actions that decode but do nothing leave the trace alone; --dump-objects l
   assert.equal(withActions.status, 0, withActions.stderr);
   assert.equal(withActions.stdout, plain.stdout);
 
+  // Orders go through selection and order processing in both builds alike.
+  const orders = join(fixture.work, 'orders.txt');
+  writeFileSync(
+    orders,
+    '2 0 SelectUnits 0400000008000000\n2 0 OrderUnits 0900\n3 0 OrderUnits 000228002400\n4 1 OrderUnits 0b00\n',
+  );
+  const ordered = runBoth([...base, '--actions', orders, '--dump-objects']);
+  assert.equal(ordered.status, 0, ordered.stderr);
+
   const dump = runBoth([...base, '--dump-objects']);
   assert.equal(dump.status, 0, dump.stderr);
   const rows = dump.stdout.trimEnd().split('\n').slice(21);

@@ -1,6 +1,7 @@
 #include "match_command.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "game-mount/usage_error.h"
@@ -11,6 +12,8 @@ const std::string_view kMatchUsage =
     "Usage: kestrum-match FOLDER MAP [--profile P] [--player NAME:COUNTRY:COLOR:START]...\n"
     "                     [--ai COUNTRY:COLOR:START]... [--game-id ID] [--timestamp MS]\n"
     "                     [--ticks N] [--hash-every K] [--actions FILE] [--dump-objects]\n"
+    "                     [--record OUT]\n"
+    "       kestrum-match FOLDER --replay FILE [--profile P] [--hash-every K]\n"
     "Builds a skirmish match on MAP of the game folder FOLDER, runs N ticks (default 900)\n"
     "and prints the world hash before every K-th tick (\"t 0xHHHHHHHH\") and after the\n"
     "last one (\"final N 0xHHHHHHHH\").\n"
@@ -23,7 +26,12 @@ const std::string_view kMatchUsage =
     "  --actions FILE    actions to process, one a line: TICK PLAYERNUMBER ACTIONTYPE\n"
     "                    HEXPAYLOAD (\"-\" for an empty payload; ACTIONTYPE a number or name)\n"
     "  --dump-objects    after the run, one line per spawned object in id order:\n"
-    "                    ID KIND NAME OWNER RX RY TASKS\n";
+    "                    ID KIND NAME OWNER RX RY TASKS\n"
+    "  --record OUT      write the replay of the run to OUT (needs a --timestamp in whole\n"
+    "                    seconds, as a replay keeps the start time in seconds)\n"
+    "  --replay FILE     play the replay FILE back on its recorded map and players,\n"
+    "                    checking every recorded hash; the last line is \"replay verified\n"
+    "                    through tick N\", or the run stops with the desync message\n";
 
 namespace {
 
@@ -119,7 +127,8 @@ MatchCommand parseMatchCommand(std::span<const std::string> words) {
       word.resize(eq);
     }
     static constexpr std::string_view kValueOptions[] = {"--profile",   "--player", "--ai",         "--game-id",
-                                                         "--timestamp", "--ticks",  "--hash-every", "--actions"};
+                                                         "--timestamp", "--ticks",  "--hash-every", "--actions",
+                                                         "--record",    "--replay"};
     bool known = false;
     for (const auto name : kValueOptions) known = known || word == name;
     if (!known) throw UsageError("unknown option " + word);
@@ -144,11 +153,26 @@ MatchCommand parseMatchCommand(std::span<const std::string> words) {
       command.ticks = count(word, *value, 0);
     } else if (word == "--hash-every") {
       command.hashEvery = count(word, *value, 1);
+    } else if (word == "--record") {
+      command.recordFile = *value;
+    } else if (word == "--replay") {
+      command.replayFile = *value;
     } else {
       command.actionsFile = *value;
     }
   }
   if (command.help) return command;
+  if (command.replayFile) {
+    if (positional.empty()) throw UsageError("missing FOLDER");
+    if (positional.size() > 1)
+      throw UsageError("unexpected argument \"" + positional[1] + "\" (a replay names its map)");
+    if (command.recordFile) throw UsageError("--record and --replay cannot be combined");
+    command.folder = positional[0];
+    return command;
+  }
+  if (command.recordFile && std::fmod(command.timestamp, 1000) != 0) {
+    throw UsageError("--record needs a --timestamp in whole seconds (a replay keeps the start time in seconds)");
+  }
   if (positional.size() < 2) throw UsageError(positional.empty() ? "missing FOLDER and MAP" : "missing MAP");
   if (positional.size() > 2) throw UsageError("unexpected argument \"" + positional[2] + "\"");
   command.folder = positional[0];

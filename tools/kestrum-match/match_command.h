@@ -4,6 +4,8 @@
 //   kestrum-match FOLDER MAP [--profile P] [--player NAME:COUNTRY:COLOR:START]...
 //                 [--ai COUNTRY:COLOR:START]... [--game-id ID] [--timestamp MS]
 //                 [--ticks N] [--hash-every K] [--actions FILE] [--dump-objects]
+//                 [--record OUT]
+//   kestrum-match FOLDER --replay FILE [--profile P] [--hash-every K]
 //
 // COUNTRY, COLOR and START are multiplayer indexes or "random". Without
 // --player the match has one human player "Player", without --ai one AI, all
@@ -33,6 +35,8 @@ struct MatchCommand {
   std::uint32_t hashEvery = 1;
   std::optional<std::string> actionsFile;
   bool dumpObjects = false;
+  std::optional<std::string> recordFile;  // write the run's replay here
+  std::optional<std::string> replayFile;  // play this replay back instead of a new match
   bool help = false;
 };
 

@@ -7,7 +7,9 @@
 #include "sim/game/game.h"
 #include "sim/map/tile.h"
 #include "sim/objects/game_object.h"
+#include "sim/objects/tasks/task.h"
 #include "sim/objects/techno.h"
+#include "sim/objects/unit_order_trait.h"
 #include "sim/players/player.h"
 
 namespace kestrum::tools {
@@ -19,7 +21,16 @@ int ownerIndex(const sim::GameObject& object) {
   return static_cast<int>(techno->owner->playerListIndex());
 }
 
-std::string taskNames(const sim::GameObject&) { return "-"; }
+std::string taskNames(const sim::GameObject& object) {
+  const auto* orders = object.traits.find<sim::UnitOrderTrait>();
+  if (!orders || orders->getTasks().empty()) return "-";
+  std::string names;
+  for (const auto& task : orders->getTasks()) {
+    if (!names.empty()) names += ',';
+    names += task->typeName();
+  }
+  return names;
+}
 
 }  // namespace
 

@@ -22,3 +22,11 @@ export {
   type LoadedReplay,
   type ReplayImportFile,
 } from './replay_manager';
+export {
+  Autosaver,
+  resumableAutosave,
+  BACKGROUND_RESUME_KEY,
+  type AutosaveMatch,
+  type AutosaveIdentity,
+  type BackgroundResumeRecord,
+} from './autosave';

@@ -1,5 +1,6 @@
 #include "sim/game/bridge_destruction.h"
 
+#include <string>
 #include <vector>
 
 #include "data/rules/rules.h"
@@ -40,6 +41,50 @@ void destroyBridgePiece(Game& game, Overlay& overlay, const AttackerInfo* attack
     } else {
       game.destroyObject(*unit, attacker);
     }
+  }
+}
+
+void repairBridge(Game& game, const BridgeSpec& spec, const std::function<void(Unit&)>& moveAway) {
+  Bridges& bridges = game.map().bridges();
+  const auto& rules = game.rules();
+  for (const auto& planned : bridges.planRepair(spec)) {
+    if (!rules.hasOverlayId(planned.overlayId)) continue;
+    const std::string& name = rules.getOverlayName(planned.overlayId);
+    if (!rules.hasObject(name, ObjectType::Overlay)) continue;
+    // The units there before the piece comes.
+    std::vector<Unit*> units;
+    for (GameObject* object : game.map().getObjectsOnTile(*planned.tile))
+      if (object->isUnit() && !static_cast<Unit*>(object)->onBridge &&
+          static_cast<Unit*>(object)->zone != ZoneType::Air)
+        units.push_back(static_cast<Unit*>(object));
+    GameObject& object = game.createObject(ObjectType::Overlay, name);
+    if (object.isOverlay()) static_cast<Overlay&>(object).value = 0;
+    object.position.setTileElevation(planned.elevation);
+    game.spawnObject(object, *planned.tile);
+    for (Unit* unit : units) {
+      if (spec.isHigh) {
+        if (unit->technoRules().tooBigToFitUnderBridge && moveAway) moveAway(*unit);
+        continue;
+      }
+      const auto deck = planned.tile->onBridgeLandType.value_or(planned.tile->landType);
+      if (game.rules().getLandRules(deck).getSpeedModifier(unit->technoRules().speedType) > 0) {
+        unit->onBridge = true;
+        unit->zone = getTileZone(*planned.tile, false);
+      } else {
+        game.destroyObject(*unit);
+      }
+    }
+  }
+  bridges.assignSpec(spec);
+  game.events.dispatch(GameEvent(GameEventType::BridgeRepair));
+}
+
+void demolishBridge(Game& game, const BridgeSpec& spec, const AttackerInfo* attacker) {
+  std::vector<Overlay*> pieces;
+  for (const BridgePiece* piece : game.map().bridges().findBridgePieces(spec)) pieces.push_back(piece->object);
+  for (Overlay* piece : pieces) {
+    piece->deathType = DeathType::Demolish;
+    game.destroyObject(*piece, attacker);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/game_path.h"
 #include "base/hash/fnv.h"
 #include "base/js_number.h"
 #include "base/text/lower_case.h"
@@ -51,6 +52,18 @@ Player* Game::resolveMapOwner(std::string_view owner) const {
   // Houses of countries nobody plays belong to the neutral player.
   if (rules_->countryRules.find(toLowerCaseJs(owner)) || map_->getHouse(owner)) return playerList.getCivilian();
   return nullptr;
+}
+
+Player* Game::getPlayerByHouseName(std::string_view houseName) const {
+  for (Player* player : playerList.getAll())
+    if (equalsIgnoreCase(player->name(), houseName)) return player;
+  return nullptr;
+}
+
+void Game::onAllianceChange(const Alliance& alliance, Player& player, bool formed) {
+  const auto listeners = traits.filter<NotifyAllianceChange>();
+  for (NotifyAllianceChange* trait : *listeners) trait->onChange(alliance, player, formed, *this);
+  events.dispatch(AllianceChangeEvent(alliance, player, formed));
 }
 
 bool Game::areFriendly(const Player& a, const Player& b) const { return &a == &b || alliances.areAllied(a, b); }
@@ -167,8 +180,8 @@ void Game::spawnObject(GameObject& object, Tile& tile) {
   object.position.moveToTileCell(tile, object.position.desiredSubCell);
   if (object.isBuilding()) {
     auto& building = static_cast<Building&>(object);
-    const auto foundation = building.getFoundation();
-    Tile* centre = map_->tiles().getByMapCoords(tile.rx + foundation.width / 2, tile.ry + foundation.height / 2);
+    const CellOffset offset = building.foundationCenter();
+    Tile* centre = map_->tiles().getByMapCoords(tile.rx + offset.dx, tile.ry + offset.dy);
     building.centerTile = centre ? centre : &tile;
   }
   world.spawnObject(object);

@@ -220,6 +220,12 @@ class Game {
   // player for a house whose country is not playable; nullptr when unknown.
   Player* resolveMapOwner(std::string_view owner) const;
   static std::string getAiPlayerName(int index);
+  // The player of a campaign house (named as the house, compared ignoring
+  // case); nullptr when there is none.
+  Player* getPlayerByHouseName(std::string_view houseName) const;
+  // An alliance concerning `player` was formed or broken: the world traits
+  // hear of it, then AllianceChange is dispatched.
+  void onAllianceChange(const Alliance& alliance, Player& player, bool formed);
   bool areFriendly(const Player& a, const Player& b) const;
   // Combatant pairs that are not allied, in list order.
   std::vector<std::pair<Player*, Player*>> getHostilePairs() const;

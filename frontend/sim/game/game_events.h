@@ -52,4 +52,16 @@ class PlayerEvent : public GameEvent {
   Player& player;
 };
 
+class Alliance;
+
+// AllianceChange: an alliance concerning `player` was formed or broken.
+class AllianceChangeEvent : public GameEvent {
+ public:
+  AllianceChangeEvent(const Alliance& alliance, Player& player, bool formed)
+      : GameEvent(GameEventType::AllianceChange), alliance(alliance), player(player), formed(formed) {}
+  const Alliance& alliance;
+  Player& player;
+  bool formed;
+};
+
 }  // namespace kestrum::sim

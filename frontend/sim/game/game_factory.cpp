@@ -14,11 +14,24 @@
 #include "data/rules/rules.h"
 #include "sim/game/game_internals.h"
 #include "sim/game/lobby_choices.h"
+#include "sim/game/whole_number.h"
 #include "sim/game/world_traits.h"
 
 namespace kestrum::sim {
 
 namespace {
+
+// The game mode of the options; data::GameModeError as for an unknown id.
+const data::GameMode& gameModeOf(const data::GameModes& modes, double id) {
+  const auto whole = wholeInt(id);
+  if (!whole) throw data::GameModeError("No game mode found with id " + numberToString(id));
+  return modes.getById(*whole);
+}
+
+bool hasGameMode(const data::GameModes* modes, double id) {
+  const auto whole = wholeInt(id);
+  return modes && whole && modes->hasId(*whole);
+}
 
 const data::IniFile* matchRulesFile(const data::MatchContent& content, const std::string& name) {
   const auto* found = content.matchRulesFiles.find(toLowerCaseJs(name));
@@ -29,7 +42,7 @@ data::IniFile mergedRules(const data::MatchContent& content, const data::MapFile
                           bool campaign) {
   const data::IniFile* modeRules = nullptr;
   if (!campaign && content.mpModes) {
-    const data::GameMode& mode = content.mpModes->getById(static_cast<int>(options.gameMode));
+    const data::GameMode& mode = gameModeOf(*content.mpModes, options.gameMode);
     modeRules = matchRulesFile(content, mode.rulesOverride);
   }
   std::vector<const data::IniFile*> mixins;
@@ -167,8 +180,8 @@ std::unique_ptr<Game> createGame(std::shared_ptr<const data::MatchContent> conte
   auto gameMap = std::make_unique<GameMap>(content->map, *content->theater, *rules, randomInt);
 
   // 3. The Game and its world.
-  const data::GameModeType modeType = content->mpModes && content->mpModes->hasId(static_cast<int>(options.gameMode))
-                                          ? content->mpModes->getById(static_cast<int>(options.gameMode)).type
+  const data::GameModeType modeType = hasGameMode(content->mpModes.get(), options.gameMode)
+                                          ? gameModeOf(*content->mpModes, options.gameMode).type
                                           : data::GameModeType::Battle;
   auto game = std::make_unique<Game>(std::move(id), timestamp, options, content, std::move(rules), std::move(art),
                                      std::move(gameMap));
@@ -198,8 +211,8 @@ GameOptions lobbyDefaults(const data::MatchContent& content, const data::MapFile
                           double gameMode) {
   const data::Rules base(content.rules->clone());
   data::MpDialogSettings settings = base.mpDialogSettings;
-  if (content.mpModes && content.mpModes->hasId(static_cast<int>(gameMode))) {
-    const auto& mode = content.mpModes->getById(static_cast<int>(gameMode)).mpDialogSettings;
+  if (hasGameMode(content.mpModes.get(), gameMode)) {
+    const auto& mode = gameModeOf(*content.mpModes, gameMode).mpDialogSettings;
     auto over = [](auto& into, const auto& from) {
       if (from) into = from;
     };

@@ -55,8 +55,10 @@ void refreshPassability(Game& game, GameObject& object) {
 void computeAllPassabilityGraphs(Game& game) { game.map().terrain().computeAllPassabilityGraphs(); }
 
 bool canPlaceStartingUnit(Game& game, Tile& tile, const data::TechnoRules& type) {
-  if (!game.map().isWithinBounds(tile)) return false;
-  if (!(game.rules().getLandRules(tile.landType).getSpeedModifier(type.speedType) > 0)) return false;
+  // In bounds, passable for the mover and no blocker on it (the terrain's
+  // question), and no other object but smudges and ore.
+  const bool infantry = type.type == ObjectType::Infantry;
+  if (!(game.map().terrain().getPassableSpeed(tile, type.speedType, infantry, false) > 0)) return false;
   for (GameObject* object : game.map().getGroundObjectsOnTile(tile)) {
     if (object->isSmudge()) continue;
     if (object->isOverlay() && static_cast<const data::OverlayRules&>(object->rules).tiberium) continue;

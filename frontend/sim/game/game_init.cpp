@@ -15,6 +15,7 @@
 #include "sim/game/game_hooks.h"
 #include "sim/game/game_internals.h"
 #include "sim/game/starting_units.h"
+#include "sim/game/whole_number.h"
 #include "sim/map/bridge_overlay_ids.h"
 #include "sim/map/bridges.h"
 #include "sim/objects/object_art.h"
@@ -149,7 +150,11 @@ void createTechnos(Game& game, const std::vector<Entry>& entries, ObjectType typ
     } else {
       if (techno.isBuilding()) static_cast<Building&>(techno).direction = 0;
     }
-    if constexpr (std::is_same_v<Entry, data::MapInfantry>) techno.position.desiredSubCell = int(entry.subCell);
+    if constexpr (std::is_same_v<Entry, data::MapInfantry>) {
+      // Sub-cells are 0..4; anything else in the map stands in the middle.
+      const int subCell = wholeInt(entry.subCell).value_or(0);
+      techno.position.desiredSubCell = subCell >= 0 && subCell <= 4 ? subCell : 0;
+    }
     game.spawnObject(techno, *tile);
     if (!(healthPercent > 0)) game.destroyObject(techno);
   }

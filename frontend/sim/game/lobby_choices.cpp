@@ -119,10 +119,11 @@ void generateStartLocations(GameOptions& options, const std::vector<StartPositio
 
   // Spread the first random players out: the slot after the chosen ones goes
   // to the position farthest from those before it.
+  // A chosen position the map lacks stands nowhere (init reports it).
   auto at = [&](std::size_t i) -> const StartPosition& {
-    const auto index = static_cast<std::size_t>(list[i]);
     static const StartPosition kNowhere{};
-    return index < positions.size() ? positions[index] : kNowhere;
+    if (!(list[i] < static_cast<double>(positions.size()))) return kNowhere;
+    return positions[static_cast<std::size_t>(list[i])];
   };
   if (list.size() >= 3) {
     for (std::size_t e = 1; e <= 2; ++e) {

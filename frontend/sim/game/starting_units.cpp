@@ -11,6 +11,7 @@
 #include "data/rules/rules.h"
 #include "sim/game/game.h"
 #include "sim/game/game_hooks.h"
+#include "sim/game/whole_number.h"
 #include "sim/map/coords.h"
 #include "sim/objects/techno.h"
 
@@ -21,6 +22,11 @@ namespace {
 constexpr int kStartSpiralRadius = 4;
 constexpr int kOverflowSpiralRadius = 2;
 constexpr int kInfantryPerCell = static_cast<int>(kInfantrySubCells.size());
+// More units of one type than any map has cells for: placement runs out of
+// room long before, so a huge unit count costs a warning, not the match.
+constexpr double kMaxUnitsPerType = 1e6;
+
+int unitCount(double n) { return static_cast<int>(std::min(n, kMaxUnitsPerType)); }
 
 bool ownedBy(const data::TechnoRules& rules, const data::CountryRules& country) {
   for (const auto& owner : rules.owner)
@@ -72,7 +78,7 @@ std::vector<std::pair<const data::TechnoRules*, int>> unitCounts(const std::vect
     if (remaining <= 0) break;
     if (!(type->cost > 0)) continue;
     const double n = std::ceil(2.0 / 3.0 / static_cast<double>(vehicles.size()) * budget / type->cost);
-    counts.emplace_back(type, static_cast<int>(n));
+    counts.emplace_back(type, unitCount(n));
     remaining -= n * type->cost;
   }
   const double share = infantry.empty() ? 0 : remaining / static_cast<double>(infantry.size());
@@ -80,7 +86,7 @@ std::vector<std::pair<const data::TechnoRules*, int>> unitCounts(const std::vect
     if (remaining <= 0) break;
     if (!(type->cost > 0)) continue;
     const double n = std::ceil(share / type->cost);
-    counts.emplace_back(type, static_cast<int>(n));
+    counts.emplace_back(type, unitCount(n));
     remaining -= n * type->cost;
   }
   return counts;
@@ -134,7 +140,7 @@ std::vector<StartingUnitPlan> planStartingUnits(Game& game) {
     plan.player = player;
     plan.baseUnit = baseUnitFor(rules, *player->country());
     if (!plan.baseUnit) throw std::runtime_error("No suitable MCV found for player country " + player->country()->name);
-    const auto start = game.map().getStartingLocation(static_cast<int>(player->startLocation()));
+    const auto start = game.map().getStartingLocation(wholeInt(player->startLocation()).value_or(-1));
     if (!start || !*start) throw std::runtime_error("No starting location found for player " + player->name());
     plan.start = *start;
     if (game.gameModeType == data::GameModeType::Unholy) {

@@ -4,15 +4,18 @@
 //
 // Model
 // - A unit is keyed by its position's cell, a building by its centre cell.
-//   Keys are taken when the techno is added (on spawn) and again on update
-//   (whoever moves a techno to another cell calls update); the index never
-//   watches positions by itself.
+//   The key is taken when the techno is added (on spawn) and follows it: the
+//   index listens to the position of every techno it holds and re-keys it
+//   when it changes cells, until the techno is removed (on unspawn).
+//   update re-keys by hand (a building whose centre cell was reassigned).
 // - The index is a CellQuadTree over the map rectangle (split above 10
 //   technos, join at 5 or fewer, depth from the map size); queryRange answers
 //   in id order.
 #include <cstdint>
 #include <vector>
 
+#include "base/containers/ordered_map.h"
+#include "sim/game/event_dispatcher.h"
 #include "sim/map/cell_quad_tree.h"
 #include "sim/map/tile_collection.h"
 
@@ -23,6 +26,9 @@ class Techno;
 class TechnosByTile {
  public:
   explicit TechnosByTile(MapSize size);
+  ~TechnosByTile();
+  TechnosByTile(const TechnosByTile&) = delete;
+  TechnosByTile& operator=(const TechnosByTile&) = delete;
 
   // Throws std::logic_error when the techno is already indexed or has no cell.
   void add(Techno& techno);
@@ -43,6 +49,7 @@ class TechnosByTile {
 
  private:
   CellQuadTree<Techno> tree_;
+  OrderedMap<std::int32_t, Unsubscribe> watches_;  // by techno id
 };
 
 }  // namespace kestrum::sim

@@ -62,6 +62,7 @@ Terrain::Terrain(TileCollection& tiles, TileOccupation& occupation, const data::
       speedModifiers_[std::size_t(land)][std::size_t(speed)] =
           rules.getLandRules(LandType(land)).getSpeedModifier(SpeedType(speed));
   for (const Tile* tile : tiles.getAll()) updateLevels(*tile);
+  levels_.computeLinks();
   unsubscribe_ = occupation.onChange.subscribe([this](const TileOccupationChange& c) { onOccupationChange(c); });
 }
 
@@ -189,14 +190,28 @@ void Terrain::computeNodes(PassabilityGraph& graph, SpeedType speedType, bool is
 
 void Terrain::computeAllPassabilityGraphs() {
   for (const Tile* tile : tiles_.getAll()) updateLevels(*tile);
-  for (int speed = 0; speed < 7; ++speed) {
-    for (bool infantry : {false, true}) {
-      auto graph = std::make_unique<PassabilityGraph>(levels_);
-      for (const Tile* tile : tiles_.getAll()) computeNodes(*graph, SpeedType(speed), infantry, *tile);
-      graph->computeIslands();
-      graphs_[std::size_t(graphIndex(SpeedType(speed), infantry))] = std::move(graph);
+  for (int speed = 0; speed < 7; ++speed)
+    for (bool infantry : {false, true})
+      graphs_[std::size_t(graphIndex(SpeedType(speed), infantry))] =
+          std::make_unique<PassabilityGraph>(levels_, scratch_);
+  // Cell by cell; most cells hold nothing and need only their land's speeds.
+  for (const Tile* tile : tiles_.getAll()) {
+    if (!withinBounds_(*tile)) continue;
+    if (occupation_.getObjectsOnTile(*tile).empty() && !tile->onBridgeLandType) {
+      for (int speed = 0; speed < 7; ++speed) {
+        LandType land = tile->landType;
+        if (speed == int(SpeedType::Track) && land == LandType::Wall) land = occupation_.getBaseLandType(*tile);
+        const bool ground = speedModifiers_[std::size_t(land)][std::size_t(speed)] > 0;
+        if (!ground) continue;
+        graphs_[std::size_t(graphIndex(SpeedType(speed), false))]->setNodes(tile->index, true, false);
+        graphs_[std::size_t(graphIndex(SpeedType(speed), true))]->setNodes(tile->index, true, false);
+      }
+      continue;
     }
+    for (int index = 0; index < kGraphCount; ++index)
+      computeNodes(*graphs_[std::size_t(index)], SpeedType(index / 2), index % 2 == 1, *tile);
   }
+  for (auto& graph : graphs_) graph->computeIslands();
   built_ = true;
 }
 
@@ -210,16 +225,17 @@ void Terrain::bringUpToDate(int index) {
   if (!graph.isDirty()) return;
   const SpeedType speedType = SpeedType(index / 2);
   const bool infantry = index % 2 == 1;
-  bool changed = graph.takeLevelsChanged();
+  const bool levelsChanged = graph.takeLevelsChanged();
   const std::int32_t width = levels_.width;
+  std::vector<PassabilityGraph::CellNodes> cells;
   for (std::int32_t cell : graph.takeDirty()) {
     const Tile* tile = tiles_.getByMapCoords(cell % width, cell / width);
     if (!tile) continue;
     const bool ground = getPassableSpeed(*tile, speedType, infantry, false) > 0;
     const bool deck = tile->onBridgeLandType && getPassableSpeed(*tile, speedType, infantry, true) > 0;
-    changed = graph.setNodes(cell, ground, deck) || changed;
+    cells.push_back({cell, ground, deck});
   }
-  if (changed) graph.computeIslands();
+  graph.updateCells(cells, levelsChanged);
 }
 
 const PassabilityGraph& Terrain::getPassabilityGraph(SpeedType speedType, bool isInfantry) {

@@ -18,10 +18,10 @@
 //   or leave cells, those cells are marked in every graph (a tree that
 //   occupies only part of a cell never blocks infantry, so only the
 //   non-infantry graphs are marked for it). The next use of a graph
-//   recomputes the nodes of its marked cells and, when any node changed,
-//   its island ids. invalidateTiles marks cells by hand, for state the
-//   occupation does not see (a laser fence switching on or off, a building
-//   turning into rubble).
+//   recomputes the nodes of its marked cells and brings its island ids up
+//   to date (PassabilityGraph::updateCells). invalidateTiles marks cells by
+//   hand, for state the occupation does not see (a laser fence switching on
+//   or off, a building turning into rubble).
 // - Rules read: land speed multipliers (the land sections), Wall, Tiberium,
 //   Crate, Crushable, Land on overlays; Wall, Gate, LaserFence,
 //   InvisibleInGame, NumberImpassableRows, WeaponsFactory, IsPassable on
@@ -143,6 +143,7 @@ class Terrain {
   LaserFenceCheck laserFenceActive_;
   std::array<std::array<double, 8>, 11> speedModifiers_{};  // [land type][speed type]
   CellLevels levels_;
+  std::shared_ptr<GraphScratch> scratch_ = std::make_shared<GraphScratch>();
   std::array<std::unique_ptr<PassabilityGraph>, kGraphCount> graphs_;
   bool built_ = false;
   Unsubscribe unsubscribe_;

@@ -6,6 +6,8 @@
 
 #include "base/hash/fnv.h"
 #include "base/js_number.h"
+#include "sim/objects/entering/deploy.h"
+#include "sim/objects/entering/enter_tasks.h"
 #include "sim/objects/orders/order_factory.h"
 #include "sim/objects/orders/order_tasks.h"
 #include "sim/objects/tasks/callback_task.h"
@@ -55,6 +57,35 @@ void addStandardTaskRestorers(UnitOrderRestoreContext& context, OrderWorld& worl
   context.taskRestorers["CheerTask"] = [&world](const StateValue& s) {
     return std::unique_ptr<Task>(CheerTask::restore(world, s));
   };
+  auto plain = [](auto make) {
+    return [make](const StateValue& s) -> std::unique_ptr<Task> {
+      auto task = make();
+      task->restoreBaseState(s);
+      return task;
+    };
+  };
+  context.taskRestorers["StopTask"] = plain([] { return std::make_unique<StopTask>(); });
+  context.taskRestorers["DeployerTask"] = plain([&world] { return std::make_unique<DeployerTask>(world); });
+  context.taskRestorers["DeployIntoBuildingTask"] =
+      plain([&world] { return std::make_unique<DeployIntoBuildingTask>(world); });
+  context.taskRestorers["UndeployTask"] = [&world](const StateValue& s) {
+    return std::unique_ptr<Task>(UndeployTask::restore(world, s));
+  };
+  context.taskRestorers["UnloadTask"] = [&world](const StateValue& s) {
+    return std::unique_ptr<Task>(UnloadTask::restore(world, s));
+  };
+  // The entering tasks name objects and cells: they resolve them through the
+  // context's lookups, which must be set before this is called.
+  const ObjectLookup findObject = context.findObject;
+  const TileLookup findTile = context.findTile;
+  context.taskRestorers["EnterBuildingTask"] = [&world, findObject, findTile](const StateValue& s) {
+    return std::unique_ptr<Task>(EnterBuildingTask::restore(world, s, findObject, findTile));
+  };
+  for (const char* name : {"EnterTransportTask", "EnterHospitalTask"}) {
+    context.taskRestorers[name] = [&world, findObject, findTile](const StateValue& s) {
+      return std::unique_ptr<Task>(EnterTransportTask::restore(world, s, findObject, findTile));
+    };
+  }
 }
 
 UnitOrderTrait::UnitOrderTrait(Techno& owner) : self(owner) {}

@@ -82,7 +82,10 @@ struct UnitOrderRestoreContext {
 };
 
 // Restorers for the tasks the order system itself creates: the queue pause
-// (WaitTicksTask and the guard-mode reset CallbackTask) and CheerTask.
+// (WaitTicksTask and the guard-mode reset CallbackTask), cheer, stop,
+// deploying, undeploying, unloading, entering and boarding. A task with a
+// movement child, or an undeploy that still has a move to hand on, cannot be
+// restored until movement's tasks can. Set the context's lookups first.
 void addStandardTaskRestorers(UnitOrderRestoreContext& context, OrderWorld& world);
 
 class UnitOrderTrait : public Trait, public NotifyTick, public NotifyOwnerChange {

@@ -35,6 +35,15 @@ void ReplayRecorder::recordActions(std::uint32_t tick, std::span<const turns::Ac
   if (tick > 0 && tick % kCheckpointInterval == 0) addCheckpoint(replay_, tick);
 }
 
+void ReplayRecorder::recordWireActions(std::uint32_t tick, std::span<const ReplayActionRecord> records) {
+  for (const auto& record : records) {
+    if (record.actionType == static_cast<std::uint8_t>(turns::ActionType::NoAction)) continue;
+    replay_.actions.push_back(record);
+    replay_.actions.back().tick = tick;
+  }
+  if (tick > 0 && tick % kCheckpointInterval == 0) addCheckpoint(replay_, tick);
+}
+
 void ReplayRecorder::recordChatMessage(std::uint32_t tick, std::string_view playerName, std::string_view text) {
   replay_.events.push_back({tick, ReplayEventType::Chat, senderNumber(playerName), std::string(text)});
 }

@@ -38,6 +38,9 @@ class ReplayRecorder {
   static ReplayRecorder continuing(const turns::TurnGame& game, const Replay& save);
 
   void recordActions(std::uint32_t tick, std::span<const turns::Action* const> actions);
+  // The actions of tick t in their wire form, exactly as they came (a
+  // headless run's actions file), with the same filler rule and checkpoint.
+  void recordWireActions(std::uint32_t tick, std::span<const ReplayActionRecord> records);
   void recordChatMessage(std::uint32_t tick, std::string_view playerName, std::string_view text);
   void recordTaunt(std::uint32_t tick, std::string_view playerName, int number);
 

@@ -19,6 +19,7 @@ MatchSession::MatchSession(const MatchSetup& setup) {
   game_->init(localPlayer_);
   game_->start();
   turnGame_ = std::make_unique<turns::GameTurns>(*game_);
+  turnGame_->setOrderFactory(&game_->orderFactory());
   turnManager_ = std::make_unique<turns::TurnManager>(*turnGame_, queue_, actions_);
   turnManager_->init();
 }
@@ -36,6 +37,14 @@ void MatchSession::pushAction(std::uint8_t actionType, std::span<const std::uint
 }
 
 bool MatchSession::doGameTurn(double now) { return turnManager_->doGameTurn(now); }
+
+turns::FrameTicker::FrameResult MatchSession::runFrame(double now, const turns::FrameTicker::TimeSource& readTime) {
+  return frames_.onFrame(*turnManager_, now, readTime);
+}
+
+turns::FrameTicker::FrameResult MatchSession::runBackground(double now) {
+  return frames_.onBackgroundTimer(*turnManager_, now);
+}
 
 void MatchSession::runTick(std::span<const PlayerAction> actions) {
   if (!turnGame_->hasEnded()) {

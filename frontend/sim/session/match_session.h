@@ -29,6 +29,7 @@
 #include "sim/session/world_snapshot.h"
 #include "sim/turns/action_factory.h"
 #include "sim/turns/action_queue.h"
+#include "sim/turns/frame_ticker.h"
 #include "sim/turns/game_turns.h"
 #include "sim/turns/turn_manager.h"
 
@@ -70,6 +71,15 @@ class MatchSession {
   // player, then one tick. False when the game has not advanced.
   bool doGameTurn(double now = 0);
   turns::TurnManager& turnManager() { return *turnManager_; }
+  // The game as the turn managers and the replay recorder see it.
+  const turns::TurnGame& turnGame() const { return *turnGame_; }
+  // One display frame of the page's frame loop (turns/frame_ticker.h): the
+  // ticks due at `now` (ms), within the frame's budget measured by
+  // `readTime`, and the interpolation factor for drawing. A turn that throws
+  // puts the manager into its error state; the result carries the message.
+  turns::FrameTicker::FrameResult runFrame(double now, const turns::FrameTicker::TimeSource& readTime = {});
+  // The hidden page's 1-second timer: every due tick.
+  turns::FrameTicker::FrameResult runBackground(double now);
   // The runner's turn: `actions` with their own players, then one tick.
   void runTick(std::span<const PlayerAction> actions);
 
@@ -86,6 +96,7 @@ class MatchSession {
   std::unique_ptr<turns::GameTurns> turnGame_;
   turns::ActionQueue queue_;
   std::unique_ptr<turns::TurnManager> turnManager_;
+  turns::FrameTicker frames_;
   WorldSnapshot snapshot_;
   std::unique_ptr<EventBuffer> events_;
 };

@@ -3,11 +3,12 @@
 //
 // It owns the Game when built from one (replay playback builds a new game on
 // every rewind) or borrows it. Actions are processed by action_processing.h
-// with the players' order selections kept here; the action log names players
-// and objects from the world.
+// with the game's order selections and order factory; the action log names
+// players and objects from the world.
 #include <memory>
 
 #include "sim/game/game.h"
+#include "sim/objects/orders/order_factory.h"
 #include "sim/objects/selection/order_selection.h"
 #include "sim/replays/world_state.h"
 #include "sim/turns/action_processing.h"
@@ -21,10 +22,6 @@ class GameTurns : public TurnGame {
   explicit GameTurns(std::unique_ptr<Game> game) : owned_(std::move(game)), game_(owned_.get()), names_(*game_) {}
 
   Game& game() const { return *game_; }
-  // The order factory over the game's order world; OrderUnits does nothing
-  // without one.
-  void setOrderFactory(const OrderFactory* factory) { orderFactory_ = factory; }
-  OrderSelections& orderSelections() { return selections_; }
 
   std::uint32_t currentTick() const override { return static_cast<std::uint32_t>(game_->currentTick()); }
   bool hasEnded() const override { return game_->status == GameStatus::Ended; }
@@ -54,13 +51,11 @@ class GameTurns : public TurnGame {
   void restoreExtensionState(std::string_view json) override { replays::restoreExtensionState(*game_, json); }
 
  private:
-  ActionContext context() { return {&selections_, orderFactory_}; }
+  ActionContext context() { return {&game_->orderSelections(), &game_->orderFactory()}; }
 
   std::unique_ptr<Game> owned_;
   Game* game_;
   GameActionNames names_;
-  OrderSelections selections_;
-  const OrderFactory* orderFactory_ = nullptr;
 };
 
 }  // namespace kestrum::sim::turns

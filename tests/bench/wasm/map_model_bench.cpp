@@ -1,7 +1,9 @@
 // Building the map model of a generated 200 x 200 map: the cells alone
 // (TileCollection: images, land types, cliff backs, smoothing), the whole
 // GameMap (cells, bounds, occupation, occlusion, techno index, terrain,
-// bridges), and the GameMap with every passability graph computed. The same
+// bridges), and the GameMap with every passability graph computed; then, on
+// one map, a full rebuild of the graphs and the update of every graph after
+// one 3 x 3 building is placed or removed. The same
 // source is built natively and with em++ by run_map_model_bench.sh, which
 // runs both side by side and prints the ratios.
 #include <chrono>
@@ -23,6 +25,8 @@
 #include "gamegen/writers/theater_assets.h"
 #include "sim/map/game_map.h"
 #include "sim/map/terrain.h"
+#include "sim/map/tile_occupation.h"
+#include "sim/objects/techno.h"
 #include "sim/random/prng.h"
 
 namespace {
@@ -88,8 +92,34 @@ int main() {
         gameMap.terrain().computeAllPassabilityGraphs();
       },
       5);
+  auto prng = sim::Prng::factory("0", 1000);
+  sim::GameMap gameMap(map, *theater, rules, randomOf(prng));
+  const double rebuildMs = bestMs([&] { gameMap.terrain().computeAllPassabilityGraphs(); }, 5);
+  sim::ObjectArt art;
+  art.foundation = {3, 3};
+  sim::Building building(1, "KPOWR", rules.getBuilding("KPOWR"), art);
+  sim::Tile* corner = gameMap.tiles().getByDisplayCoords(2 * 200 * 3 / 10, 200 / 2 * 2 / 3);
+  building.position.tile = corner;
+  bool placed = false;
+  volatile std::int32_t sink = 0;
+  constexpr int kUpdates = 200;
+  const double updatesMs = bestMs(
+      [&] {
+        for (int i = 0; i < kUpdates; ++i) {
+          if (placed) gameMap.tileOccupation().unoccupyTileRange(*corner, building);
+          else gameMap.tileOccupation().occupyTileRange(*corner, building);
+          placed = !placed;
+          for (int speed = 0; speed < 7; ++speed)
+            for (bool infantry : {false, true})
+              sink = sink + gameMap.terrain().getPassabilityGraph(sim::SpeedType(speed), infantry).islandCount();
+        }
+      },
+      5);
+  if (placed) gameMap.tileOccupation().unoccupyTileRange(*corner, building);
   std::printf("%.3f ms cells (%zu cells)\n", cellsMs, cells);
   std::printf("%.3f ms map model\n", mapMs);
   std::printf("%.3f ms map model with every passability graph\n", graphsMs);
+  std::printf("%.3f ms full rebuild of the passability graphs\n", rebuildMs);
+  std::printf("%.4f ms every graph updated after one building\n", updatesMs / kUpdates);
   return 0;
 }

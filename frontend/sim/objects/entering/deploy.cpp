@@ -1,6 +1,8 @@
 #include "sim/objects/entering/deploy.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "data/rules/rules.h"
 #include "data/rules/techno_rules.h"
@@ -75,7 +77,7 @@ bool canDeployNow(const Techno& unit, const OrderWorld& world) {
 std::unique_ptr<Task> createDeployTask(Techno& unit, OrderWorld& world) {
   switch (deployKind(unit)) {
     case DeployKind::Undeploy:
-      return std::make_unique<UndeployTask>(world, static_cast<Building&>(unit), std::nullopt);
+      return std::make_unique<UndeployTask>(world, std::nullopt);
     case DeployKind::Evacuate:
       return std::make_unique<UnloadTask>(world, EvacuationSource::Garrison, false);
     case DeployKind::ReleaseBunker:
@@ -124,10 +126,8 @@ bool DeployIntoBuildingTask::onTick(GameObject& object) {
   return true;
 }
 
-UndeployTask::UndeployTask(OrderWorld& world, Building& building, std::optional<Target> moveTo)
-    : world_(world), moveTo_(std::move(moveTo)) {
-  (void)building;
-}
+UndeployTask::UndeployTask(OrderWorld& world, std::optional<Target> moveTo)
+    : world_(world), moveTo_(std::move(moveTo)) {}
 
 void UndeployTask::onStart(GameObject& object) { static_cast<Building&>(object).buildStatus = BuildStatus::BuildDown; }
 
@@ -302,6 +302,80 @@ bool UnloadTask::onTick(GameObject& object) {
   ++unloaded;
   waitTicks_ = kTicksBetweenPassengers;
   return false;
+}
+
+// ---------------------------------------------------------------- saved state
+
+namespace {
+
+using data::StateValue;
+
+std::optional<double> numberIn(const StateValue& state, std::string_view name, double min, double max) {
+  const StateValue* v = state.member(name);
+  if (!v || !v->isNumber()) return std::nullopt;
+  const double d = std::get<double>(v->value);
+  if (!(d >= min && d <= max)) return std::nullopt;
+  return d;
+}
+
+std::optional<bool> flagOf(const StateValue& state, std::string_view name) {
+  const StateValue* v = state.member(name);
+  if (!v || !std::holds_alternative<bool>(v->value)) return std::nullopt;
+  return std::get<bool>(v->value);
+}
+
+[[noreturn]] void rejectMember(std::string_view name) {
+  throw std::invalid_argument("Invalid task state: " + std::string(name));
+}
+
+}  // namespace
+
+void UndeployTask::writeState(StateValue::Object& members) const {
+  members.emplace_back("ticksLeft", StateValue{ticksLeft_});
+  members.emplace_back("movesOn", StateValue{moveTo_.has_value()});
+}
+
+std::unique_ptr<UndeployTask> UndeployTask::restore(OrderWorld& world, const StateValue& state) {
+  const auto ticks = numberIn(state, "ticksLeft", -1, kBuildDownTicks);
+  if (!ticks) rejectMember("ticksLeft");
+  const auto movesOn = flagOf(state, "movesOn");
+  if (!movesOn) rejectMember("movesOn");
+  if (*movesOn) return nullptr;  // the move it hands on is movement's
+  auto task = std::make_unique<UndeployTask>(world, std::nullopt);
+  task->restoreBaseState(state);
+  task->ticksLeft_ = *ticks;
+  return task;
+}
+
+void UnloadTask::writeState(StateValue::Object& members) const {
+  members.emplace_back("source", StateValue{static_cast<double>(source_)});
+  members.emplace_back("hard", StateValue{hard_});
+  members.emplace_back("waitTicks", StateValue{waitTicks_});
+  members.emplace_back("retries", StateValue{static_cast<double>(retries_)});
+  members.emplace_back("turned", StateValue{turned_});
+  members.emplace_back("unloaded", StateValue{static_cast<double>(unloaded)});
+}
+
+std::unique_ptr<UnloadTask> UnloadTask::restore(OrderWorld& world, const StateValue& state) {
+  const auto source = numberIn(state, "source", 0, static_cast<double>(EvacuationSource::Bunker));
+  if (!source || *source != static_cast<int>(*source)) rejectMember("source");
+  const auto hard = flagOf(state, "hard");
+  if (!hard) rejectMember("hard");
+  const auto wait = numberIn(state, "waitTicks", 0, kRetryTicks);
+  if (!wait) rejectMember("waitTicks");
+  const auto retries = numberIn(state, "retries", 0, kMaxRetries + 1);
+  if (!retries || *retries != static_cast<int>(*retries)) rejectMember("retries");
+  const auto turned = flagOf(state, "turned");
+  if (!turned) rejectMember("turned");
+  const auto unloaded = numberIn(state, "unloaded", 0, 1e9);
+  if (!unloaded || *unloaded != static_cast<int>(*unloaded)) rejectMember("unloaded");
+  auto task = std::make_unique<UnloadTask>(world, static_cast<EvacuationSource>(static_cast<int>(*source)), *hard);
+  task->restoreBaseState(state);
+  task->waitTicks_ = *wait;
+  task->retries_ = static_cast<int>(*retries);
+  task->turned_ = *turned;
+  task->unloaded = static_cast<int>(*unloaded);
+  return task;
 }
 
 }  // namespace kestrum::sim

@@ -88,11 +88,16 @@ class UndeployTask : public Task {
  public:
   // The build-down animation's length; art build-up times are not read yet.
   static constexpr double kBuildDownTicks = 30;
-  UndeployTask(OrderWorld& world, Building& building, std::optional<Target> moveTo);
+  UndeployTask(OrderWorld& world, std::optional<Target> moveTo);
   std::string_view typeName() const override { return "UndeployTask"; }
   void onStart(GameObject& object) override;
   bool onTick(GameObject& object) override;
   Techno* replacement = nullptr;
+  // nullptr while it still has a move to hand on (movement's task).
+  static std::unique_ptr<UndeployTask> restore(OrderWorld& world, const data::StateValue& state);
+
+ protected:
+  void writeState(data::StateValue::Object& members) const override;
 
  private:
   OrderWorld& world_;
@@ -113,6 +118,10 @@ class UnloadTask : public Task {
   bool onTick(GameObject& object) override;
   void onEnd(GameObject& object) override;
   int unloaded = 0;
+  static std::unique_ptr<UnloadTask> restore(OrderWorld& world, const data::StateValue& state);
+
+ protected:
+  void writeState(data::StateValue::Object& members) const override;
 
  private:
   Techno* lastPassenger(Techno& self) const;

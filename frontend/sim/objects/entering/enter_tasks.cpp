@@ -1,6 +1,8 @@
 #include "sim/objects/entering/enter_tasks.h"
 
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 #include "data/rules/rules.h"
 #include "data/rules/techno_rules.h"
@@ -13,6 +15,7 @@
 #include "sim/objects/orders/order_events.h"
 #include "sim/objects/orders/order_world.h"
 #include "sim/objects/techno.h"
+#include "sim/objects/unit_order_trait.h"
 #include "sim/players/player.h"
 
 namespace kestrum::sim {
@@ -166,10 +169,8 @@ bool isNextToBuilding(const Building& building, const Tile& tile) {
 
 // ---------------------------------------------------------------- entering a building
 
-EnterBuildingTask::EnterBuildingTask(OrderWorld& world, Techno& unit, Building& building, EnterVariant variant)
-    : world_(world), building_(building), variant_(variant) {
-  (void)unit;
-}
+EnterBuildingTask::EnterBuildingTask(OrderWorld& world, Building& building, EnterVariant variant)
+    : world_(world), building_(building), variant_(variant) {}
 
 const GameObject* EnterBuildingTask::workTarget() const { return &building_; }
 
@@ -303,10 +304,8 @@ bool EnterBuildingTask::enter(Techno& unit) {
 
 // ---------------------------------------------------------------- boarding
 
-EnterTransportTask::EnterTransportTask(OrderWorld& world, Techno& unit, Techno& transport, bool hospital)
-    : world_(world), transport_(transport), hospital_(hospital) {
-  (void)unit;
-}
+EnterTransportTask::EnterTransportTask(OrderWorld& world, Techno& transport, bool hospital)
+    : world_(world), transport_(transport), hospital_(hospital) {}
 
 const GameObject* EnterTransportTask::workTarget() const { return &transport_; }
 
@@ -329,7 +328,13 @@ void EnterTransportTask::onStart(GameObject& object) {
 bool EnterTransportTask::onTick(GameObject& object) {
   auto& unit = static_cast<Techno&>(object);
   if (isCancelling()) return children.empty();
-  if (!entryAllowed(unit) || transport_.position.tile != transportTile_) return true;
+  if (!entryAllowed(unit)) return true;
+  if (transport_.position.tile != transportTile_) {
+    // A transport called over to the unit is expected to move; any other
+    // move of the transport ends the boarding.
+    if (!transportCalled_) return true;
+    transportTile_ = transport_.position.tile;
+  }
   if (unit.isUnit() && !world_.movement().canMove(static_cast<const Unit&>(unit)) &&
       !(unit.position.tile && transportTile_ && std::abs(unit.position.tile->rx - transportTile_->rx) <= 1 &&
         std::abs(unit.position.tile->ry - transportTile_->ry) <= 1)) {
@@ -342,7 +347,36 @@ bool EnterTransportTask::onTick(GameObject& object) {
     case BoardingState::MoveToQueueingTile:
     case BoardingState::WaitForTurn:
       if (!first) {
+        // Others are ahead: wait near the transport.
+        if (state_ == BoardingState::MoveToQueueingTile && unit.isUnit()) {
+          MoveOptions near;
+          near.closeEnough = kQueueingCloseEnough;
+          Target goal;
+          goal.obj = &transport_;
+          goal.tile = transportTile_;
+          if (auto walk = world_.movement().createMoveTask(static_cast<Unit&>(unit), goal, near)) {
+            addChild(std::move(walk));
+          }
+        }
         state_ = BoardingState::WaitForTurn;
+        return false;
+      }
+      if (!hospital_ && transportTile_ && !world_.movement().canStandOn(unit, *transportTile_)) {
+        // A transport on a cell the unit cannot stand on (on water) comes to
+        // the unit first; the unit boards once the transport's cell will
+        // bear it.
+        if (!transportCalled_) {
+          auto* transportOrders = transport_.traits.find<UnitOrderTrait>();
+          Target here;
+          here.tile = unit.position.tile;
+          std::unique_ptr<Task> come;
+          if (transport_.isUnit() && transportOrders && here.tile) {
+            come = world_.movement().createMoveTask(static_cast<Unit&>(transport_), here, MoveOptions{});
+          }
+          if (!come) return true;
+          transportOrders->addTask(std::move(come));
+          transportCalled_ = true;
+        }
         return false;
       }
       state_ = BoardingState::MoveToTransport;
@@ -388,6 +422,133 @@ bool EnterTransportTask::onTick(GameObject& object) {
 
 void EnterTransportTask::onEnd(GameObject& object) {
   if (auto* trait = transport_.traits.find<TransportTrait>()) trait->leaveQueue(static_cast<Techno&>(object));
+}
+
+// ---------------------------------------------------------------- saved state
+
+namespace {
+
+using data::StateValue;
+
+StateValue number(double v) { return StateValue{v}; }
+StateValue tileState(const Tile* tile) {
+  if (!tile) return StateValue{};
+  StateValue::Array xy{number(tile->rx), number(tile->ry)};
+  return StateValue{std::move(xy)};
+}
+
+// The member as a whole number in [min, max], or nothing.
+std::optional<double> wholeIn(const StateValue& state, std::string_view name, double min, double max) {
+  const StateValue* v = state.member(name);
+  if (!v || !v->isNumber()) return std::nullopt;
+  const double d = std::get<double>(v->value);
+  if (!(d >= min && d <= max) || d != static_cast<double>(static_cast<long long>(d))) return std::nullopt;
+  return d;
+}
+
+std::optional<bool> flagOf(const StateValue& state, std::string_view name) {
+  const StateValue* v = state.member(name);
+  if (!v || !std::holds_alternative<bool>(v->value)) return std::nullopt;
+  return std::get<bool>(v->value);
+}
+
+// A saved cell: null, or [rx, ry] that the lookup resolves.
+bool tileOf(const StateValue& state, std::string_view name, const TileLookup& findTile, Tile*& out) {
+  const StateValue* v = state.member(name);
+  if (!v) return false;
+  if (std::holds_alternative<std::nullptr_t>(v->value)) {
+    out = nullptr;
+    return true;
+  }
+  if (!v->isArray()) return false;
+  const auto& xy = std::get<StateValue::Array>(v->value);
+  if (xy.size() != 2 || !xy[0].isNumber() || !xy[1].isNumber()) return false;
+  out = findTile(std::get<double>(xy[0].value), std::get<double>(xy[1].value));
+  return out != nullptr;
+}
+
+[[noreturn]] void rejectMember(std::string_view name) {
+  throw std::invalid_argument("Invalid task state: " + std::string(name));
+}
+
+bool hasChildren(const StateValue& state) {
+  const StateValue* children = state.member("children");
+  return children && children->isArray() && !std::get<StateValue::Array>(children->value).empty();
+}
+
+}  // namespace
+
+void EnterBuildingTask::writeState(StateValue::Object& members) const {
+  members.emplace_back("building", number(building_.id));
+  members.emplace_back("variant", number(static_cast<double>(variant_)));
+  members.emplace_back("step", number(static_cast<double>(step_)));
+  members.emplace_back("lastOutsideTile", tileState(lastOutsideTile_));
+  members.emplace_back("moved", StateValue{moved_});
+  members.emplace_back("entered", StateValue{entered_});
+}
+
+std::unique_ptr<EnterBuildingTask> EnterBuildingTask::restore(OrderWorld& world, const StateValue& state,
+                                                              const ObjectLookup& findObject,
+                                                              const TileLookup& findTile) {
+  if (hasChildren(state)) return nullptr;  // a walk of movement's is running
+  const auto id = wholeIn(state, "building", 1, 9007199254740991.0);
+  if (!id) rejectMember("building");
+  GameObject* building = findObject(*id);
+  if (!building || !building->isBuilding()) return nullptr;
+  const auto variant = wholeIn(state, "variant", 0, static_cast<double>(EnterVariant::EngineerCapture));
+  if (!variant) rejectMember("variant");
+  const auto step = wholeIn(state, "step", 0, static_cast<double>(Step::Done));
+  if (!step) rejectMember("step");
+  Tile* last = nullptr;
+  if (!tileOf(state, "lastOutsideTile", findTile, last)) rejectMember("lastOutsideTile");
+  const auto moved = flagOf(state, "moved");
+  const auto entered = flagOf(state, "entered");
+  if (!moved) rejectMember("moved");
+  if (!entered) rejectMember("entered");
+  auto task = std::make_unique<EnterBuildingTask>(world, static_cast<Building&>(*building),
+                                                  static_cast<EnterVariant>(*variant));
+  task->restoreBaseState(state);
+  task->step_ = static_cast<Step>(*step);
+  task->lastOutsideTile_ = last;
+  task->moved_ = *moved;
+  task->entered_ = *entered;
+  return task;
+}
+
+void EnterTransportTask::writeState(StateValue::Object& members) const {
+  members.emplace_back("transport", number(transport_.id));
+  members.emplace_back("hospital", StateValue{hospital_});
+  members.emplace_back("state", number(static_cast<double>(state_)));
+  members.emplace_back("transportTile", tileState(transportTile_));
+  members.emplace_back("entered", StateValue{entered_});
+  members.emplace_back("transportCalled", StateValue{transportCalled_});
+}
+
+std::unique_ptr<EnterTransportTask> EnterTransportTask::restore(OrderWorld& world, const StateValue& state,
+                                                                const ObjectLookup& findObject,
+                                                                const TileLookup& findTile) {
+  if (hasChildren(state)) return nullptr;
+  const auto id = wholeIn(state, "transport", 1, 9007199254740991.0);
+  if (!id) rejectMember("transport");
+  GameObject* transport = findObject(*id);
+  if (!transport || !transport->isTechno()) return nullptr;
+  const auto hospital = flagOf(state, "hospital");
+  if (!hospital) rejectMember("hospital");
+  const auto boarding = wholeIn(state, "state", 0, static_cast<double>(BoardingState::ClearTransport));
+  if (!boarding) rejectMember("state");
+  Tile* tile = nullptr;
+  if (!tileOf(state, "transportTile", findTile, tile)) rejectMember("transportTile");
+  const auto entered = flagOf(state, "entered");
+  if (!entered) rejectMember("entered");
+  const auto called = flagOf(state, "transportCalled");
+  if (!called) rejectMember("transportCalled");
+  auto task = std::make_unique<EnterTransportTask>(world, static_cast<Techno&>(*transport), *hospital);
+  task->restoreBaseState(state);
+  task->state_ = static_cast<BoardingState>(*boarding);
+  task->transportTile_ = tile;
+  task->entered_ = *entered;
+  task->transportCalled_ = *called;
+  return task;
 }
 
 }  // namespace kestrum::sim

@@ -20,12 +20,16 @@
 // MoveToTransport, EnterTransport, ClearTransport: the unit joins the
 // transport's load queue; while others are ahead it walks near the transport
 // and waits; first in line, it moves onto the transport and goes into limbo
-// inside it (EnterTransport and EnterObject dispatched). The task ends when
+// inside it (EnterTransport and EnterObject dispatched). A transport on a
+// cell the unit cannot stand on (on water) is first called over to the
+// unit's cell. The task ends when
 // the transport leaves its first cell or is no longer idle, when the unit
 // cannot move, or when the entry stops being allowed; leaving the task takes
 // the unit out of the queue. A hospital works the same way with its heal
 // queue.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "sim/objects/orders/order_tasks.h"
@@ -36,6 +40,8 @@ namespace kestrum::sim {
 
 class Building;
 class OrderWorld;
+using ObjectLookup = std::function<GameObject*(double id)>;
+using TileLookup = std::function<Tile*(double rx, double ry)>;
 class Techno;
 class Tile;
 
@@ -69,7 +75,7 @@ void engineerCapture(OrderWorld& world, Techno& engineer, Building& building);
 
 class EnterBuildingTask : public Task, public TargetedTask {
  public:
-  EnterBuildingTask(OrderWorld& world, Techno& unit, Building& building, EnterVariant variant);
+  EnterBuildingTask(OrderWorld& world, Building& building, EnterVariant variant);
   std::string_view typeName() const override { return "EnterBuildingTask"; }
   void onStart(GameObject& object) override;
   bool onTick(GameObject& object) override;
@@ -78,8 +84,16 @@ class EnterBuildingTask : public Task, public TargetedTask {
   EnterVariant variant() const { return variant_; }
   bool entered() const { return entered_; }
 
- private:
   enum class Step : std::uint8_t { WalkIn, WalkOut, Done };
+  // From getDeterministicState's record; nullptr when it cannot come back
+  // (an object or cell that is gone, a walk still running).
+  static std::unique_ptr<EnterBuildingTask> restore(OrderWorld& world, const data::StateValue& state,
+                                                    const ObjectLookup& findObject, const TileLookup& findTile);
+
+ protected:
+  void writeState(data::StateValue::Object& members) const override;
+
+ private:
   bool arrived(const Techno& unit) const;
   // Runs the variant's entry; false when it failed.
   bool enter(Techno& unit);
@@ -104,7 +118,9 @@ enum class BoardingState : std::uint8_t {
 
 class EnterTransportTask : public Task, public TargetedTask {
  public:
-  EnterTransportTask(OrderWorld& world, Techno& unit, Techno& transport, bool hospital);
+  // Units waiting their turn stay this close (cells) to the transport.
+  static constexpr double kQueueingCloseEnough = 5;
+  EnterTransportTask(OrderWorld& world, Techno& transport, bool hospital);
   std::string_view typeName() const override { return hospital_ ? "EnterHospitalTask" : "EnterTransportTask"; }
   void onStart(GameObject& object) override;
   bool onTick(GameObject& object) override;
@@ -113,6 +129,12 @@ class EnterTransportTask : public Task, public TargetedTask {
 
   BoardingState state() const { return state_; }
   bool entered() const { return entered_; }
+
+  static std::unique_ptr<EnterTransportTask> restore(OrderWorld& world, const data::StateValue& state,
+                                                     const ObjectLookup& findObject, const TileLookup& findTile);
+
+ protected:
+  void writeState(data::StateValue::Object& members) const override;
 
  private:
   bool entryAllowed(const Techno& unit) const;
@@ -123,6 +145,7 @@ class EnterTransportTask : public Task, public TargetedTask {
   BoardingState state_ = BoardingState::MoveToQueueingTile;
   Tile* transportTile_ = nullptr;
   bool entered_ = false;
+  bool transportCalled_ = false;
 };
 
 }  // namespace kestrum::sim

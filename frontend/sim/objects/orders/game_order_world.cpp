@@ -94,6 +94,10 @@ bool GameOrderWorld::canMove(const Unit& unit) const { return unit.technoRules()
 
 bool GameOrderWorld::isAtCell(const Unit& unit, const Tile& tile) const { return unit.position.tile == &tile; }
 
+bool GameOrderWorld::canStandOn(const Techno& unit, const Tile& tile) const {
+  return game_.rules().getLandRules(tile.landType).getSpeedModifier(unit.technoRules().speedType) > 0;
+}
+
 Tile* GameOrderWorld::exitCell(const Techno& transport, const Techno& passenger, const Tile& from,
                                int direction) const {
   (void)transport;

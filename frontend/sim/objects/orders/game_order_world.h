@@ -52,6 +52,7 @@ class GameOrderWorld : public OrderWorld, public MovementInterface, public World
   std::unique_ptr<Task> createMoveTask(Unit& unit, const Target& target, const MoveOptions& options) override;
   bool canMove(const Unit& unit) const override;
   bool isAtCell(const Unit& unit, const Tile& tile) const override;
+  bool canStandOn(const Techno& unit, const Tile& tile) const override;
   Tile* exitCell(const Techno& transport, const Techno& passenger, const Tile& from, int direction) const override;
 
   void limbo(Techno& unit, bool inTransport) override;

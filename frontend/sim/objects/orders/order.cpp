@@ -20,7 +20,7 @@ Order& Order::set(Techno& source, std::optional<Target> newTarget) {
 
 bool Order::isValid() const { return sourceObject != nullptr && (targetOptional || target.has_value()); }
 
-bool Order::isAllowed() const { return true; }
+bool Order::isAllowed() const { return sourceObject != nullptr; }
 
 TaskList Order::process() { return {}; }
 

@@ -58,6 +58,8 @@ class MovementInterface {
   virtual std::unique_ptr<Task> createMoveTask(Unit& unit, const Target& target, const MoveOptions& options) = 0;
   virtual bool canMove(const Unit& unit) const = 0;
   virtual bool isAtCell(const Unit& unit, const Tile& tile) const = 0;
+  // Whether `unit` could stand on `tile` (its land is passable for it).
+  virtual bool canStandOn(const Techno& unit, const Tile& tile) const = 0;
   // The neighbour of `from` in direction `direction` (0..7, north first,
   // clockwise) where `passenger` could step out of `transport`: it exists,
   // lies within the bounds, is passable for the passenger, may be reached

@@ -95,9 +95,10 @@ bool MoveOrder::isValid() const {
 }
 
 bool MoveOrder::isAllowed() const {
+  if (!sourceObject) return false;
   const Techno& unit = *sourceObject;
   if (unit.isUnit() && isMovementDisabled(unit)) return false;
-  if (shroudedFor(world(), unit, target->tile) && !unit.technoRules().moveToShroud) return false;
+  if (shroudedFor(world(), unit, targetTile()) && !unit.technoRules().moveToShroud) return false;
   return true;
 }
 
@@ -106,7 +107,7 @@ TaskList MoveOrder::process() {
   if (unit.isBuilding()) {
     // A building that undeploys packs up first and hands the move on to the
     // unit it becomes; a rally point move was handled when it was added.
-    if (undeploys(unit)) return one(std::make_unique<UndeployTask>(world(), static_cast<Building&>(unit), *target));
+    if (undeploys(unit)) return one(std::make_unique<UndeployTask>(world(), *target));
     return {};
   }
   MoveOptions options;
@@ -168,18 +169,18 @@ bool AttackOrder::isValid() const {
 }
 
 bool AttackOrder::isAllowed() const {
+  if (!sourceObject) return false;
   const Techno& unit = *sourceObject;
   if (isAttackDisabled(unit)) return false;
   // Buildings can force-fire into shroud; units cannot.
-  if (forced() && !unit.isBuilding() && shroudedFor(world(), unit, target->tile)) return false;
+  if (forced() && !unit.isBuilding() && shroudedFor(world(), unit, targetTile())) return false;
   return true;
 }
 
 TaskList AttackOrder::process() {
   Techno& unit = *sourceObject;
   if (isC4Attack()) {
-    return one(
-        std::make_unique<EnterBuildingTask>(world(), unit, static_cast<Building&>(*target->obj), EnterVariant::C4));
+    return one(std::make_unique<EnterBuildingTask>(world(), static_cast<Building&>(*target->obj), EnterVariant::C4));
   }
   const auto weapon = world().selectWeapon(unit, *target, forced());
   if (!weapon) return {};
@@ -202,9 +203,10 @@ bool AttackMoveOrder::isValid() const {
 }
 
 bool AttackMoveOrder::isAllowed() const {
+  if (!sourceObject) return false;
   const Techno& unit = *sourceObject;
   if (isMovementDisabled(unit) || isAttackDisabled(unit)) return false;
-  return !(shroudedFor(world(), unit, target->tile) && !unit.technoRules().moveToShroud);
+  return !(shroudedFor(world(), unit, targetTile()) && !unit.technoRules().moveToShroud);
 }
 
 TaskList AttackMoveOrder::process() {
@@ -258,12 +260,12 @@ bool CaptureOrder::isValid() const {
   return canEngineerCapture(unit, obj, world());
 }
 
-bool CaptureOrder::isAllowed() const { return !isMovementDisabled(*sourceObject); }
+bool CaptureOrder::isAllowed() const { return sourceObject && !isMovementDisabled(*sourceObject); }
 
 TaskList CaptureOrder::process() {
   Techno& unit = *sourceObject;
   if (isHijack()) return one(world().createDeferredTask(DeferredTask::Hijack, unit, target, nullptr));
-  return one(std::make_unique<EnterBuildingTask>(world(), unit, static_cast<Building&>(*target->obj),
+  return one(std::make_unique<EnterBuildingTask>(world(), static_cast<Building&>(*target->obj),
                                                  EnterVariant::EngineerCapture));
 }
 
@@ -285,16 +287,16 @@ bool OccupyOrder::isValid() const {
   return pickEnterVariant(*sourceObject, static_cast<const Building&>(*target->obj), world()).has_value();
 }
 
-bool OccupyOrder::isAllowed() const { return !isMovementDisabled(*sourceObject); }
+bool OccupyOrder::isAllowed() const { return sourceObject && !isMovementDisabled(*sourceObject); }
 
 TaskList OccupyOrder::process() {
   Building& building = static_cast<Building&>(*target->obj);
   const auto variant = pickEnterVariant(*sourceObject, building, world());
   if (!variant) return {};
   if (*variant == EnterVariant::Hospital) {
-    return one(std::make_unique<EnterTransportTask>(world(), *sourceObject, building, true));
+    return one(std::make_unique<EnterTransportTask>(world(), building, true));
   }
-  return one(std::make_unique<EnterBuildingTask>(world(), *sourceObject, building, *variant));
+  return one(std::make_unique<EnterBuildingTask>(world(), building, *variant));
 }
 
 bool OccupyOrder::onAdd(UnitOrderTrait& unitOrders, bool queued) {
@@ -314,7 +316,7 @@ bool DeployOrder::isValid() const {
   return deployKind(*sourceObject) != DeployKind::None;
 }
 
-bool DeployOrder::isAllowed() const { return canDeployNow(*sourceObject, world()); }
+bool DeployOrder::isAllowed() const { return sourceObject && canDeployNow(*sourceObject, world()); }
 
 TaskList DeployOrder::process() { return one(createDeployTask(*sourceObject, world())); }
 
@@ -398,7 +400,7 @@ bool GatherOrder::isValid() const {
          sourceObject->technoRules().harvester;
 }
 
-bool GatherOrder::isAllowed() const { return !shroudedFor(world(), *sourceObject, target->tile); }
+bool GatherOrder::isAllowed() const { return sourceObject && !shroudedFor(world(), *sourceObject, targetTile()); }
 
 TaskList GatherOrder::process() {
   return one(world().createDeferredTask(DeferredTask::Gather, *sourceObject, target, nullptr));
@@ -423,8 +425,8 @@ bool RepairOrder::isValid() const {
 }
 
 TaskList RepairOrder::process() {
-  return one(std::make_unique<EnterBuildingTask>(world(), *sourceObject, static_cast<Building&>(*target->obj),
-                                                 EnterVariant::EngineerRepair));
+  return one(
+      std::make_unique<EnterBuildingTask>(world(), static_cast<Building&>(*target->obj), EnterVariant::EngineerRepair));
 }
 
 bool RepairOrder::onAdd(UnitOrderTrait& unitOrders, bool queued) {
@@ -439,7 +441,7 @@ ScatterOrder::ScatterOrder(OrderWorld& world, const OrderSelection* selection)
 
 bool ScatterOrder::isValid() const { return Order::isValid() && sourceObject->isUnit(); }
 
-bool ScatterOrder::isAllowed() const { return !isMovementDisabled(*sourceObject); }
+bool ScatterOrder::isAllowed() const { return sourceObject && !isMovementDisabled(*sourceObject); }
 
 TaskList ScatterOrder::process() {
   return one(world().createDeferredTask(DeferredTask::Scatter, *sourceObject, target, nullptr));
@@ -461,10 +463,10 @@ bool EnterTransportOrder::isValid() const {
   return trait && friendly(world(), *sourceObject, *transport) && trait->canFit(*sourceObject);
 }
 
-bool EnterTransportOrder::isAllowed() const { return !isMovementDisabled(*sourceObject); }
+bool EnterTransportOrder::isAllowed() const { return sourceObject && !isMovementDisabled(*sourceObject); }
 
 TaskList EnterTransportOrder::process() {
-  return one(std::make_unique<EnterTransportTask>(world(), *sourceObject, *asTechno(target->obj), false));
+  return one(std::make_unique<EnterTransportTask>(world(), *asTechno(target->obj), false));
 }
 
 // ---------------------------------------------------------------- DetonateBomb

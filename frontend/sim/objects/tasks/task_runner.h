@@ -23,6 +23,10 @@
 // "Attempted tick on a non-started task".
 //
 // The runner allocates nothing per tick; what a task allocates is its own.
+//
+// A list being ticked owns its tasks: code that runs inside a tick (a task's
+// onTick, a callback) stops another task by cancelling it, never by taking
+// it out of the list, which would destroy it under the runner.
 #include "sim/objects/tasks/task.h"
 
 namespace kestrum::sim {
