@@ -289,6 +289,8 @@ TEST(ObjectState, StrictRestoreNamesWhatDoesNotFitAndChangesNothing) {
       {R"("controlGroup":3)", R"("controlGroup":"3")", "Invalid game object state: techno.limboData.controlGroup"},
       {R"("name":"SuppressionTrait")", R"("name":"HealthTrait")",
        "Invalid game object state: traits[0] (expected SuppressionTrait)"},
+      {R"("name":"SuppressionTrait","state")", R"("name":"SuppressionTrait","stat")",
+       "Invalid game object state: traits[0].state"},
       {R"("hitPoints":40)", R"("hitPoints":400)", "Invalid health trait state: hitPoints"},
       {R"("ticksLeft":30)", R"("ticksLeft":31)", "Invalid suppression trait state: ticksLeft"},
   };

@@ -375,6 +375,7 @@ void restoreObjectState(GameObject& obj, const StateValue& state, const ObjectSt
     if (entry.string("name") != traits[i]->stateName()) {
       invalid("traits[" + std::to_string(i) + "] (expected " + std::string(traits[i]->stateName()) + ")");
     }
+    entry.member("state");  // refused here, before any trait has been touched
   }
   // A trait checks its own record as it restores it; keep what each had so a
   // refusal halfway leaves them all as they were.
