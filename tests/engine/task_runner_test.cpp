@@ -34,7 +34,10 @@ class LoggingTask : public Task {
   }
   ~LoggingTask() override { finalStatus_[name_] = status; }
   std::string_view typeName() const override { return "LoggingTask"; }
-  void onStart(sim::GameObject&) override { log_.push_back(name_ + ":start"); }
+  void onStart(sim::GameObject& obj) override {
+    log_.push_back(name_ + ":start");
+    if (onStartHook) onStartHook(obj);
+  }
   bool onTick(sim::GameObject& obj) override {
     log_.push_back(name_ + (isCancelling() ? ":tick-cancelling" : ":tick"));
     if (onTickHook) onTickHook(obj);
@@ -42,7 +45,7 @@ class LoggingTask : public Task {
     return ticksLeft_ >= 0 && --ticksLeft_ <= 0;
   }
   void onEnd(sim::GameObject&) override { log_.push_back(name_ + ":end"); }
-  std::function<void(sim::GameObject&)> onTickHook;
+  std::function<void(sim::GameObject&)> onStartHook, onTickHook;
 
  private:
   std::string name_;
@@ -155,6 +158,16 @@ TEST_F(RunnerFixture, PassStopsOnceTheObjectIsNoLongerSpawned) {
   EXPECT_EQ(tickOnce(), (Log{"First:start", "First:tick", "First:end"}));
   EXPECT_EQ(tasks.size(), 1u);
   EXPECT_FALSE(TaskRunner::tick(tasks, obj));
+
+  // A task whose own start takes the object out of the world is not ticked
+  // in that pass, and stays in the list.
+  tasks.clear();
+  obj.isSpawned = true;
+  auto& leaving = add(make("Leaving", 1));
+  leaving.onStartHook = [](sim::GameObject& o) { o.isSpawned = false; };
+  EXPECT_EQ(tickOnce(), (Log{"Leaving:start"}));
+  EXPECT_EQ(leaving.status, TaskStatus::Running);
+  EXPECT_EQ(tasks.size(), 1u);
 }
 
 TEST_F(RunnerFixture, RunnerMessages) {

@@ -39,8 +39,11 @@ bool TaskRunner::tickTask(Task& task, GameObject& obj) {
   if (task.status == TaskStatus::NotStarted) throw std::logic_error("Attempted tick on a non-started task");
   if (!task.children.empty()) {
     const bool childrenDone = tick(task.children, obj);
-    if ((!childrenDone && anyBlocking(task.children)) || !obj.isSpawned) return false;
+    if (!childrenDone && anyBlocking(task.children)) return false;
   }
+  // Checked for every task, not only after children ran: the task's own
+  // onStart may have taken the object out of the world in this same pass.
+  if (!obj.isSpawned) return false;
   bool done = task.waitingForChildrenToFinish || task.onTick(obj);
   if (done && !task.children.empty() && !anyBlocking(task.children) && !allEnded(task.children)) {
     task.waitingForChildrenToFinish = true;
