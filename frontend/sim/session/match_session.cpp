@@ -19,7 +19,6 @@ MatchSession::MatchSession(const MatchSetup& setup) {
   game_->init(localPlayer_);
   game_->start();
   turnGame_ = std::make_unique<turns::GameTurns>(*game_);
-  turnGame_->setOrderFactory(&game_->orderFactory());
   turnManager_ = std::make_unique<turns::TurnManager>(*turnGame_, queue_, actions_);
   turnManager_->init();
 }
