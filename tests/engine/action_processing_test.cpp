@@ -17,6 +17,7 @@
 #include "sim/game/game_factory.h"
 #include "sim/objects/game_object.h"
 #include "sim/objects/techno.h"
+#include "sim/objects/unit_order_trait.h"
 #include "sim/replays/replay_recorder.h"
 #include "sim/turns/game_turns.h"
 #include "sim/turns/replay_turn_manager.h"
@@ -170,6 +171,44 @@ TEST(ActionProcessing, PingAndDebugCommandsReachTheWorld) {
   label->text = "scout";
   processAction(*game, *label);
   EXPECT_EQ(unit->debugLabel, "scout");
+}
+
+TEST(ActionProcessing, SelectedUnitsReceiveTheOrderAndSpreadOverCells) {
+  auto game = duel().start();
+  GameTurns turns(*game);
+  Player& alice = game->getPlayer(0);
+  std::vector<Techno*> tanks;
+  for (GameObject* object : alice.getOwnedObjects()) {
+    if (object->name == "KTANK") tanks.push_back(static_cast<Techno*>(object));
+  }
+  ASSERT_GE(tanks.size(), 2u) << "the duel starts with tanks";
+  auto select = forPlayer<SelectUnitsAction>(0);
+  for (Techno* tank : tanks) select->unitIds.push_back(static_cast<std::uint32_t>(tank->id));
+  turns.processAction(*select);
+  EXPECT_EQ(game->orderSelections().forPlayer(alice).size(), tanks.size());
+
+  const Tile& home = *tanks[0]->position.tile;
+  auto move = forPlayer<OrderUnitsAction>(0);
+  move->targetCell = Cell{static_cast<std::uint16_t>(home.rx + 3), static_cast<std::uint16_t>(home.ry)};
+  turns.processAction(*move);
+  std::vector<const Tile*> targets;
+  for (Techno* tank : tanks) {
+    const auto& orders = tank->traits.get<UnitOrderTrait>().orders;
+    ASSERT_EQ(orders.size(), 1u) << tank->id;
+    EXPECT_EQ(orders[0].order->orderType, sim::OrderType::Move);
+    targets.push_back(orders[0].order->target->tile);
+  }
+  std::sort(targets.begin(), targets.end());
+  EXPECT_EQ(std::unique(targets.begin(), targets.end()), targets.end()) << "one cell each";
+
+  // The same move for the enemy's selection of Alice's tanks gives them nothing.
+  auto foreign = forPlayer<SelectUnitsAction>(1);
+  foreign->unitIds = select->unitIds;
+  turns.processAction(*foreign);
+  auto enemyMove = forPlayer<OrderUnitsAction>(1);
+  enemyMove->targetCell = move->targetCell;
+  turns.processAction(*enemyMove);
+  EXPECT_EQ(tanks[0]->traits.get<UnitOrderTrait>().orders.size(), 1u);
 }
 
 TEST(ActionProcessing, ResignDropAndObserveTakeThePlayerOut) {

@@ -71,8 +71,6 @@ class MatchSession {
   // player, then one tick. False when the game has not advanced.
   bool doGameTurn(double now = 0);
   turns::TurnManager& turnManager() { return *turnManager_; }
-  // The game as the turn managers and the replay recorder see it.
-  const turns::TurnGame& turnGame() const { return *turnGame_; }
   // One display frame of the page's frame loop (turns/frame_ticker.h): the
   // ticks due at `now` (ms), within the frame's budget measured by
   // `readTime`, and the interpolation factor for drawing. A turn that throws
@@ -80,6 +78,8 @@ class MatchSession {
   turns::FrameTicker::FrameResult runFrame(double now, const turns::FrameTicker::TimeSource& readTime = {});
   // The hidden page's 1-second timer: every due tick.
   turns::FrameTicker::FrameResult runBackground(double now);
+  // The game as the turn managers and the replay recorder see it.
+  const turns::TurnGame& turnGame() const { return *turnGame_; }
   // The runner's turn: `actions` with their own players, then one tick.
   void runTick(std::span<const PlayerAction> actions);
 
