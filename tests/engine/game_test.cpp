@@ -197,6 +197,29 @@ TEST(Game, PlayersComeInLobbyOrderWithTheNeutralPlayerLast) {
   EXPECT_EQ(defaultLocalPlayer(*game), &game->getPlayer(0));
   EXPECT_EQ(game->getPlayer(3).country()->name, "Dunmark");
   EXPECT_EQ(game->status, GameStatus::NotStarted);
+  game->update();  // nothing happens before start
+  EXPECT_EQ(game->currentTick(), 0);
+  EXPECT_FALSE(game->lastGameEndCheck());
+}
+
+TEST(Game, TheTickAdvancesTimeAndRunsAfterTickWorkOnceInOrder) {
+  auto game = started();
+  std::vector<std::string> order;
+  game->afterTick([&] { order.push_back("first " + std::to_string(int(game->currentTick()))); });
+  game->afterTick([&] { order.push_back("second " + std::to_string(int(game->currentTick()))); });
+  game->countdownTimer.setSeconds(0);
+  game->countdownTimer.start();
+  int expired = 0;
+  auto unsubscribe = game->events.subscribe(GameEventType::TimerExpire, [&](const GameEvent&) {
+    order.push_back("timer");
+    ++expired;
+  });
+  game->update();
+  game->update();
+  // Step 8 runs before the countdown of step 9, with the tick not yet counted.
+  EXPECT_EQ(order, (std::vector<std::string>{"first 0", "second 0", "timer"}));
+  EXPECT_EQ(game->currentTick(), 2);
+  EXPECT_DOUBLE_EQ(game->currentTime(), 2 * 1000.0 / 15);
 }
 
 TEST(Game, RandomLobbyChoicesUseTheirOwnGeneratorAndAreDistinct) {
@@ -437,6 +460,14 @@ TEST(Game, MapObjectsWithoutArtAreSkippedWithAWarning) {
     EXPECT_TRUE(log.contains("Map object '" + std::string(name) + "' has no art section. Skipping.")) << name;
   Player& neutral = *game->getCivilianPlayer();
   EXPECT_EQ(unitsOf(neutral), (std::map<std::string, int>{{"KPOWR", 1}, {"KRIFLE", 1}, {"KTANK", 1}}));
+  // A building's centre cell is its corner plus the foundation's centre:
+  // (floor(4 / 2 - 0.5), floor(3 / 2 - 0.5)) = (1, 1) for the 4 x 3 KFACT.
+  auto& yard = static_cast<Building&>(game->createObject(ObjectType::Building, "KFACT"));
+  Tile& corner = *game->map().getStartingLocation(2).value();
+  game->spawnObject(yard, corner);
+  ASSERT_NE(yard.centerTile, nullptr);
+  EXPECT_EQ(yard.centerTile->rx, corner.rx + 1);
+  EXPECT_EQ(yard.centerTile->ry, corner.ry + 1);
   auto owned = neutral.getOwnedObjects();
   for (GameObject* object : owned)
     if (object->name == "KTANK") EXPECT_EQ(static_cast<Unit*>(object)->direction, 270);  // map facing 64
@@ -559,6 +590,13 @@ TEST(Game, ALonePlayerDoesNotEndTheGameButTheLastOneStandingDoes) {
   auto game = started(alone);
   for (int t = 0; t < 31; ++t) game->update();
   EXPECT_EQ(game->status, GameStatus::Started);
+
+  // An observer and one AI: the AI plays alone too.
+  MatchSetup watched;
+  watched.humans = {human("Watcher", kObserverCountry, kRandomChoice, kRandomChoice)};
+  auto watching = started(watched);
+  for (int t = 0; t < 31; ++t) watching->update();
+  EXPECT_EQ(watching->status, GameStatus::Started);
 
   auto duel = started();
   int ended = 0;

@@ -17,6 +17,7 @@
 #include "sim/game/game_hooks.h"
 #include "sim/game/game_speed.h"
 #include "sim/objects/health_trait.h"
+#include "sim/objects/object_art.h"
 #include "sim/objects/techno.h"
 
 namespace kestrum::sim {

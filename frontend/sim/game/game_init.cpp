@@ -213,8 +213,9 @@ void GameInternals::setStartingPlayerCount(Game& game, bool campaign) {
   if (campaign) {
     for (Player* player : game.getNonNeutralPlayers()) count += player->isObserver() ? 0 : 1;
   } else {
-    count = static_cast<double>(game.gameOpts.humanPlayers.size());
-    for (const auto& ai : game.gameOpts.aiPlayers) count += ai ? 1 : 0;
+    // Observers watch: one AI under an observer's eyes plays alone.
+    for (const auto& human : game.gameOpts.humanPlayers) count += human.countryId == kObserverCountry ? 0 : 1;
+    for (const auto& ai : game.gameOpts.aiPlayers) count += ai && ai->countryId != kObserverCountry ? 1 : 0;
   }
   game.startingPlayerCount_ = count;
 }

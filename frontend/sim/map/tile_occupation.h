@@ -84,11 +84,16 @@ class TileOccupation {
 
   EventDispatcher<const TileOccupationChange&> onChange;
 
-  // World state held here: the land types objects gave the cells. The hash
-  // covers every cell's land type and on-bridge land type in storage order;
-  // the captured state lists the cells whose land types differ from the map
-  // as built. restoreState is strict ("Invalid tile occupation state: ...")
-  // and checks the land types against those the current objects give.
+  // World state held here: the land types objects gave the cells (which
+  // object decides a cell depends on arrival order, which a restored save
+  // does not reproduce). The hash covers every cell's land type and deck
+  // land type in storage order; the captured state lists the cells whose
+  // land type differs from the map as built or that have a deck
+  // ({version 1, landTypes: [[cell index, land, deck land or -1], ...]}).
+  // restoreState checks the whole record first ("Invalid tile occupation
+  // state: ...", "Unsupported tile occupation state version: ...") and then
+  // gives every cell its loaded land type and the listed ones theirs; call
+  // it after the objects are back on their cells.
   std::uint32_t getHash() const;
   data::StateValue captureState() const;
   void restoreState(const data::StateValue& state);
