@@ -762,6 +762,22 @@ TEST(Game, ACampaignEndsByItsTriggersWhenTheyScriptTheOutcome) {
     EXPECT_EQ(game->status, scripted ? GameStatus::Started : GameStatus::Ended);
     EXPECT_FALSE(game->getCampaignResult());
   }
+
+  // A mission of one house (the player's, here Corvin with the map's
+  // objects) has no enemy to run out of.
+  auto content = contentWith("kcamp01.map", "", [](std::string& text) {
+    const std::string houses = "0=Avalon\r\n1=Corvin\r\n", control = "Country=Corvin\r\nPlayerControl=no";
+    text.replace(text.find(houses), houses.size(), "0=Corvin\r\n");
+    text.replace(text.find(control), control.size(), "Country=Corvin\r\nPlayerControl=yes");
+  });
+  auto lone = createGame(content, GameOptions{}, "campaign:kcamp01", 0, {.campaign = true});
+  ASSERT_EQ(lone->getCombatants().size(), 1u);
+  lone->init(defaultLocalPlayer(*lone));
+  ASSERT_EQ(lone->localPlayer, &lone->getPlayer(0));
+  ASSERT_GT(lone->getPlayer(0).ownedObjectCount(), 0u);
+  lone->start();
+  for (int t = 0; t < 31; ++t) lone->update();
+  EXPECT_EQ(lone->status, GameStatus::Started);
 }
 
 TEST(Game, UnitsForPlayersAreUnitsOnly) {

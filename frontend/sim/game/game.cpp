@@ -389,15 +389,13 @@ void Game::checkGameEndConditions() {
   updateDefeatedPlayers();
   const bool localLost = localPlayer && localPlayer->defeated && !localPlayer->isObserver();
   const bool noHostiles = getHostilePairs().empty();
-  if (campaignMode) {
-    if (localPlayer && !localPlayer->defeated && noHostiles && triggers.hasAllowWinHold(*localPlayer)) {
-      win(localPlayer);
-      return;
-    }
-    if (localLost || noHostiles) end();
+  // A match that started with one player has nobody to run out of.
+  if (!localLost && !(noHostiles && startingPlayerCount_ > 1)) return;
+  if (campaignMode && localPlayer && !localPlayer->defeated && noHostiles && triggers.hasAllowWinHold(*localPlayer)) {
+    win(localPlayer);
     return;
   }
-  if (localLost || (noHostiles && startingPlayerCount_ > 1)) end();
+  end();
 }
 
 void Game::end() {
