@@ -440,6 +440,21 @@ TEST_F(UnitOrderStateTest, RoundTripGivesTheSameStateAndHash) {
   EXPECT_EQ(orders(freshPartner).currentWaypoint, 1);
 }
 
+TEST_F(UnitOrderStateTest, RestoredOreTargetStaysAnOreTarget) {
+  Vehicle& harv = place<Vehicle>("KHARV", &me, 2, 2);
+  Vehicle& tank = place<Vehicle>("KTANK", &me, 2, 3);
+  orders(tank).addTask(std::make_unique<WaitTicksTask>(5));
+  orders(harv).addTask(std::make_unique<WaitTicksTask>(5));
+  orders(harv).addOrder(order(OrderType::Gather, harv, Target{nullptr, &tile(4, 4), nullptr, BridgeMode::Auto, true}),
+                        true);
+  orders(tank).restoreState(orders(harv).captureState(), context);
+  ASSERT_EQ(orders(tank).orders.size(), 1u);
+  const Order& restored = *orders(tank).orders.front().order;
+  ASSERT_TRUE(restored.target.has_value());
+  EXPECT_TRUE(restored.target->isOre);
+  EXPECT_TRUE(restored.target->equals(*orders(harv).orders.front().order->target));
+}
+
 TEST_F(UnitOrderStateTest, StrictRestoreMessages) {
   const std::string good = orders(busyUnit()).captureState().toJson();
   auto with = [&](const std::string& from, const std::string& to) {
@@ -456,6 +471,7 @@ TEST_F(UnitOrderStateTest, StrictRestoreMessages) {
       {"[]", "Invalid unit order state"},
       {with("\"orders\":[", "\"orders\":[7,"), "Invalid unit order state"},
       {with("\"orderType\":2", "\"orderType\":20"), "Invalid unit order state"},
+      {with("\"isOre\":false", "\"isOre\":0"), "Invalid unit order state"},
       {with("\"version\":2", "\"version\":1"),
        "Unsupported unit order state version: 1 (order restoration requires version 2)"},
       {with("\"tasks\":[", "\"tasks\":[5,"), "Invalid unit order task state"},
