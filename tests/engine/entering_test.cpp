@@ -10,6 +10,7 @@
 #include "sim/objects/entering/enter_tasks.h"
 #include "sim/objects/entering/spy_effects.h"
 #include "sim/objects/orders/order_events.h"
+#include "sim/objects/tasks/wait_ticks_task.h"
 
 using namespace kestrum;
 using namespace kestrum::sim;
@@ -272,6 +273,15 @@ TEST_F(EnteringTest, UnloadAndEntryStatesComeBackFromASave) {
   } catch (const std::invalid_argument& e) {
     EXPECT_STREQ(e.what(), "Cannot restore unit order task EnterBuildingTask");
   }
+}
+
+TEST_F(EnteringTest, BoardingEndsWhenTheTransportIsBusy) {
+  Vehicle& ifv = place<Vehicle>("KIFV", &me, 5, 5);
+  Infantry& rifle = place<Infantry>("KRIFLE", &me, 5, 6);
+  orders(ifv).addTask(std::make_unique<WaitTicksTask>(20));
+  run(rifle, OrderType::EnterTransport, on(ifv));
+  EXPECT_TRUE(ifv.traits.get<TransportTrait>().passengers.empty());
+  EXPECT_TRUE(ifv.traits.get<TransportTrait>().loadQueue.empty());
 }
 
 TEST_F(EnteringTest, ATransportOnWaterComesToTheUnitFirst) {

@@ -117,7 +117,7 @@ TEST(GameOrders, OrderStateComesBackThroughTheGamesIds) {
   std::string json = state.toJson();
   json.replace(json.find("\"orders\":["), 10,
                "\"orders\":[{\"orderType\":2,\"queued\":false,\"target\":{\"objectId\":99999,\"rx\":1,\"ry\":1,"
-               "\"bridgeId\":null,\"bridgeMode\":0}},");
+               "\"bridgeId\":null,\"bridgeMode\":0,\"isOre\":false}},");
   EXPECT_THROW(unit.restoreState(data::StateValue::parse(json), makeUnitOrderRestoreContext(*game)),
                std::invalid_argument);
   EXPECT_EQ(game->getHash(), hash);

@@ -37,6 +37,8 @@ TEST_F(OrderFixture, ValidityAndAllowanceTable) {
   Infantry& spy = place<Infantry>("KSPY", &me, 1, 3);
   Infantry& guard = place<Infantry>("KGUARD", &me, 1, 4);
   Infantry& thief = place<Infantry>("KTHIEF", &me, 1, 5);
+  Infantry& c4 = place<Infantry>("KRIFLE", &me, 1, 6);
+  c4.c4 = true;
   Vehicle& tank = place<Vehicle>("KTANK", &me, 2, 1);
   Vehicle& harv = place<Vehicle>("KHARV", &me, 2, 2);
   Vehicle& ifv = place<Vehicle>("KIFV", &me, 2, 3);
@@ -67,8 +69,8 @@ TEST_F(OrderFixture, ValidityAndAllowanceTable) {
 
   std::map<std::string, Techno*> sources = {
       {"rifle", &rifle}, {"sapper", &sapper}, {"spy", &spy},   {"guard", &guard}, {"thief", &thief},
-      {"tank", &tank},   {"harv", &harv},     {"ifv", &ifv},   {"mcv", &mcv},     {"hawk", &hawk},
-      {"weap", &weap},   {"fact", &fact},     {"refn", &refn},
+      {"c4", &c4},       {"tank", &tank},     {"harv", &harv}, {"ifv", &ifv},     {"mcv", &mcv},
+      {"hawk", &hawk},   {"weap", &weap},     {"fact", &fact}, {"refn", &refn},
   };
   std::map<std::string, std::optional<Target>> targets = {
       {"none", std::nullopt},
@@ -118,6 +120,9 @@ TEST_F(OrderFixture, ValidityAndAllowanceTable) {
       {O::Attack, "rifle", "allyTank", E::Invalid},
       {O::Attack, "rifle", "deadTank", E::Invalid},
       {O::Attack, "sapper", "enemyTank", E::Invalid},
+      {O::Attack, "c4", "enemyPower", E::Ok},    // plants a charge
+      {O::Attack, "c4", "damaged", E::Invalid},  // not on an own building unless forced
+      {O::ForceAttack, "c4", "damaged", E::Ok},
       {O::ForceAttack, "rifle", "cell", E::Ok},
       {O::ForceAttack, "rifle", "tank2", E::Ok},
       {O::ForceAttack, "rifle", "hidden", E::NotAllowed},
@@ -440,6 +445,21 @@ TEST_F(UnitOrderStateTest, RoundTripGivesTheSameStateAndHash) {
   EXPECT_EQ(orders(freshPartner).currentWaypoint, 1);
 }
 
+TEST_F(UnitOrderStateTest, RestoredOreTargetStaysAnOreTarget) {
+  Vehicle& harv = place<Vehicle>("KHARV", &me, 2, 2);
+  Vehicle& tank = place<Vehicle>("KTANK", &me, 2, 3);
+  orders(tank).addTask(std::make_unique<WaitTicksTask>(5));
+  orders(harv).addTask(std::make_unique<WaitTicksTask>(5));
+  orders(harv).addOrder(order(OrderType::Gather, harv, Target{nullptr, &tile(4, 4), nullptr, BridgeMode::Auto, true}),
+                        true);
+  orders(tank).restoreState(orders(harv).captureState(), context);
+  ASSERT_EQ(orders(tank).orders.size(), 1u);
+  const Order& restored = *orders(tank).orders.front().order;
+  ASSERT_TRUE(restored.target.has_value());
+  EXPECT_TRUE(restored.target->isOre);
+  EXPECT_TRUE(restored.target->equals(*orders(harv).orders.front().order->target));
+}
+
 TEST_F(UnitOrderStateTest, StrictRestoreMessages) {
   const std::string good = orders(busyUnit()).captureState().toJson();
   auto with = [&](const std::string& from, const std::string& to) {
@@ -456,6 +476,7 @@ TEST_F(UnitOrderStateTest, StrictRestoreMessages) {
       {"[]", "Invalid unit order state"},
       {with("\"orders\":[", "\"orders\":[7,"), "Invalid unit order state"},
       {with("\"orderType\":2", "\"orderType\":20"), "Invalid unit order state"},
+      {with("\"isOre\":false", "\"isOre\":0"), "Invalid unit order state"},
       {with("\"version\":2", "\"version\":1"),
        "Unsupported unit order state version: 1 (order restoration requires version 2)"},
       {with("\"tasks\":[", "\"tasks\":[5,"), "Invalid unit order task state"},

@@ -318,6 +318,9 @@ std::optional<Target> restoreTarget(const StateValue& value, const UnitOrderRest
     if (!target.bridge) invalid();
   }
   target.bridgeMode = static_cast<BridgeMode>(integerIn(member(value, "bridgeMode"), 0, 2));
+  const StateValue& isOre = member(value, "isOre");
+  if (!std::holds_alternative<bool>(isOre.value)) invalid();
+  target.isOre = std::get<bool>(isOre.value);
   return target;
 }
 

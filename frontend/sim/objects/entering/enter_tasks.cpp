@@ -329,6 +329,12 @@ bool EnterTransportTask::onTick(GameObject& object) {
   auto& unit = static_cast<Techno&>(object);
   if (isCancelling()) return children.empty();
   if (!entryAllowed(unit)) return true;
+  // A transport given other work is no longer waiting for its passenger (one
+  // called over to the unit is busy coming, which is expected).
+  if (const auto* transportOrders = transport_.traits.find<UnitOrderTrait>();
+      !transportCalled_ && transportOrders && !transportOrders->isIdle()) {
+    return true;
+  }
   if (transport_.position.tile != transportTile_) {
     // A transport called over to the unit is expected to move; any other
     // move of the transport ends the boarding.

@@ -41,6 +41,7 @@ data::StateValue captureTargetState(const std::optional<Target>& target) {
   t.emplace_back("ry", target->tile ? number(target->tile->ry) : StateValue{});
   t.emplace_back("bridgeId", target->bridge ? number(target->bridge->id) : StateValue{});
   t.emplace_back("bridgeMode", number(static_cast<double>(target->bridgeMode)));
+  t.emplace_back("isOre", StateValue{target->isOre});
   state.value = std::move(t);
   return state;
 }

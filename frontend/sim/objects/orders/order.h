@@ -40,7 +40,7 @@ class Techno;
 class UnitOrderTrait;
 
 // A target as saved state: null, or { objectId, rx, ry, bridgeId,
-// bridgeMode } with null for what is absent.
+// bridgeMode, isOre } with null for what is absent.
 data::StateValue captureTargetState(const std::optional<Target>& target);
 
 class Order {

@@ -161,7 +161,8 @@ bool AttackOrder::isValid() const {
   if (!obj && !(forced() && target->tile)) return false;
   if (obj && !isLegalTarget(*obj)) return false;
   if (obj == &unit) return false;
-  if (isC4Attack()) return true;
+  // A charge goes on a friendly building only when forced, as any attack.
+  if (isC4Attack()) return forced() || !friendly(world(), unit, *obj);
   if (!hasAttack(unit)) return false;
   const auto weapon = world().selectWeapon(unit, *target, forced());
   if (!weapon) return false;
