@@ -315,6 +315,8 @@ TEST(Passability, DeckAndGroundAreSeparateNodesAndTheDeckFallsAlone) {
   EXPECT_FALSE(scene.hasNode(low, SpeedType::Float, false, NodeLayer::Ground));
   EXPECT_TRUE(scene.terrain.areInSameMovementZone(scene.at(8, 10), scene.at(10, 10), SpeedType::Float, false, false));
   EXPECT_FALSE(scene.terrain.areInSameMovementZone(scene.at(10, 10), scene.at(12, 10), SpeedType::Float, false, false));
+  // One cell is one zone, deck or ground (the water under the deck has no node for walkers).
+  EXPECT_TRUE(scene.terrain.areInSameMovementZone(high, high, SpeedType::Foot, true, false, true));
 
   // Destroying the decks removes their nodes only; the low bridge no longer
   // closes the water.

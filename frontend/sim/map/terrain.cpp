@@ -276,7 +276,7 @@ void Terrain::onOccupationChange(const TileOccupationChange& change) {
 
 bool Terrain::areInSameMovementZone(const Tile& a, const Tile& b, SpeedType speedType, bool onBridgeA, bool onBridgeB,
                                     bool isInfantry) {
-  if (&a == &b && onBridgeA == onBridgeB) return true;
+  if (&a == &b) return true;
   if (!hasGraphFor(speedType) || !withinBounds_(a) || !withinBounds_(b)) return true;
   if (a.index < 0 || b.index < 0) return true;
   const PassabilityGraph& graph = getPassabilityGraph(speedType, isInfantry);

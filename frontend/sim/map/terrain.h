@@ -113,8 +113,9 @@ class Terrain {
   // What stands in `unit`'s way on the node (the unit itself excluded).
   std::vector<Obstacle> findObstacles(const PathNode& node, const GameObject& unit) const;
   // Same island in the graph of (speedType, isInfantry). Cells outside the
-  // bounds, the same cell twice, and speed types without a graph count as
-  // the same zone; a cell without a node for the mover is in no zone.
+  // bounds, the same cell twice (whatever the bridge levels), and speed
+  // types without a graph count as the same zone; otherwise a cell without a
+  // node for the mover is in no zone.
   bool areInSameMovementZone(const Tile& a, const Tile& b, SpeedType speedType, bool onBridgeA, bool onBridgeB,
                              bool isInfantry = false);
   // The path search (destination first). Not built yet: throws std::logic_error.
