@@ -146,6 +146,13 @@ test('zoom stays between its floor and MAX_ZOOM and reports only real changes', 
   zoom.reset();
   assert.equal(zoom.getZoom(), 1);
   assert.equal(zoom.getMinZoom(), 1);
+  // Not-a-number requests leave zoom and floor as they were, and later clamps still work.
+  zoom.setMinZoom(Number.NaN);
+  zoom.setZoom(Number.NaN);
+  zoom.applyStep(Number.NaN);
+  assert.deepEqual([zoom.getZoom(), zoom.getMinZoom()], [1, 1]);
+  zoom.setZoom(1.5);
+  assert.equal(zoom.getZoom(), 1.5);
 });
 
 test('world viewport, zoom floor and pan limits keep the view on the map', () => {
