@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "../engine/turn_game_double.h"
+#include "base/log.h"
 #include "sim/replays/replay.h"
 #include "sim/turns/replay_turn_manager.h"
 
@@ -29,6 +30,9 @@ void roundTrip(const Replay& replay) {
 // Playback may refuse (a desync, a state that does not restore) but never
 // crashes.
 void playBack(const Replay& replay) {
+  // Playback logs every record it cannot replay; the fuzzer wants none of it.
+  static const bool quiet = (kestrum::setLogSink([](kestrum::LogLevel, std::string_view) {}), true);
+  (void)quiet;
   if (replay.header.finishedTick > 2000) return;
   using namespace kestrum::sim::turns;
   ReplayTurnManager manager(replay, [](const ReplayHeader&) { return std::make_unique<testing::TurnGameDouble>(); });

@@ -220,19 +220,19 @@ void restoreWorldState(Game& game, std::string_view json) {
   }
   const bool fixedAlliance = r.boolean("fixedAlliance");
   const auto& objects = r.list("objects");
+  const std::vector<GameObject*> existing = objectsById(game);
   std::vector<GameObject*> targets;
   for (std::size_t i = 0; i < objects.size(); ++i) {
     const Reader o(objects[i], "world", "objects[" + std::to_string(i) + "]");
     const double id = o.num("id", 1, 2147483647.0, true);
-    GameObject* found = nullptr;
-    for (GameObject* candidate : objectsById(game)) {
-      if (candidate->id == id) found = candidate;
-    }
-    if (!found)
+    const auto found = std::lower_bound(existing.begin(), existing.end(), id,
+                                        [](const GameObject* object, double value) { return object->id < value; });
+    if (found == existing.end() || (*found)->id != id) {
       invalid("world", "object " + std::to_string(static_cast<long long>(id)) + " does not exist in this world");
-    targets.push_back(found);
+    }
+    targets.push_back(*found);
   }
-  if (targets.size() != objectsById(game).size()) invalid("world", "objects (this world has others)");
+  if (targets.size() != existing.size()) invalid("world", "objects (this world has others)");
   // A generator state that does not fit is refused before anything changes.
   {
     Prng check(0);
