@@ -255,6 +255,30 @@ TEST_F(GeneratedTerrain, TheDiamondBitmapKeepsTheTilePixelsAndTheExtraImage) {
   EXPECT_EQ(pixel(0, 0), 0) << "outside the diamond and the extra image stays transparent";
 }
 
+TEST(TerrainSprite, TheDiamondTopCornerSitsOnTheAnchorWhateverTheBitmapWidth) {
+  struct Case {
+    const char* name;
+    std::int32_t width, height, left, top;
+  };
+  const Case cases[] = {
+      {"plain diamond", 60, 30, 0, 0},
+      {"extra image rising above", 60, 48, 0, -18},
+      {"odd-width extra image to the right", 71, 30, 0, 0},
+      {"odd-width extra image to the left and above", 65, 40, -5, -10},
+  };
+  for (const auto& c : cases) {
+    TileBitmap drawn;
+    drawn.bitmap.width = c.width, drawn.bitmap.height = c.height, drawn.left = c.left, drawn.top = c.top;
+    const SpriteOffset offset = tileSpriteOffset(drawn, 60);
+    SpriteRequest r;
+    r.textureWidth = 128, r.textureHeight = 64, r.area = {0, 0, double(c.width), double(c.height)};
+    r.alignX = 0, r.offsetX = offset.x, r.offsetY = offset.y;
+    const SpriteGeometry g = createSpriteGeometry(r);
+    EXPECT_NEAR(project(&g.positions[0]).x, c.left - 30, 1e-3) << c.name;
+    EXPECT_NEAR(project(&g.positions[0]).y, c.top, 1e-3) << c.name;
+  }
+}
+
 TEST_F(GeneratedTerrain, VariantsArePresentationChoicesStableBetweenBuilds) {
   const LoadedMap loaded = load("kcross.mpr");
   const auto th = theater(loaded.map);

@@ -123,13 +123,17 @@ TileBitmap tileBitmap(std::int32_t blockWidth, std::int32_t blockHeight, const T
   return out;
 }
 
+SpriteOffset tileSpriteOffset(const TileBitmap& drawn, std::int32_t blockWidth) {
+  return {drawn.bitmap.width / 2.0 + drawn.left - blockWidth / 2.0, static_cast<double>(drawn.top)};
+}
+
 TerrainMesh buildTerrainMesh(const MapFile& map, const theaters::Theater& theater) {
   const auto& tileSets = theater.tileSets();
   const auto tileNumbers = smoothedTileNumbers(map, tileSets, theater.type() != theaters::TheaterType::Snow);
 
   struct Placed {
     std::int32_t bitmap;
-    std::int32_t offsetX, offsetY;
+    SpriteOffset offset;
   };
   TerrainMesh mesh;
   std::map<const TmpImage*, Placed> known;
@@ -157,9 +161,7 @@ TerrainMesh buildTerrainMesh(const MapFile& map, const theaters::Theater& theate
     auto found = known.find(image);
     if (found == known.end()) {
       TileBitmap drawn = tileBitmap(file->blockWidth(), file->blockHeight(), *image);
-      // Centred horizontally on the diamond's top corner, top edge at the anchor.
-      const Placed placed{static_cast<std::int32_t>(mesh.bitmaps.size()),
-                          drawn.bitmap.width / 2 + drawn.left - file->blockWidth() / 2, drawn.top};
+      const Placed placed{static_cast<std::int32_t>(mesh.bitmaps.size()), tileSpriteOffset(drawn, file->blockWidth())};
       mesh.bitmaps.push_back(std::move(drawn.bitmap));
       found = known.emplace(image, placed).first;
     }
@@ -184,8 +186,8 @@ TerrainMesh buildTerrainMesh(const MapFile& map, const theaters::Theater& theate
     request.textureWidth = mesh.atlas.width;
     request.textureHeight = mesh.atlas.height;
     request.area = {double(rect.x), double(rect.y), double(rect.width), double(rect.height)};
-    request.offsetX = placed.offsetX;
-    request.offsetY = placed.offsetY;
+    request.offsetX = placed.offset.x;
+    request.offsetY = placed.offset.y;
     request.alignX = 0;
     request.alignY = -1;
     const SpriteGeometry g = createSpriteGeometry(request);

@@ -82,6 +82,14 @@ struct TileBitmap {
 };
 TileBitmap tileBitmap(std::int32_t blockWidth, std::int32_t blockHeight, const theaters::TmpImage& image);
 
+// The pixel offset of a cell's sprite (horizontally centred, top edge at the
+// anchor) that puts the diamond's top corner on the anchor. Half a pixel
+// when the bitmap's width is odd (an extra image of odd width).
+struct SpriteOffset {
+  double x = 0, y = 0;
+};
+SpriteOffset tileSpriteOffset(const TileBitmap& drawn, std::int32_t blockWidth);
+
 TerrainMesh buildTerrainMesh(const MapFile& map, const theaters::Theater& theater);
 
 }  // namespace kestrum::data::view

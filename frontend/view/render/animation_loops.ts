@@ -212,6 +212,9 @@ export class GameAnimationLoop {
   start(): void {
     if (this.running) return;
     this.running = true;
+    // The first frame after a (re)start only records the start time: the
+    // time the loop was stopped is not caught up.
+    this.startTime = undefined;
     this.unsubscribe = this.scheduler.onVisibilityChange(() => this.onVisibility());
     if (this.scheduler.isHidden()) this.onVisibility();
     else this.request();
@@ -248,7 +251,9 @@ export class GameAnimationLoop {
 
   private dueTicks(time: number): number {
     const turnMillis = this.turnManager.getTurnMillis();
-    if (turnMillis !== this.lastTurnMillis || this.startTime === undefined) {
+    // A start that is not a finite time (a bad frame time) is replaced by the
+    // next one: keeping it would make every later count NaN and stop the ticks.
+    if (turnMillis !== this.lastTurnMillis || this.startTime === undefined || !Number.isFinite(this.startTime)) {
       this.lastTurnMillis = turnMillis;
       this.startTime = time;
       this.counted = 0;

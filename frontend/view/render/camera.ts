@@ -65,11 +65,15 @@ export class CameraZoom {
   getMinZoom(): number {
     return this.minZoom;
   }
+  // A value that is not a number is ignored: once stored it would stick,
+  // since every later clamp of NaN is NaN again.
   setMinZoom(value: number): void {
+    if (Number.isNaN(value)) return;
     this.minZoom = Math.min(1, Math.max(ZOOM_FLOOR, value));
     if (this.zoom < this.minZoom) this.setZoom(this.minZoom);
   }
   setZoom(value: number): void {
+    if (Number.isNaN(value)) return;
     const next = this.freeCamera.value
       ? Math.max(ZOOM_FLOOR, value)
       : Math.min(MAX_ZOOM, Math.max(this.minZoom, value));

@@ -34,11 +34,13 @@ export function shadowMapSize(quality: ShadowQuality, coarsePointer: boolean): n
   return Math.min(1024 * factor, coarsePointer ? 1024 : 8192);
 }
 
+// The effective map lighting record (the lighting model's ambient).
 export interface SceneLighting {
   ambient: number;
   red: number;
   green: number;
   blue: number;
+  forceTint: boolean;
 }
 
 type SceneListener = (scene: WorldScene, time: number) => void;
@@ -121,8 +123,12 @@ export class WorldScene extends RenderableContainer {
     this.updateShadowCamera();
   }
 
+  // Both lights take the ambient lighting type's tint: the record's colour
+  // only when it forces its tint, else white.
   applyLighting(lighting: SceneLighting): void {
-    const tint = new THREE.Color(lighting.red, lighting.green, lighting.blue);
+    const tint = lighting.forceTint
+      ? new THREE.Color(lighting.red, lighting.green, lighting.blue)
+      : new THREE.Color(1, 1, 1);
     this.ambientLight.color.copy(tint);
     this.directionalLight.color.copy(tint);
     this.ambientLight.intensity = lighting.ambient * 0.8;

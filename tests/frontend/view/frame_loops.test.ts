@@ -117,6 +117,21 @@ test('ticks follow the turn interval and a speed change restarts counting with n
   assert.ok(loop.lastFrame!.interpolation >= 0 && loop.lastFrame!.interpolation <= 1);
 });
 
+test('a bad frame time or a stop and restart never leaves the counting stuck or bursting', () => {
+  const { clock, turns, loop } = setUp(10);
+  clock.frame(Number.NaN);
+  assert.equal(turns.ticks.length, 0);
+  clock.frame(100); // counting starts again here
+  clock.frame(150);
+  assert.equal(turns.ticks.length, 5, 'ticks run after a non-finite first frame');
+  loop.stop();
+  loop.start();
+  clock.frame(5000);
+  assert.equal(turns.ticks.length, 5, 'the first frame after a restart only records the start');
+  clock.frame(5020);
+  assert.equal(turns.ticks.length, 7);
+});
+
 test('after a 2-second stall each frame runs at most 100 ms of ticks and catches up over frames', () => {
   const { clock, turns, loop } = setUp(66, 20);
   clock.frame(0);

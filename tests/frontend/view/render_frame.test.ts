@@ -20,7 +20,7 @@ import { MapTileIntersectHelper, type PickTile } from '../../../frontend/view/re
 import { RenderableContainer, MISSING_OBJECT_MESSAGE } from '../../../frontend/view/render/renderable_container';
 import { spriteArrays } from '../../../frontend/view/render/sprite_geometry';
 import { clampPixelRatio } from '../../../frontend/view/render/renderer';
-import { shadowMapSize, ShadowQuality } from '../../../frontend/view/render/world_scene';
+import { shadowMapSize, ShadowQuality, WorldScene } from '../../../frontend/view/render/world_scene';
 import { clearLogJournal, logJournal } from '../../../frontend/frame/log';
 import { WorldViewportHelper } from '../../../frontend/view/render/world_viewport';
 import { createUiCamera, menuViewport } from '../../../frontend/view/render/ui_scene';
@@ -146,6 +146,13 @@ test('zoom stays between its floor and MAX_ZOOM and reports only real changes', 
   zoom.reset();
   assert.equal(zoom.getZoom(), 1);
   assert.equal(zoom.getMinZoom(), 1);
+  // Not-a-number requests leave zoom and floor as they were, and later clamps still work.
+  zoom.setMinZoom(Number.NaN);
+  zoom.setZoom(Number.NaN);
+  zoom.applyStep(Number.NaN);
+  assert.deepEqual([zoom.getZoom(), zoom.getMinZoom()], [1, 1]);
+  zoom.setZoom(1.5);
+  assert.equal(zoom.getZoom(), 1.5);
 });
 
 test('world viewport, zoom floor and pan limits keep the view on the map', () => {
@@ -331,6 +338,22 @@ test('renderer and shadow settings', () => {
   assert.equal(shadowMapSize(ShadowQuality.High, false), 8192);
   assert.equal(shadowMapSize(ShadowQuality.High, true), 1024);
   assert.throws(() => shadowMapSize(7 as ShadowQuality, false), { message: 'Unsupported shadow quality "7"' });
+});
+
+test('the scene lights take the map tint only when the record forces it', () => {
+  const scene = WorldScene.factory({ x: 0, y: 0, width: 800, height: 600 }, { value: false }, { value: 0 });
+  const record = { ambient: 1.25, red: 0.5, green: 0.75, blue: 1.5 };
+  for (const [forceTint, tint] of [
+    [false, [1, 1, 1]],
+    [true, [0.5, 0.75, 1.5]],
+  ] as const) {
+    scene.applyLighting({ ...record, forceTint });
+    for (const light of [scene.ambientLight, scene.directionalLight])
+      assert.deepEqual(light.color.toArray(), tint, `forceTint ${forceTint}`);
+    assert.equal(scene.ambientLight.intensity, 1.25 * 0.8);
+    assert.equal(scene.directionalLight.intensity, 1.25);
+  }
+  scene.dispose();
 });
 
 test('world-to-screen with and without the camera agree; distances to the viewport and boxes', () => {
