@@ -58,9 +58,10 @@ std::string errorOf(const std::function<void()>& f) {
 // between at 0; the hut cell (5, 14) stands at 4 too.
 struct Fixture {
   Fixture()
-      : map(test::mapOfCells(10, 10,
-                             {{6, 14, kHighBridgeTile, 0, 4}, {11, 14, kHighBridgeTile + 1, 0, 4}, {5, 14, 0, 0, 4}}),
-            test::temperateTheater(), bridgeRules(), test::firstVariant()) {}
+      : Fixture(test::mapOfCells(
+            10, 10, {{6, 14, kHighBridgeTile, 0, 4}, {11, 14, kHighBridgeTile + 1, 0, 4}, {5, 14, 0, 0, 4}})) {}
+  explicit Fixture(std::shared_ptr<const data::MapFile> file)
+      : map(std::move(file), test::temperateTheater(), bridgeRules(), test::firstVariant()) {}
 
   Tile& at(int rx, int ry) { return *map.tiles().getByMapCoords(rx, ry); }
   Bridges& bridges() { return map.bridges(); }
@@ -255,6 +256,18 @@ TEST(Bridges, SpecsRunFromHeadToHead) {
   LogCapture log;
   EXPECT_EQ(b.findHutBridge(f.at(16, 14), {1, 1}), nullptr);
   EXPECT_EQ(log.messages(), std::vector<std::string>{"No bridge associated with hut at 16, 14."});
+}
+
+TEST(Bridges, ALowBridgeIsNotLimitedInLength) {
+  // 60 x 60: the row ry 60 runs from rx 1 to 119.
+  Fixture f(test::mapOfCells(60, 60, {}));
+  f.place(kStartX, 5, 60);
+  f.place(kEndX, 110, 60);
+  f.bridges().findAndAssignSpecs();
+  ASSERT_EQ(f.bridges().getSpecs().size(), 1u);
+  const BridgeSpec& spec = *f.bridges().getSpecs()[0];
+  EXPECT_EQ(std::pair(spec.end->rx, spec.end->ry), std::pair(110, 60));
+  EXPECT_EQ(f.bridges().findDestroyedPieceTiles(spec).size(), 104u);
 }
 
 TEST(Bridges, RepairNeedsAMissingPieceAndFreeCells) {

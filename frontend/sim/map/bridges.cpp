@@ -127,8 +127,10 @@ void Bridges::findAndAssignSpecs() {
   for (Tile* tile : tiles_.getAll()) {
     const BridgePiece* start = getPieceAtTile(*tile);
     if (!start || start->isHigh() || start->headType != BridgeHeadType::Start) continue;
+    // A low bridge may be as long as the map allows: the walk ends at the
+    // map's edge (only high bridges are limited in length).
     const bool x = start->alongX();
-    for (int k = 1; k <= kMaxHighBridgeLength; ++k) {
+    for (int k = 1;; ++k) {
       Tile* cell = stepAlong(*tile, x, k);
       if (!cell) break;
       const BridgePiece* end = getPieceAtTile(*cell);

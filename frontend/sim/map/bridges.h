@@ -19,10 +19,11 @@
 //   plus 4), an end head when the cell after it does.
 // - A spec is a whole bridge from a start head to its end head: found at map
 //   load from the low start heads (walking cells along the axis to the first
-//   end-head piece) and from the high-bridge boundary tiles (TopLeft walks +x
-//   to a BottomRight tile, TopRight +y to a BottomLeft one, at most 100
-//   cells). Low spec cells run from head to head; high spec cells lie
-//   strictly between the boundary tiles. Specs live as long as the map.
+//   end-head piece, up to the map's edge) and from the high-bridge boundary
+//   tiles (TopLeft walks +x to a BottomRight tile, TopRight +y to a
+//   BottomLeft one, at most 100 cells). Low spec cells run from head to
+//   head; high spec cells lie strictly between the boundary tiles. Specs
+//   live as long as the map.
 // - Images: whenever a piece or a neighbour is added, removed or changes
 //   health, the piece's image is recomputed: the overlay id of a low piece,
 //   the frame value of a high one (recomputeImage documents the choice).
