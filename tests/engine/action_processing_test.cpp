@@ -326,6 +326,28 @@ std::unique_ptr<TurnGame> startFrom(const replays::ReplayHeader& h) {
   return std::make_unique<GameTurns>(duel().start(h.gameId, h.gameTimestamp * 1000.0));
 }
 
+TEST(ActionProcessing, OwnResignAndDropInARecordedDuelPlayBackInStep) {
+  RecordedDuel match("leave", 1700000003000);
+  match.run(400);
+  match.queue.push(match.factory.create(ActionType::ResignGame));
+  match.queue.push(match.factory.create(ActionType::DropPlayer));
+  match.run(400);
+  const Player& alice = match.live.game().getPlayer(0);
+  EXPECT_FALSE(alice.resigned || alice.dropped);  // the local screen handles its own leaving
+  EXPECT_GT(alice.ownedObjectCount(), 0u);
+  const replays::Replay replay = match.recorder.finish(match.live.currentTick(), 0);
+  EXPECT_EQ(replay.checkpoints.size(), 3u);  // 300, 600 and the finish
+
+  ReplayTurnManager playback(replay, startFrom);
+  playback.init();
+  int ticks = 0;
+  while (playback.doGameTurn(0)) ++ticks;
+  EXPECT_EQ(ticks, 800);
+  EXPECT_TRUE(playback.isFinished());
+  EXPECT_EQ(playback.currentGame().getHash(), match.live.getHash());
+  EXPECT_FALSE(static_cast<GameTurns&>(playback.currentGame()).game().getPlayer(0).resigned);
+}
+
 TEST(Saves, ResumedDuelStandsWhereItWasSavedAndPlaybackRestoresTheSave) {
   RecordedDuel match;
   match.run(650);

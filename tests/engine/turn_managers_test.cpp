@@ -54,8 +54,8 @@ ReplayHeader header() {
 }
 
 // A single-player match of `ticks` ticks in which the player pings every
-// `every` ticks (so also on the checkpoint ticks) and resigns at tick 1190,
-// recorded as it goes.
+// `every` ticks (so also on the checkpoint ticks) and turns observer at tick
+// 1190, recorded as it goes.
 struct RecordedMatch {
   TurnGameDouble game;
   ActionQueue queue;
@@ -69,7 +69,7 @@ struct RecordedMatch {
   void run(std::uint32_t ticks, std::uint32_t every = 50) {
     for (std::uint32_t i = 0; i < ticks; ++i) {
       if (game.tick % every == 0) queue.push(ping(static_cast<std::uint16_t>(game.tick)));
-      if (game.tick == 1190) queue.push(factory().create(ActionType::ResignGame));
+      if (game.tick == 1190) queue.push(factory().create(ActionType::ObserveGame));
       manager.doGameTurn(0);
     }
   }
@@ -129,6 +129,40 @@ TEST(TurnManager, ProcessesQueuedActionsForTheLocalPlayerAndRecordsThem) {
   EXPECT_EQ(sent, (std::vector<std::size_t>{2}));
   EXPECT_EQ(game.tick, 2u);
   EXPECT_TRUE(queue.empty());
+}
+
+TEST(TurnManager, LocalPlayersOwnLeavingIsSentAndProcessedButNotRecorded) {
+  struct Case {
+    const char* name;
+    std::uint8_t local;
+    std::unique_ptr<Action> action;
+    bool recorded;
+  };
+  Case cases[] = {
+      {"own resign", 0, std::make_unique<ResignGameAction>("Alice"), false},
+      {"own drop", 0, std::make_unique<DropPlayerAction>("Alice"), false},
+      {"another player's name", 1, std::make_unique<ResignGameAction>("Alice"), true},
+      {"no local name", 0, std::make_unique<ResignGameAction>(), true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TurnGameDouble game;
+    game.local = c.local;
+    ActionQueue queue;
+    ReplayRecorder recorder(game, header());
+    TurnManager manager(game, queue, factory(), &recorder);
+    manager.init();
+    std::vector<std::size_t> sent;
+    manager.onActionsSent.subscribe([&](std::span<const Action* const> actions) { sent.push_back(actions.size()); });
+    const std::string type(c.action->typeName());
+    queue.push(ping(1));
+    queue.push(std::move(c.action));
+    ASSERT_TRUE(manager.doGameTurn(0));
+    const std::string player = "P" + std::to_string(c.local) + ":";
+    EXPECT_EQ(game.processed, (std::vector<std::string>{player + "PingLocation", player + type}));
+    EXPECT_EQ(sent, (std::vector<std::size_t>{2}));
+    EXPECT_EQ(recorder.replay().actions.size(), c.recorded ? 2u : 1u);
+  }
 }
 
 TEST(TurnManager, ActionThatFailsIsDroppedAndTheRestGoOn) {
@@ -242,7 +276,7 @@ TEST(ReplayTurnManager, PlaysARecordedMatchToItsEndVerifyingEveryCheckpoint) {
     if (p != "P0:NoAction") recorded.push_back(p);
   }
   EXPECT_EQ(game->processed, recorded);
-  EXPECT_NE(std::find(recorded.begin(), recorded.end(), "P0:ResignGame"), recorded.end());
+  EXPECT_NE(std::find(recorded.begin(), recorded.end(), "P0:ObserveGame"), recorded.end());
   EXPECT_EQ(eventTicks, (std::vector<std::uint32_t>{601}));  // emitted after the tick of 600 ran
   EXPECT_FALSE(manager.doGameTurn(0));
 }

@@ -17,7 +17,7 @@
 //   built.
 // - ResignGame and DropPlayer are not processed for the local player's own
 //   name (the local screen handles its own leaving); during playback no name
-//   is local.
+//   is local, so the single-player manager leaves those out of the replay.
 #include <string>
 
 #include "sim/game/event_bus.h"

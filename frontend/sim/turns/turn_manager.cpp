@@ -121,6 +121,29 @@ void TurnManager::finishResume() {
   }
 }
 
+namespace {
+
+// The local player's own resign or drop: processing skips it live (the local
+// screen handles its own leaving), but playback has no local name and would
+// process it, so it is kept out of the replay.
+bool isOwnLeaving(const TurnGame& game, const Action& action) {
+  const std::optional<std::string>* name = nullptr;
+  switch (action.actionType()) {
+    case ActionType::ResignGame:
+      name = &static_cast<const ResignGameAction&>(action).localPlayerName;
+      break;
+    case ActionType::DropPlayer:
+      name = &static_cast<const DropPlayerAction&>(action).localPlayerName;
+      break;
+    default:
+      return false;
+  }
+  if (!*name || !action.player) return false;
+  return game.playerNumber(**name) == action.player;
+}
+
+}  // namespace
+
 void TurnManager::processLocalActions() {
   auto queued = queue_.dequeueAll();
   const auto local = game().localPlayerNumber();
@@ -129,7 +152,14 @@ void TurnManager::processLocalActions() {
   issued.reserve(queued.size());
   for (const auto& action : queued) issued.push_back(action.get());
   if (!queued.empty()) {
-    if (recorder_) recorder_->recordActions(game().currentTick(), issued);
+    if (recorder_) {
+      std::vector<const Action*> recorded;
+      recorded.reserve(issued.size());
+      for (const Action* action : issued) {
+        if (!isOwnLeaving(game(), *action)) recorded.push_back(action);
+      }
+      recorder_->recordActions(game().currentTick(), recorded);
+    }
     onActionsSent.dispatch(issued);
   } else {
     queued.push_back(std::make_unique<NoAction>());

@@ -18,12 +18,14 @@
 //   when doGameTurn throws.
 //
 // TurnManager is the single-player manager: it takes the local queue every
-// turn (a NoAction filler when it is empty), records what the player issued,
-// and drops an action whose processing throws ("[TurnManager] Dropped action
-// that failed to process: ${name}") while the rest go on. It also resumes a
-// saved match: it replays the save's actions tick by tick, ignoring input,
-// and at the save's finished tick restores the saved world state and then the
-// saved extension state. LocalTurnManager is the same without recording and
+// turn (a NoAction filler when it is empty), records what the player issued
+// except the local player's own ResignGame or DropPlayer (processing skips
+// those live, and playback, having no local name, would not), and drops an
+// action whose processing throws ("[TurnManager] Dropped action that failed
+// to process: ${name}") while the rest go on. It also resumes a saved match:
+// it replays the save's actions tick by tick, ignoring input, and at the
+// save's finished tick restores the saved world state and then the saved
+// extension state. LocalTurnManager is the same without recording and
 // resuming, for modes that keep no replay.
 #include <cstdint>
 #include <limits>
