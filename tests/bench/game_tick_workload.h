@@ -18,16 +18,7 @@
 
 namespace kestrum::bench {
 
-inline data::MountedContent& benchContent() {
-  static data::MountedContent* content = [] {
-    auto* c = new data::MountedContent();
-    static auto folder = gamegen::generateGameFolder();
-    c->initVfs(data::contentProfile("ra2"), test::rfsOf(folder));
-    c->mountImportedGame({test::engineResources()});
-    return c;
-  }();
-  return *content;
-}
+inline data::MountedContent& benchContent() { return test::mountedGeneratedGame(); }
 
 inline std::unique_ptr<sim::Game> makeTickBenchGame(int extra) {
   const auto match = data::prepareMatch(benchContent(), "kcross.mpr");

@@ -43,16 +43,7 @@ std::string errorOf(const std::function<void()>& f) {
 }
 
 // One mounted generated game for the whole file.
-data::MountedContent& mounted() {
-  static data::MountedContent* content = [] {
-    auto* c = new data::MountedContent();
-    static auto folder = gamegen::generateGameFolder();
-    c->initVfs(data::contentProfile("ra2"), test::rfsOf(folder));
-    c->mountImportedGame({test::engineResources()});
-    return c;
-  }();
-  return *content;
-}
+data::MountedContent& mounted() { return test::mountedGeneratedGame(); }
 
 data::PreparedMatch prepared(const std::string& map) { return data::prepareMatch(mounted(), map); }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/content/engine.h"
+#include "data/content/mounted_content.h"
 #include "data/mix/mem_archive.h"
 #include "data/vfs/real_file_system.h"
 #include "gamegen/writers/game_folder.h"
@@ -38,6 +39,19 @@ inline std::shared_ptr<data::MemArchive> engineResources() {
                            "nodogengikills.ini", "ui.ini"})
     archive->addFile(data::VirtualFile::fromRealFile(kEngineResourceFolder / name, std::string(name)));
   return archive;
+}
+
+// The generated game mounted once for the whole program, as the imported game
+// of the default profile; tests that build matches share it.
+inline data::MountedContent& mountedGeneratedGame() {
+  static data::MountedContent* content = [] {
+    auto* c = new data::MountedContent();
+    static auto folder = gamegen::generateGameFolder();
+    c->initVfs(data::contentProfile("ra2"), rfsOf(folder));
+    c->mountImportedGame({engineResources()});
+    return c;
+  }();
+  return *content;
 }
 
 }  // namespace kestrum::test

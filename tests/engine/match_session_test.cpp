@@ -23,16 +23,7 @@
 namespace kestrum::sim {
 namespace {
 
-data::MountedContent& mounted() {
-  static data::MountedContent* content = [] {
-    auto* c = new data::MountedContent();
-    static auto folder = gamegen::generateGameFolder();
-    c->initVfs(data::contentProfile("ra2"), test::rfsOf(folder));
-    c->mountImportedGame({test::engineResources()});
-    return c;
-  }();
-  return *content;
-}
+data::MountedContent& mounted() { return test::mountedGeneratedGame(); }
 
 std::unique_ptr<MatchSession> session(const std::string& map = "kduel.map") {
   const auto prepared = data::prepareMatch(mounted(), map);
