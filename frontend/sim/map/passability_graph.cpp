@@ -62,10 +62,10 @@ std::uint32_t GraphScratch::next(std::size_t nodes) {
 PassabilityGraph::PassabilityGraph(const CellLevels& levels, std::shared_ptr<GraphScratch> scratch)
     : levels_(&levels),
       nodes_(std::size_t(levels.size()), 0),
-      dirtyMark_(std::size_t(levels.size()), false),
       labels_(std::size_t(levels.size()) * 2, 0),
       canonical_(1, 0),
-      scratch_(scratch ? std::move(scratch) : std::make_shared<GraphScratch>()) {}
+      scratch_(scratch ? std::move(scratch) : std::make_shared<GraphScratch>()),
+      dirtyMark_(std::size_t(levels.size()), false) {}
 
 bool PassabilityGraph::setNodes(std::int32_t cell, bool ground, bool deck) {
   const std::uint8_t bits = std::uint8_t((ground ? 1 : 0) | (deck ? 2 : 0));
